@@ -1,0 +1,52 @@
+# Shared settings and helpers for every component.
+
+set(DV_WINE_STATE ${CMAKE_BINARY_DIR}/wine CACHE PATH "Private WINEPREFIX and Xvfb state of the Win32 tests")
+set(DV_WINE_ENV ${CMAKE_SOURCE_DIR}/tests/harness/wine-env.sh)
+
+if(DV_WIN32)
+  # ctest runs every Win32 test program through Wine in the private environment.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DV_WINE_ENV};exec;${DV_WINE_STATE})
+  add_compile_options(-Wall -Wextra)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
+else()
+  add_compile_options(-Wall -Wextra)
+  if(DV_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(DV_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()
+
+# A Windows path (Z:\...) for a host path, for tests that hand paths to Win32 programs.
+function(dv_windows_path out host_path)
+  string(REPLACE "/" "\\" p "${host_path}")
+  set(${out} "Z:${p}" PARENT_SCOPE)
+endfunction()
+
+# dv_gtest(NAME SOURCES ... [LIBS ...] [WINDOWS])
+# A GoogleTest program; under win32 it runs through Wine, and WINDOWS marks a
+# test that needs the private X display (all Wine tests get it anyway).
+function(dv_gtest name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  if(DV_WIN32)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 240
+      PROPERTIES FIXTURES_REQUIRED wine_env TIMEOUT ${A_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT})
+  endif()
+endfunction()
+
+if(DV_WIN32 AND NOT TARGET wine_env_stop)
+  add_test(NAME wine_env_start COMMAND ${DV_WINE_ENV} start ${DV_WINE_STATE})
+  set_tests_properties(wine_env_start PROPERTIES FIXTURES_SETUP wine_env TIMEOUT 300)
+  add_test(NAME wine_env_stop COMMAND ${DV_WINE_ENV} stop ${DV_WINE_STATE})
+  set_tests_properties(wine_env_stop PROPERTIES FIXTURES_CLEANUP wine_env)
+endif()

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Private Wine environment for the Win32 tests: one WINEPREFIX and one Xvfb
+# display per state folder, started on first use and stopped by "stop".
+#   wine-env.sh exec STATE PROGRAM [ARGS...]   run a Win32 program there
+#   wine-env.sh start STATE                    make sure prefix and display are up
+#   wine-env.sh stop STATE                     end the display and the wineserver
+#   wine-env.sh env STATE                      print the variables to eval
+set -euo pipefail
+
+cmd=$1; state=$2; shift 2
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+
+export WINEPREFIX="$state/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEARCH=win32
+
+display_alive() {
+  [ -f "$state/display" ] || return 1
+  local pid
+  pid=$(cat "$state/xvfb.pid" 2>/dev/null) || return 1
+  kill -0 "$pid" 2>/dev/null
+}
+
+start_display() {
+  display_alive && return 0
+  rm -f "$state/display"
+  # -displayfd picks a free display number and writes it once the server is ready.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+      3>"$state/display.tmp" </dev/null >"$state/xvfb.log" 2>&1 &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 1 100); do
+    if [ -s "$state/display.tmp" ]; then
+      tr -dc '0-9' <"$state/display.tmp" >"$state/display"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "wine-env: Xvfb did not start (see $state/xvfb.log)" >&2
+  return 1
+}
+
+start_prefix() {
+  export DISPLAY=":$(cat "$state/display")"
+  if [ ! -f "$state/prefix.ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i </dev/null >"$state/wineboot.log" 2>&1 || true
+    wineserver -w
+    # Without a window manager a maximised window keeps its normal size unless
+    # Wine manages the windows itself.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d Y /f </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$state/prefix.ready"
+  fi
+  # A persistent wineserver with its output detached, so that no test's pipes
+  # are held open by it.
+  setsid wineserver -p </dev/null >/dev/null 2>&1 || true
+}
+
+start() {
+  exec 9>"$state/lock"
+  flock 9
+  start_display
+  start_prefix
+  flock -u 9
+}
+
+case "$cmd" in
+  start) start ;;
+  exec)
+    start
+    export DISPLAY=":$(cat "$state/display")"
+    exec wine "$@" ;;
+  env)
+    start
+    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES='$WINEDLLOVERRIDES' DISPLAY=':$(cat "$state/display")'" ;;
+  stop)
+    wineserver -k 2>/dev/null || true
+    if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
+    rm -f "$state/display" "$state/xvfb.pid" ;;
+  *) echo "usage: wine-env.sh start|exec|env|stop STATE ..." >&2; exit 2 ;;
+esac

@@ -1,0 +1,69 @@
+// The wizard's shared globals and the procedures of its main code module.
+// One instance of each global for the whole run.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace wiz {
+
+// --- Globals -------------------------------------------------------------
+extern std::string SourceFolder;       // folder of the wizard program, ends with "\"
+extern std::string SetupTitle;         // setup.inf line 1
+extern std::string DefaultDestFolder;  // setup.inf line 2
+constexpr int kSystemFileSlots = 51;
+extern std::array<std::string, kSystemFileSlots> SystemFileList;  // setup.inf lines 3..53
+extern int SystemFileLast;             // index of the last entry, -1 when none
+extern bool DestEdited;                // set by every change of `dest`, cleared by "Default"
+extern std::string SystemFolder;       // system folder, ends with "\"
+extern std::string DestFolder;         // chosen destination, ends with "\"
+extern int OverwriteThis;              // answer of the open / last prompt is "overwrite"
+extern int OverwriteAll;               // "Yes to All" given
+extern int SkipAll;                    // "No to All" given
+extern std::string OverwritePromptText;
+
+// --- Ending and messages -------------------------------------------------
+// Ends the wizard at once: every window and file closed, no handler runs.
+[[noreturn]] void EndAtOnce();
+// A system message box without icon; caption "SETUP" unless one is named.
+// `flags` is MB_OK or MB_YESNO; returns IDOK / IDYES / IDNO.
+int MsgBox(const std::string& text, unsigned flags = 0, const std::string& caption = "SETUP");
+
+// --- Setup information (setup.inf) --------------------------------------
+struct SetupInformation {
+  std::string title;
+  std::string defaultDestFolder;
+  std::array<std::string, kSystemFileSlots> systemFiles;
+  int lastIndex = -1;
+};
+// Reads a setup.inf with the wizard's line rule; nullopt on every failure
+// (missing, fewer than two lines, more than 51 names).
+std::optional<SetupInformation> ParseSetupInformation(const std::string& path);
+// Fills SetupTitle, DefaultDestFolder and SystemFileList from
+// SourceFolder + "setup.inf"; on failure shows "Could not open setup.inf!!!"
+// and ends the wizard.
+void ReadSetupInformation();
+
+// --- Paths and folders -----------------------------------------------------
+int FileExists(const std::string& path);                  // 1 or 0
+std::string EnsureTrailingBackslash(const std::string& text);  // throws std::invalid_argument on ""
+void MakeFolderPath(const std::string& path);
+std::string RemoveCharacter(const std::string& text, const std::string& character);
+std::string StripSpacesAndBackslash(const std::string& text);  // throws std::invalid_argument
+// Creates one folder and maps the outcome: 0 success, 75 path/file access
+// error (the folder exists, access denied), 76 path not found (a missing
+// drive or parent, characters folder names cannot hold).
+int CreateFolder(const std::string& path);
+
+// --- Archive library probe -----------------------------------------------
+// Calls ZIPTest; on failure shows the library message and ends the wizard.
+void CheckArchiveLibrary();
+
+// --- Installation steps ----------------------------------------------------
+void CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath);
+void CopySystemFiles();
+void UnpackProduct();
+void PlaceShortcuts();
+
+}  // namespace wiz
