@@ -45,7 +45,7 @@ start_prefix() {
   export DISPLAY=":$(cat "$state/display")"
   if [ ! -f "$state/prefix.ready" ]; then
     rm -rf "$WINEPREFIX"
-    wineboot -i </dev/null >"$state/wineboot.log" 2>&1 || true
+    setsid wineboot -i </dev/null >"$state/wineboot.log" 2>&1 || true
     wineserver -w
     # Without a window manager a maximised window keeps its normal size unless
     # Wine manages the windows itself.
@@ -54,9 +54,15 @@ start_prefix() {
     wineserver -w
     touch "$state/prefix.ready"
   fi
-  # A persistent wineserver with its output detached, so that no test's pipes
-  # are held open by it.
-  setsid wineserver -p </dev/null >/dev/null 2>&1 || true
+  # One persistent wineserver, and the prefix's services warmed up with their
+  # output detached: processes Wine starts in the background inherit the
+  # standard handles of whichever program started them, and would hold a test
+  # runner's pipes open.
+  if [ ! -f "$state/server.up" ]; then
+    setsid wineserver -p </dev/null >/dev/null 2>&1 || true
+    setsid wineboot </dev/null >/dev/null 2>&1 || true
+    touch "$state/server.up"
+  fi
 }
 
 start() {
@@ -65,20 +71,21 @@ start() {
   start_display
   start_prefix
   flock -u 9
+  exec 9>&-
 }
 
 case "$cmd" in
-  start) start ;;
+  start) start </dev/null >>"$state/start.log" 2>&1 ;;
   exec)
-    start
+    start </dev/null >>"$state/start.log" 2>&1
     export DISPLAY=":$(cat "$state/display")"
     exec wine "$@" ;;
   env)
-    start
+    start </dev/null >>"$state/start.log" 2>&1
     echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES='$WINEDLLOVERRIDES' DISPLAY=':$(cat "$state/display")'" ;;
   stop)
     wineserver -k 2>/dev/null || true
     if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
-    rm -f "$state/display" "$state/xvfb.pid" ;;
+    rm -f "$state/display" "$state/xvfb.pid" "$state/server.up" ;;
   *) echo "usage: wine-env.sh start|exec|env|stop STATE ..." >&2; exit 2 ;;
 esac
