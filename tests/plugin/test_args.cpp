@@ -69,7 +69,7 @@ TEST_F(PluginTest, OtherArgumentsResolveToThemselvesWithoutAHostCall) {
   ExpectBalanced();
 }
 
-TEST(StripQuotes, RemovesOneQuoteAtEachEnd) {
+TEST(PluginStripQuotes, RemovesOneQuoteAtEachEnd) {
   const struct {
     const char* in;
     const char* out;
@@ -100,7 +100,7 @@ TEST_F(PluginTest, RawArgumentsKeepTheirSuffix) {
   EXPECT_THAT(host.CallsTo("ReadNumberVariable"), IsEmpty());
 }
 
-TEST(TextConversion, WidenGivesSignedUnitsAndNarrowGivesTheBytesBack) {
+TEST(PluginTextConversion, WidenGivesSignedUnitsAndNarrowGivesTheBytesBack) {
   std::string bytes;
   for (int b = 1; b <= 0xFF; ++b) bytes.push_back(static_cast<char>(b));
   const std::u16string wide = dv::WidenText(bytes);
@@ -113,7 +113,7 @@ TEST(TextConversion, WidenGivesSignedUnitsAndNarrowGivesTheBytesBack) {
   ExpectBalanced();
 }
 
-TEST(TextConversion, NarrowKeepsTheLowByteAndStopsAtTheZeroUnit) {
+TEST(PluginTextConversion, NarrowKeepsTheLowByteAndStopsAtTheZeroUnit) {
   const char16_t units[] = {0x0141, 0x20AC, 0x0041, 0xFFFF, 0x0100, 0x00E9, 0, 0x0042, 0};
   EXPECT_EQ(dv::NarrowText(units).view(), std::string("\x41\xAC\x41\xFF\x00\xE9", 6).substr(0, 4));
   EXPECT_EQ(dv::NarrowText(nullptr).view(), "");
@@ -186,7 +186,7 @@ TEST_F(PluginTest, WriteIntegerVariableWritesExactDoubles) {
   ExpectBalanced();
 }
 
-TEST(IntegerValue, FollowsTheTextToIntegerRule) {
+TEST(PluginIntegerValue, FollowsTheTextToIntegerRule) {
   const struct {
     const char* text;
     int32_t value;

@@ -18,11 +18,11 @@ using ::testing::IsEmpty;
 const char* const kNames[] = {"getbrightness",  "useitem",  "getequip", "getdirection",    "getenemystats",
                               "usespecialmove", "putenemy", "getitems", "getspecialmoves", "getplayercoords"};
 
-TEST(DVPlugQuery, AnswersOneForEachOfTheTenNames) {
+TEST(PluginQuery, AnswersOneForEachOfTheTenNames) {
   for (const char* name : kNames) EXPECT_EQ(DVPlugQuery(name), 1) << name;
 }
 
-TEST(DVPlugQuery, AnswersZeroForAnyOtherSpelling) {
+TEST(PluginQuery, AnswersZeroForAnyOtherSpelling) {
   // No host is installed: a query must not need one.
   for (const std::string name : kNames) {
     std::string capital = name;
@@ -39,7 +39,7 @@ TEST(DVPlugQuery, AnswersZeroForAnyOtherSpelling) {
   ExpectBalanced();
 }
 
-TEST(FunctionPtr, ReturnsItsArgument) {
+TEST(PluginFunctionPtr, ReturnsItsArgument) {
   for (int32_t v : {0, 1, -1, 42, INT_MIN, INT_MAX, 0x12345678}) EXPECT_EQ(FunctionPtr(v), v);
 }
 
@@ -113,7 +113,7 @@ int SlotOf(const std::string& call) {
   return slots.at(call.substr(0, call.find('(')));
 }
 
-TEST(MissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNothingMore) {
+TEST(PluginMissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNothingMore) {
   for (const FullLine& full : FullLines()) {
     std::vector<std::string> fullCalls;
     std::set<int> used;
@@ -152,7 +152,7 @@ TEST(MissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNothingMor
   }
 }
 
-TEST(MissingServices, AShortTableServesOnlyTheCommandsItCovers) {
+TEST(PluginMissingServices, AShortTableServesOnlyTheCommandsItCovers) {
   for (int32_t count : {0, 5, 24, 25, 31, 32, 39, 40, 48}) {
     TempDir dir;
     RecordingHost host;
