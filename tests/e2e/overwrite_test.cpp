@@ -46,10 +46,14 @@ void AnswerPrompt(const Session& s, HWND browse, const std::string& name, Reply 
     }
   }
   EXPECT_EQ(tabOrder, (std::vector<std::string>{"Yes", "Yes to All", "No", "No to All"}));
+  // The focus moves to "Yes" just after the window appears.
+  HWND yes = drv::FindChild(prompt, "Button", "Yes");
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
-  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(prompt, nullptr), &gui));
-  EXPECT_EQ(gui.hwndFocus, drv::FindChild(prompt, "Button", "Yes"));
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(prompt, nullptr), &gui) && gui.hwndFocus == yes) break;
+  }
+  EXPECT_EQ(gui.hwndFocus, yes) << "\"Yes\" does not have the focus";
 
   if (const char* button = ButtonFor(reply)) {
     ASSERT_TRUE(drv::PressButton(prompt, button));
