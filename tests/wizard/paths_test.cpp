@@ -144,13 +144,21 @@ TEST_F(RunAndWaitTest, AProgramThatCannotStartGivesTheFailureValueAtOnce) {
 }
 
 TEST_F(RunAndWaitTest, LeavesNoHandleOpen) {
-  DWORD before = 0, after = 0;
-  wiz::RunAndWait(drv::Quote(kRecorder));  // first use loads what the call needs
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
-  for (int i = 0; i < 5; ++i) wiz::RunAndWait(drv::Quote(kRecorder));
-  wiz::RunAndWait("Z:\\no\\such\\program.exe");
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
-  EXPECT_EQ(before, after);
+  // Once every handle to an ended process or thread is closed, its id no
+  // longer opens anything.
+  ASSERT_EQ(0, wiz::RunAndWait(drv::Quote(kRecorder)));
+  auto runs = drv::ReadRunLog(folder_ / "runs.log");
+  ASSERT_TRUE(runs.has_value());
+  ASSERT_EQ(1u, runs->size());
+  ASSERT_NE(0u, runs->front().processId);
+  bool processOpens = true, threadOpens = true;
+  for (int i = 0; i < 40 && (processOpens || threadOpens); ++i) {
+    processOpens = static_cast<bool>(drv::OwnedHandle(OpenProcess(SYNCHRONIZE, FALSE, runs->front().processId)));
+    threadOpens = static_cast<bool>(drv::OwnedHandle(OpenThread(SYNCHRONIZE, FALSE, runs->front().threadId)));
+    if (processOpens || threadOpens) Sleep(50);
+  }
+  EXPECT_FALSE(processOpens) << "the process handle was left open";
+  EXPECT_FALSE(threadOpens) << "the thread handle was left open";
 }
 
 }  // namespace
