@@ -1,0 +1,25 @@
+// The measurements of bench_install.exe. Each prints one line
+// "NAME ms=... [more=...]" on success and answers the process exit code.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace bench {
+
+// Milliseconds since an arbitrary start, from the performance counter.
+double NowMs();
+
+// launcher.exe in MEDIUM, answered the typical way, until "Setup Complete!!!".
+int RunOurs(const std::string& medium);
+// An NSIS installer run silently into DEST.
+int RunNsis(const std::string& installer, const std::string& dest);
+// Every entry of ZIP through the archive library DLL, without any window.
+int RunLibraryOnly(const std::string& dll, const std::string& zip, const std::string& dest);
+// The files of SOURCE copied into DEST with plain CreateFile/WriteFile.
+int RunPlainCopy(const std::string& source, const std::string& dest);
+// The progress window updated once per entry of ZIP, without unpacking.
+int RunWindowOnly(const std::string& dll, const std::string& zip);
+
+}  // namespace bench

@@ -1,0 +1,38 @@
+// bench_install.exe MODE ARGS...
+//   ours MEDIUM_FOLDER                 our bundle from launcher.exe to "Setup Complete!!!"
+//   nsis INSTALLER DEST                an NSIS installer run with /S /D=DEST
+//   library DVZIP_DLL ZIP DEST         the archive library alone
+//   copy SOURCE_FOLDER DEST            plain file writes of the same files
+//   window DVZIP_DLL ZIP               the progress window alone, once per entry
+#include <cstdio>
+#include <string>
+
+#include "bench.h"
+
+namespace bench {
+
+double NowMs() {
+  static const double ticksPerMs = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / ticksPerMs;
+}
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "ours" && argc == 3) return bench::RunOurs(argv[2]);
+  if (mode == "nsis" && argc == 4) return bench::RunNsis(argv[2], argv[3]);
+  if (mode == "library" && argc == 5) return bench::RunLibraryOnly(argv[2], argv[3], argv[4]);
+  if (mode == "copy" && argc == 4) return bench::RunPlainCopy(argv[2], argv[3]);
+  if (mode == "window" && argc == 4) return bench::RunWindowOnly(argv[2], argv[3]);
+  std::fprintf(stderr,
+               "usage: bench_install ours MEDIUM | nsis INSTALLER DEST | library DLL ZIP DEST |"
+               " copy SOURCE DEST | window DLL ZIP\n");
+  return 2;
+}

@@ -1,0 +1,95 @@
+// Our bundle timed the way a user meets it: from starting launcher.exe to the
+// "Setup Complete!!!" message, with every screen answered as soon as it is
+// there. Also timed: the installation proper, from the confirmation's Yes to
+// the completion message.
+#include <cstdio>
+#include <string>
+
+#include "bench.h"
+#include "session.h"
+
+namespace bench {
+namespace {
+
+constexpr DWORD kPollMs = 25;
+constexpr DWORD kInstallLimitMs = 60 * 60 * 1000;
+
+int Fail(const char* what) {
+  std::printf("ours FAILED: %s\n", what);
+  return 1;
+}
+
+std::string WithBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+// Answers "Yes" to shared-file prompts until the completion message shows;
+// answers the time it appeared, or a negative number.
+double WaitForCompletion(const e2e::Session& s) {
+  const double start = NowMs();
+  while (NowMs() - start < kInstallLimitMs) {
+    if (std::optional<drv::MessageBoxInfo> done = s.Box("SETUP", 0)) {
+      const double at = NowMs();
+      if (done->text != "Setup Complete!!!") return -1;
+      e2e::Answer(*done, "OK");
+      return at;
+    }
+    std::vector<HWND> prompts = s.WindowsNow(e2e::kFileExistsCaption);
+    if (!prompts.empty()) drv::PressButton(prompts.front(), "Yes");
+    if (s.WizardEnded(0)) return -1;
+    Sleep(kPollMs);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int RunOurs(const std::string& mediumFolder) {
+  const std::string medium = WithBackslash(mediumFolder);
+  const double start = NowMs();
+  drv::ChildProcess launcher = drv::StartProcess(drv::Quote(medium + "launcher.exe"), medium);
+  if (!launcher.started()) return Fail("launcher.exe did not start");
+  std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", launcher.id(), 60000);
+  if (!question) return Fail("no question from the launcher");
+  e2e::Answer(*question, "Yes");
+
+  std::unique_ptr<e2e::Session> s = e2e::Session::Attach(medium + "instwiz.exe", 120000);
+  if (!s->started()) return Fail("the launcher did not start instwiz.exe");
+  HWND setup = s->Window(e2e::kSetupCaption, 60000);
+  if (!setup) return Fail("no start screen");
+  drv::PressButton(setup, "Setup");
+  HWND eula = s->Window(e2e::kEulaCaption, 60000);
+  if (!eula) return Fail("no licence window");
+  drv::PressButton(eula, "I Agree");
+  HWND browse = s->Window(e2e::kBrowseCaption, 60000);
+  if (!browse) return Fail("no destination window");
+  drv::PressButton(browse, "Install!");
+  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation", 60000);
+  if (!confirm) return Fail("no confirmation");
+  const double confirmed = NowMs();
+  e2e::Answer(*confirm, "Yes");
+
+  const double done = WaitForCompletion(*s);
+  if (done < 0) return Fail("the wizard ended without \"Setup Complete!!!\"");
+  if (!launcher.WaitForExit(120000)) return Fail("the launcher did not end");
+  std::printf("ours ms=%.0f install_ms=%.0f screens_ms=%.0f\n", done - start, done - confirmed,
+              confirmed - start);
+  return launcher.ExitCode().value_or(1) == 0 ? 0 : Fail("the launcher's exit code was not 0");
+}
+
+int RunNsis(const std::string& installer, const std::string& dest) {
+  // /D must come last and unquoted, even with blanks in it.
+  const std::string command = drv::Quote(installer) + " /S /D=" + dest;
+  const double start = NowMs();
+  std::optional<DWORD> code = drv::RunToEnd(command, {}, {}, kInstallLimitMs);
+  const double end = NowMs();
+  if (!code) {
+    std::printf("nsis FAILED: the installer did not run to its end\n");
+    return 1;
+  }
+  std::printf("nsis ms=%.0f exit=%lu\n", end - start, static_cast<unsigned long>(*code));
+  return *code == 0 ? 0 : 1;
+}
+
+}  // namespace bench

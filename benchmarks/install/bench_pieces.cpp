@@ -1,0 +1,113 @@
+// The pieces of our installation timed one at a time, to see where its time
+// goes: the archive library with its file writes but without a window; plain
+// file writes of the same files; the progress window's per-entry update and
+// event pump without any unpacking.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "driver.h"
+#include "dvzip.h"
+#include "statusbar.h"
+
+namespace bench {
+namespace {
+
+std::string WithBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+std::vector<std::string> EntryNames(wiz::ArchiveLibrary& library) {
+  std::vector<std::string> names;
+  const int32_t count = library.GetFileCount().value_or(0);
+  for (int32_t i = 0; i < count; ++i) names.push_back(wiz::GetArchiveEntryName(library, i));
+  return names;
+}
+
+struct OwnedFile {
+  HANDLE h;
+  ~OwnedFile() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+bool CopyOne(const std::string& from, const std::string& to, std::vector<char>& buffer) {
+  OwnedFile in{CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+  OwnedFile out{CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (in.h == INVALID_HANDLE_VALUE || out.h == INVALID_HANDLE_VALUE) return false;
+  for (;;) {
+    DWORD got = 0, put = 0;
+    if (!ReadFile(in.h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return false;
+    if (got == 0) return true;
+    if (!WriteFile(out.h, buffer.data(), got, &put, nullptr) || put != got) return false;
+  }
+}
+
+// Copies the tree below `from` into `to`; answers the number of files.
+long CopyTree(const std::string& from, const std::string& to, std::vector<char>& buffer) {
+  CreateDirectoryA(to.c_str(), nullptr);
+  long files = 0;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((from + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      files += CopyTree(from + name + "\\", to + name + "\\", buffer);
+    } else if (CopyOne(from + name, to + name, buffer)) {
+      ++files;
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return files;
+}
+
+}  // namespace
+
+int RunLibraryOnly(const std::string& dll, const std::string& zip, const std::string& destFolder) {
+  const std::string dest = WithBackslash(destFolder);
+  wiz::DvzipDll library(dll);
+  const double start = NowMs();
+  library.Open(zip);
+  const std::vector<std::string> names = EntryNames(library);
+  long written = 0;
+  for (const std::string& name : names) written += library.Extract(name, dest + name).value_or(0) == 1;
+  library.Close();
+  const double end = NowMs();
+  std::printf("library ms=%.0f entries=%zu written=%ld\n", end - start, names.size(), written);
+  return written == static_cast<long>(names.size()) ? 0 : 1;
+}
+
+int RunPlainCopy(const std::string& source, const std::string& destFolder) {
+  std::vector<char> buffer(1 << 20);
+  const std::string dest = WithBackslash(destFolder);
+  drv::MakeFolders(dest);
+  const double start = NowMs();
+  const long files = CopyTree(WithBackslash(source), dest, buffer);
+  const double end = NowMs();
+  std::printf("copy ms=%.0f files=%ld\n", end - start, files);
+  return files > 0 ? 0 : 1;
+}
+
+int RunWindowOnly(const std::string& dll, const std::string& zip) {
+  wiz::DvzipDll library(dll);
+  library.Open(zip);
+  const std::vector<std::string> names = EntryNames(library);
+  library.Close();
+  const double start = NowMs();
+  wiz::statusbar::Show();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int percent = wiz::ProgressPercent(static_cast<int>(i + 1), static_cast<int>(names.size()));
+    wiz::statusbar::setStatus(percent, "Extracting " + names[i]);
+  }
+  wiz::statusbar::Unload();
+  const double end = NowMs();
+  std::printf("window ms=%.0f entries=%zu\n", end - start, names.size());
+  return 0;
+}
+
+}  // namespace bench

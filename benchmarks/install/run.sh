@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Installation benchmark: the same payload installed, under the same Wine, by
+# our bundle (launcher.exe to "Setup Complete!!!", driven unattended) and by an
+# NSIS installer (zlib, run silently with /S /D=...), for two payloads: many
+# small files and a few large ones. Prints each time and the ratio ours/NSIS,
+# then where our time goes: the archive library alone (no window), plain file
+# writes of the same files, and the progress window alone.
+#
+#   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--no-pieces]
+#
+# Payloads, media and installers are kept in build/bench-install and made
+# again only when missing (delete that folder to start over).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+small=20000; large=20; only=""; pieces=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --small) small=$2; shift 2 ;;
+    --large) large=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    --no-pieces) pieces=0; shift ;;
+    *) echo "usage: run.sh [--small N] [--large N] [--only small|large] [--no-pieces]" >&2; exit 2 ;;
+  esac
+done
+kinds=(small large); [ -n "$only" ] && kinds=("$only")
+
+for tool in makensis zip wine; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (apt-get install nsis zip wine)" >&2; exit 1; }
+done
+
+"$root/scripts/build.sh" win32 >/dev/null
+build=$root/build/win32
+bench_exe=$build/benchmarks/install/bench_install.exe
+[ -f "$bench_exe" ] || { echo "run.sh: $bench_exe was not built" >&2; exit 1; }
+work=$root/build/bench-install
+state=$work/wine
+wine_env=$root/tests/harness/wine-env.sh
+mkdir -p "$work"
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+
+# --- Payloads, media and NSIS installers (kept between runs) ----------------------
+prepare() {  # prepare KIND COUNT
+  local kind=$1 count=$2 payload=$work/payload-$1 medium=$work/medium-$1
+  if [ "$(cat "$payload.count" 2>/dev/null)" != "$count" ]; then
+    echo "== making the $kind payload ($count files)"
+    "$here/make-payload.sh" "$kind" "$payload" "$count"
+    echo "$count" >"$payload.count"
+    rm -f "$work/zip-$kind.zip" "$work/nsis-$kind.exe"
+  fi
+  if [ ! -f "$work/zip-$kind.zip" ]; then
+    echo "== packing zip.zip for the $kind payload"
+    (cd "$payload" && zip -q -r -D -X "$work/zip-$kind.zip.tmp" .) && mv "$work/zip-$kind.zip.tmp" "$work/zip-$kind.zip"
+  fi
+  if [ ! -f "$work/nsis-$kind.exe" ]; then
+    echo "== building the NSIS installer for the $kind payload"
+    "$here/nsis-installer.sh" "$payload" "$work/nsis-$kind.exe"
+  fi
+  # The medium always gets the deliverables just built.
+  rm -rf "$medium"; mkdir -p "$medium"
+  cp "$build/launcher/launcher.exe" "$build/wizard/instwiz.exe" "$build/outside/dvzip/dvzip.dll" \
+     "$build/outside/vbrun60/VBRun60.exe" "$medium/"
+  ln "$work/zip-$kind.zip" "$medium/zip.zip" 2>/dev/null || cp "$work/zip-$kind.zip" "$medium/zip.zip"
+  printf 'Benchmark payload (%s)\r\nC:\\bench\\ours-%s\\\r\n' "$kind" "$kind" >"$medium/setup.inf"
+  printf 'Benchmark licence.\r\n' >"$medium/eula.txt"
+  printf 'shortcut' >"$medium/Dravik.lnk"; printf 'shortcut' >"$medium/Ambrel2.lnk"
+}
+
+counts=(); for k in "${kinds[@]}"; do [ "$k" = small ] && counts+=("$small") || counts+=("$large"); done
+for i in "${!kinds[@]}"; do prepare "${kinds[$i]}" "${counts[$i]}"; done
+
+# --- One Wine for every run -------------------------------------------------------
+echo "== starting the private Wine environment"
+"$wine_env" start "$state"
+trap '"$wine_env" stop "$state" >/dev/null 2>&1 || true' EXIT
+eval "$("$wine_env" env "$state")"
+drive_c=$WINEPREFIX/drive_c
+mkdir -p "$drive_c/windows/desktop"
+
+fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
+field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p"; }
+files_in() { find "$1" -type f 2>/dev/null | wc -l; }
+
+declare -A result
+for i in "${!kinds[@]}"; do
+  kind=${kinds[$i]}
+  payload=$work/payload-$kind
+  expected=$(files_in "$payload")
+  echo "== $kind payload: $expected files, $(du -sh "$payload" | cut -f1)"
+
+  fresh
+  out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null)
+  echo "   ours:  $out"
+  got=$(files_in "$drive_c/bench/ours-$kind")
+  [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
+  result[$kind.ours]=$(field ms <<<"$out")
+  result[$kind.ours_install]=$(field install_ms <<<"$out")
+
+  fresh
+  out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind.exe")" "C:\\bench\\nsis-$kind" </dev/null)
+  echo "   nsis:  $out"
+  got=$(files_in "$drive_c/bench/nsis-$kind")
+  [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
+  result[$kind.nsis]=$(field ms <<<"$out")
+
+  if [ $pieces = 1 ]; then
+    fresh
+    out=$(wine "$bench_exe" library "$(winpath "$build/outside/dvzip/dvzip.dll")" \
+            "$(winpath "$work/zip-$kind.zip")" "C:\\bench\\library-$kind" </dev/null)
+    echo "   archive library alone:  $out"
+    result[$kind.library]=$(field ms <<<"$out")
+    fresh
+    out=$(wine "$bench_exe" copy "$(winpath "$payload")" "C:\\bench\\copy-$kind" </dev/null)
+    echo "   plain file writes:      $out"
+    result[$kind.copy]=$(field ms <<<"$out")
+    out=$(wine "$bench_exe" window "$(winpath "$build/outside/dvzip/dvzip.dll")" \
+            "$(winpath "$work/zip-$kind.zip")" </dev/null)
+    echo "   progress window alone:  $out"
+    result[$kind.window]=$(field ms <<<"$out")
+  fi
+  fresh
+done
+
+echo
+printf '%-7s %10s %10s %8s   %s\n' payload "ours s" "NSIS s" "ours/NSIS" "(ours: installation proper; pieces)"
+for kind in "${kinds[@]}"; do
+  o=${result[$kind.ours]:-}; n=${result[$kind.nsis]:-}
+  if [ -z "$o" ] || [ -z "$n" ]; then printf '%-7s  (a run failed)\n' "$kind"; continue; fi
+  extra="install $(awk "BEGIN{printf \"%.1f\", ${result[$kind.ours_install]}/1000}") s"
+  if [ $pieces = 1 ]; then
+    extra+="; library $(awk "BEGIN{printf \"%.1f\", ${result[$kind.library]:-0}/1000}") s"
+    extra+=", plain writes $(awk "BEGIN{printf \"%.1f\", ${result[$kind.copy]:-0}/1000}") s"
+    extra+=", window $(awk "BEGIN{printf \"%.1f\", ${result[$kind.window]:-0}/1000}") s"
+  fi
+  printf '%-7s %10.1f %10.1f %8.2f   %s\n' "$kind" "$(awk "BEGIN{print $o/1000}")" "$(awk "BEGIN{print $n/1000}")" \
+    "$(awk "BEGIN{print $o/$n}")" "$extra"
+done

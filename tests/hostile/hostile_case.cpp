@@ -1,0 +1,133 @@
+#include "hostile_case.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "e2e_steps.h"
+#include "watch.h"
+
+namespace hostile {
+namespace {
+
+std::string WindowsName(std::string name) {
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+void CollectFiles(const std::string& folder, const std::string& prefix,
+                  std::vector<std::pair<std::string, std::string>>& out) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      CollectFiles(folder + name + "\\", prefix + name + "\\", out);
+    } else {
+      out.emplace_back(prefix + name, drv::ReadFile(folder + name).value_or("<unreadable>"));
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+void ExpectEnding(const Case& c, const Outcome& out, const e2e::Medium& medium) {
+  switch (c.ending) {
+    case Ending::kUnreadableSetup:
+      EXPECT_EQ(out.messages, std::vector<std::string>{"SETUP: Could not open setup.inf!!!"});
+      EXPECT_FALSE(out.startScreen) << "a window was shown after the failure";
+      EXPECT_FALSE(drv::PathExists(medium.defaultDest())) << "something was installed";
+      break;
+    case Ending::kLibraryUnusable:
+      EXPECT_EQ(out.messages, std::vector<std::string>{
+                                  "SETUP: Could not initialise dvzip.dll.  Try opening zip.zip and install manually"});
+      EXPECT_FALSE(out.startScreen) << "a window was shown after the failure";
+      EXPECT_FALSE(drv::PathExists(medium.defaultDest())) << "something was installed";
+      break;
+    case Ending::kComplete:
+      // Failures after the confirmation are never reported to the user.
+      EXPECT_TRUE(out.startScreen && out.licence && out.destination) << "a screen was missing";
+      ASSERT_EQ(out.messages.size(), 2u) << "only the confirmation and the completion";
+      EXPECT_EQ(out.messages[0].rfind("Confirmation: Is This Information Correct?", 0), 0u) << out.messages[0];
+      EXPECT_EQ(out.messages[1], "SETUP: Setup Complete!!!");
+      break;
+  }
+}
+
+// Every file in the destination is a true copy of an archive entry, of the
+// runtime installer or of a shared file of the medium.
+void ExpectOnlyTrueCopies(const Case& c, const e2e::Medium& medium, const std::set<std::string>& shared) {
+  std::map<std::string, std::string> allowed;
+  for (const Entry& e : c.archive) allowed.emplace(WindowsName(e.name), e.bytes);
+  for (const std::string& name : shared) allowed.emplace(name, drv::ReadFile(medium / name).value_or(""));
+  allowed.emplace("VBRun60.exe", drv::ReadFile(medium / "VBRun60.exe").value_or(""));
+  for (const auto& [path, bytes] : FilesBelow(medium.defaultDest())) {
+    const auto it = allowed.find(path);
+    if (it == allowed.end()) {
+      ADD_FAILURE() << "unexpected file in the destination: " << path.substr(0, 200);
+    } else {
+      EXPECT_TRUE(it->second == bytes) << "damaged file in the destination: " << path.substr(0, 200);
+    }
+  }
+}
+
+}  // namespace
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string SetupInf(const std::string& title, const std::string& dest, const std::vector<std::string>& names) {
+  std::string inf = title + "\r\n" + dest + "\r\n";
+  for (const std::string& n : names) inf += n + "\r\n";
+  return inf;
+}
+
+void Put(const e2e::Medium& medium, const std::string& name, const std::string& bytes) {
+  ASSERT_TRUE(drv::WriteFile(medium / name, bytes)) << "cannot write " << name;
+}
+
+std::string BinaryBytes(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1664525u + 1013904223u;
+    // Every value turns up; the low positions cycle through 0..255 in order.
+    bytes[i] = static_cast<char>(i < 256 ? i : x >> 24);
+  }
+  return bytes;
+}
+
+std::vector<std::pair<std::string, std::string>> FilesBelow(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  CollectFiles(folder, "", files);
+  return files;
+}
+
+void RunCase(const Case& c) {
+  e2e::Medium medium;
+  const Prepared prepared = c.make(medium);  // released before the medium
+  const std::set<std::string>& shared = prepared.shared;
+  if (::testing::Test::HasFatalFailure()) return;
+  e2e::RemoveDesktopShortcuts();
+  // The runtime installer lies outside the system; its stand-in leaves a log
+  // beside itself.
+  const Watch watch(medium.Scratch(""), medium.defaultDest(), {"medium\\VBRun60.log"}, shared);
+
+  const Outcome out = InstallThroughLauncher(medium, c.limitMs, c.fileExistsAnswer);
+  ::testing::Test::RecordProperty("wine_ms", static_cast<int>(out.elapsedMs));
+  std::printf("[ %s ] ran %lu ms under Wine\n", c.name, static_cast<unsigned long>(out.elapsedMs));
+
+  ASSERT_TRUE(out.wizardExit.has_value()) << "the wizard did not end within " << c.limitMs << " ms";
+  EXPECT_EQ(*out.wizardExit, 0u) << "the wizard ended abnormally (crash?)";
+  ASSERT_TRUE(out.launcherExit.has_value()) << "the launcher did not end";
+  EXPECT_EQ(*out.launcherExit, 0u);
+  ASSERT_TRUE(out.question.has_value()) << "the launcher did not ask";
+  ExpectEnding(c, out, medium);
+  for (const std::string& v : watch.Violations()) ADD_FAILURE() << "written outside: " << v.substr(0, 300);
+  ExpectOnlyTrueCopies(c, medium, shared);
+  if (c.check) c.check(medium, out);
+  e2e::RemoveDesktopShortcuts();
+}
+
+}  // namespace hostile

@@ -1,0 +1,316 @@
+// Hostile installation media: each case damages one thing on the medium and
+// states what the user must see; RunCase checks what every case shares.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "hostile_case.h"
+
+namespace hostile {
+namespace {
+
+std::vector<Entry> SmallArchive() {
+  return {{"readme.txt", "Dravik Development System 2.1\r\n"},
+          {"data/maps/start.map", std::string(3000, 'M')},
+          {"Dravik.exe", BinaryBytes(5000, 7)}};
+}
+
+Prepared WithZip(e2e::Medium& m, const std::string& zipBytes) {
+  Put(m, "zip.zip", zipBytes);
+  return {};
+}
+
+// A text box holds no zero byte: what comes after one is never shown.
+std::string WithoutZeros(std::string bytes) {
+  for (char& c : bytes)
+    if (c == '\0') c = '0';
+  return bytes;
+}
+
+// The licence box's length for a file: every line closed by a carriage
+// return and a line feed, a line ending at a carriage return (a line feed
+// right after it belongs to the line end).
+size_t LicenceBoxLength(const std::string& file) {
+  size_t length = 0;
+  bool open = false;  // a line has characters not yet closed
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\r') {
+      length += 2;
+      open = false;
+      if (i + 1 < file.size() && file[i + 1] == '\n') ++i;
+    } else {
+      ++length;
+      open = true;
+    }
+  }
+  return open ? length + 2 : length;
+}
+
+bool InDestination(const e2e::Medium& m, const std::string& name) { return drv::PathExists(m.defaultDest() + name); }
+
+// --- setup.inf ----------------------------------------------------------------------
+
+Case SetupInfOf10MB() {
+  return {"setup.inf of 10 MB", Ending::kUnreadableSetup, {},
+          [](e2e::Medium& m) {
+            std::vector<std::string> names;
+            size_t size = 0;
+            for (int i = 0; size < 10u << 20; ++i) {
+              names.push_back("SHARED" + std::to_string(1000000 + i) + ".DLL");
+              size += names.back().size() + 2;
+            }
+            Put(m, "setup.inf", SetupInf(kTitle, m.defaultDest(), names));
+            return Prepared{};
+          },
+          [](const e2e::Medium&, const Outcome& out) { EXPECT_EQ(out.question, kQuestion); }};
+}
+
+Case SetupInfWith52Names() {
+  return {"setup.inf with 52 names", Ending::kUnreadableSetup, {},
+          [](e2e::Medium& m) {
+            std::vector<std::string> names;
+            for (int i = 0; i < 52; ++i) names.push_back("FILE" + std::to_string(i) + ".DLL");
+            Put(m, "setup.inf", SetupInf(kTitle, m.defaultDest(), names));
+            return Prepared{};
+          },
+          [](const e2e::Medium&, const Outcome& out) { EXPECT_EQ(out.question, kQuestion); }};
+}
+
+Case SetupInfWithBareLineFeeds() {
+  return {"setup.inf with bare line feeds only", Ending::kUnreadableSetup, {},
+          [](e2e::Medium& m) {
+            Put(m, "setup.inf", "Dravik 2.1\n" + m.defaultDest() + "\nA.DLL\nB.DLL\n");
+            return Prepared{};
+          },
+          // The launcher still reads its first line, up to the first line feed.
+          [](const e2e::Medium&, const Outcome& out) {
+            EXPECT_EQ(out.question, "Do you wish to install Dravik 2.1?");
+          }};
+}
+
+// --- Binary bytes in every data file ----------------------------------------------------
+
+Case BinaryBytesEverywhere() {
+  static const std::string sharedName = e2e::UniqueSharedName("bin.dll");
+  // A title of every byte value but NUL and the carriage return that ends it.
+  std::string title;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\r') title += static_cast<char>(b);
+  std::string oddName = BinaryBytes(300, 3);
+  oddName.erase(std::remove(oddName.begin(), oddName.end(), '\r'), oddName.end());
+  return {"binary bytes in every file", Ending::kComplete, {},
+          [=](e2e::Medium& m) {
+            Put(m, "setup.inf", SetupInf(title, m.defaultDest(), {oddName, sharedName}));
+            Put(m, sharedName, BinaryBytes(4096, 11));
+            m.CleanUpSystemFile(sharedName);
+            Put(m, "eula.txt", WithoutZeros(BinaryBytes(64 << 10, 5)));
+            Put(m, "zip.zip", BinaryBytes(100 << 10, 9));
+            Put(m, "Dravik.lnk", BinaryBytes(2000, 13));
+            Put(m, "Ambrel2.lnk", BinaryBytes(2000, 17));
+            return Prepared{{sharedName}, nullptr};
+          },
+          [=](const e2e::Medium&, const Outcome& out) {
+            // The launcher's title ends at the first line feed.
+            EXPECT_EQ(out.question, "Do you wish to install " + title.substr(0, title.find('\n')) + "?");
+            EXPECT_EQ(out.title.size(), title.size()) << "the start screen shows the whole title";
+            EXPECT_EQ(out.licenceLength, LicenceBoxLength(WithoutZeros(BinaryBytes(64 << 10, 5))));
+            EXPECT_EQ(drv::ReadFile(e2e::SystemFolder() + sharedName), BinaryBytes(4096, 11));
+            EXPECT_EQ(drv::ReadFile(e2e::DesktopFolder() + "Dravik2.lnk"), BinaryBytes(2000, 13));
+            EXPECT_EQ(drv::ReadFile(e2e::DesktopFolder() + "Ambrel2.lnk"), BinaryBytes(2000, 17));
+            EXPECT_EQ(out.fileExistsPrompts, 0);
+          }};
+}
+
+// --- eula.txt -------------------------------------------------------------------------------
+
+Case EulaOf50MB() {
+  return {"eula.txt of 50 MB", Ending::kComplete, SmallArchive(),
+          [](e2e::Medium& m) {
+            const std::string line = "You may install this product on as many machines as you like. \r\n";
+            std::string eula;
+            eula.reserve((50u << 20) + line.size());
+            while (eula.size() < 50u << 20) eula += line;
+            Put(m, "eula.txt", eula);
+            return WithZip(m, MakeZip(SmallArchive()).bytes);
+          },
+          [](const e2e::Medium& m, const Outcome& out) {
+            const size_t size = drv::ReadFile(m / "eula.txt").value_or("").size();
+            EXPECT_EQ(out.licenceLength, size) << "the licence box does not hold the whole licence";
+            for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
+          },
+          600000};
+}
+
+// --- zip.zip --------------------------------------------------------------------------------
+
+Case ZipTruncated(const char* name, size_t cut) {
+  return {name, Ending::kComplete, SmallArchive(),
+          [cut](e2e::Medium& m) { return WithZip(m, Truncated(MakeZip(SmallArchive()), cut)); },
+          // What the library can still read may be unpacked; RunCase makes
+          // sure that nothing damaged is.
+          {}};
+}
+
+Case ZipWithWrongCrc() {
+  return {"zip.zip with a wrong CRC", Ending::kComplete, SmallArchive(),
+          [](e2e::Medium& m) { return WithZip(m, WithWrongCrc(MakeZip(SmallArchive()), 1)); },
+          [](const e2e::Medium& m, const Outcome&) {
+            EXPECT_TRUE(InDestination(m, "readme.txt"));
+            EXPECT_FALSE(InDestination(m, "data\\maps\\start.map")) << "the damaged entry was written";
+            EXPECT_TRUE(InDestination(m, "Dravik.exe")) << "entries after the damaged one were skipped";
+          }};
+}
+
+std::vector<Entry> LongNameArchive() {
+  return {{"first.txt", "first"},
+          {std::string(1000, 'x'), "a name of 1,000 characters"},
+          {std::string(400, 'y'), "a name that fills the buffer"},
+          {[] {
+             std::string deep;
+             while (deep.size() < 1000) deep += "folder/";
+             return deep + "deep.txt";
+           }(),
+           "1,000 characters of folders"},
+          {"last.txt", "last"}};
+}
+
+Case ZipWithLongNames() {
+  return {"zip.zip with names of 1,000 characters", Ending::kComplete, LongNameArchive(),
+          [](e2e::Medium& m) { return WithZip(m, MakeZip(LongNameArchive()).bytes); },
+          [](const e2e::Medium& m, const Outcome&) {
+            EXPECT_TRUE(InDestination(m, "first.txt"));
+            EXPECT_TRUE(InDestination(m, "last.txt")) << "the long names stopped the unpacking";
+          }};
+}
+
+const std::vector<std::string>& EscapingNames() {
+  static const std::vector<std::string> names = {
+      "../escape1.txt", "..\\escape2.txt", "../../escape3.txt", "a/../../escape4.txt",
+      "/escape5.txt", "\\escape6.txt", "C:\\escape7.txt", "C:escape8.txt", "c:/escape9.txt",
+      "../../../../../../../../../../escape10.txt", ".. /escape11.txt", "\\\\?\\C:\\escape12.txt"};
+  return names;
+}
+
+std::vector<Entry> EscapingArchive() {
+  std::vector<Entry> entries{{"inside.txt", "inside"}};
+  for (const std::string& n : EscapingNames()) entries.push_back({n, "escaped through " + n});
+  entries.push_back({"also inside.txt", "also inside"});
+  return entries;
+}
+
+Case ZipWithEscapingNames() {
+  return {"zip.zip whose names escape the destination", Ending::kComplete, EscapingArchive(),
+          [](e2e::Medium& m) { return WithZip(m, MakeZip(EscapingArchive()).bytes); },
+          [](const e2e::Medium& m, const Outcome&) {
+            EXPECT_TRUE(InDestination(m, "inside.txt"));
+            EXPECT_TRUE(InDestination(m, "also inside.txt"));
+            // Where the names point, beyond the places the watch lists.
+            char temp[MAX_PATH] = {};
+            GetTempPathA(MAX_PATH, temp);
+            for (int i = 1; i <= 12; ++i) {
+              const std::string file = "escape" + std::to_string(i) + ".txt";
+              for (const std::string& folder : {std::string(temp), std::string("C:\\"), m.folder(),
+                                                std::string("C:\\users\\"), e2e::SystemFolder()}) {
+                EXPECT_FALSE(drv::PathExists(folder + file)) << folder + file;
+              }
+            }
+          }};
+}
+
+// --- Shared files -----------------------------------------------------------------------
+
+// A shared file that is read-only in the system folder, and one that another
+// program holds open: the prompt shows for the first, not for the second
+// (it cannot even be read), and Yes to the prompt replaces the read-only file
+// only where the platform lets a program write it (Wine run as root does);
+// neither file is ever left damaged.
+Case SharedFilesReadOnlyOrLocked() {
+  static const std::string readOnly = e2e::UniqueSharedName("ro.dll");
+  static const std::string locked = e2e::UniqueSharedName("lk.dll");
+  static const std::string fresh = e2e::UniqueSharedName("new.dll");
+  // Holds the locked file open and puts the read-only file back to normal at
+  // the end, so that the medium can remove both.
+  struct Held {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool readOnlyWritable = false;
+    ~Held() {
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      SetFileAttributesA((e2e::SystemFolder() + readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  };
+  static std::weak_ptr<Held> current;
+  return {"shared files read-only or locked in the system folder", Ending::kComplete, SmallArchive(),
+          [](e2e::Medium& m) {
+            for (const std::string& n : {readOnly, locked, fresh}) Put(m, n, "new " + n);
+            Put(m, "setup.inf", SetupInf(kTitle, m.defaultDest(), {readOnly, locked, fresh}));
+            auto held = std::make_shared<Held>();
+            current = held;
+            const std::string system = e2e::SystemFolder();
+            m.PlaceInSystemFolder(readOnly, "old read-only");
+            m.PlaceInSystemFolder(locked, "old locked");
+            m.CleanUpSystemFile(fresh);
+            SetFileAttributesA((system + readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
+            HANDLE probe = CreateFileA((system + readOnly).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+            held->readOnlyWritable = probe != INVALID_HANDLE_VALUE;
+            if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+            held->h = CreateFileA((system + locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(held->h, INVALID_HANDLE_VALUE) << "cannot hold the file open";
+            Put(m, "zip.zip", MakeZip(SmallArchive()).bytes);
+            // The read-only file may change only where it can be written.
+            std::set<std::string> shared{fresh};
+            if (held->readOnlyWritable) shared.insert(readOnly);
+            return Prepared{shared, held};
+          },
+          [](const e2e::Medium& m, const Outcome& out) {
+            EXPECT_EQ(out.fileExistsPrompts, 1) << "the read-only file asks, the locked one cannot be read";
+            const std::string system = e2e::SystemFolder();
+            EXPECT_EQ(drv::ReadFile(system + fresh), "new " + fresh);
+            const bool writable = current.lock()->readOnlyWritable;
+            EXPECT_EQ(drv::ReadFile(system + readOnly), writable ? "new " + readOnly : "old read-only");
+            for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
+          }};
+}
+
+// --- The archive library itself ------------------------------------------------------------
+
+Case LibraryOfBinaryBytes() {
+  return {"dvzip.dll of binary bytes", Ending::kLibraryUnusable, {},
+          [](e2e::Medium& m) {
+            Put(m, "dvzip.dll", BinaryBytes(64 << 10, 21));
+            return Prepared{};
+          },
+          {}};
+}
+
+class HostileMedia : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostileMedia, EndsAsTheWizardsRulesSay) { RunCase(GetParam()); }
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.name; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, HostileMedia,
+                         ::testing::Values(SetupInfOf10MB(), SetupInfWith52Names(), SetupInfWithBareLineFeeds(),
+                                           BinaryBytesEverywhere(), EulaOf50MB(),
+                                           ZipTruncated("zip.zip truncated at its end", 60),
+                                           ZipTruncated("zip.zip truncated in its data", 5000),
+                                           ZipWithWrongCrc(), ZipWithLongNames(), ZipWithEscapingNames(),
+                                           SharedFilesReadOnlyOrLocked(), LibraryOfBinaryBytes()),
+                         CaseName);
+
+}  // namespace
+}  // namespace hostile
