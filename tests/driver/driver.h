@@ -138,6 +138,7 @@ struct MessageBoxInfo {
   std::string caption;
   std::string text;                  // the message's static text
   std::vector<std::string> buttons;  // button captions in Z order, "&" removed
+  std::string defaultButton;         // caption of the button drawn as the default
   bool hasIcon = false;              // a visible icon control is shown
 };
 
@@ -205,13 +206,17 @@ std::string EnvironmentValue(const std::string& name);  // "" when unset
 
 // One line of a run log written by fake_instwiz.exe or VBRun60.exe:
 // program file name, arguments after the program token, current folder,
-// start and end time (100 ns since 1601).
+// start and end time (100 ns since 1601), full path of the program file,
+// and (from the recorder only) its process and main thread ids.
 struct RunRecord {
   std::string program;
   std::string arguments;
-  std::string folder;
+  std::string folder;  // as the program saw it, without a trailing backslash
   std::uint64_t start = 0;
   std::uint64_t end = 0;
+  std::string modulePath;
+  DWORD processId = 0;
+  DWORD threadId = 0;
 };
 // nullopt when the file is missing; malformed lines are returned with what
 // could be read.

@@ -29,6 +29,9 @@ TEST(DriverProcess, RunsInFolderWithEnvironmentAndGivesExitCode) {
   EXPECT_EQ(folder.path(), r.folder + "\\");
   EXPECT_GT(r.start, 0u);
   EXPECT_GE(r.end, r.start);
+  EXPECT_EQ(kFake, r.modulePath);
+  EXPECT_NE(0u, r.processId);
+  EXPECT_NE(0u, r.threadId);
 }
 
 TEST(DriverProcess, UnsetRemovesAnInheritedVariable) {
@@ -70,6 +73,7 @@ TEST(DriverMessageBox, ReadsTextButtonsAndPressesByText) {
   EXPECT_EQ("Probe question", box->caption);
   EXPECT_EQ("First line\rSecond line", box->text);
   EXPECT_EQ((std::vector<std::string>{"Yes", "No"}), box->buttons);
+  EXPECT_EQ("Yes", box->defaultButton);
   EXPECT_FALSE(box->hasIcon);
   // A box of another process is not found.
   EXPECT_FALSE(drv::WaitForMessageBox("Probe question", p.id() + 4, 200).has_value());
@@ -80,16 +84,16 @@ TEST(DriverMessageBox, ReadsTextButtonsAndPressesByText) {
 }
 
 TEST(DriverMessageBox, SeesAnIconAndPressesById) {
-  drv::ChildProcess p = drv::StartProcess(ProbeLine("Probe note", "Something happened", MB_OK | MB_ICONINFORMATION));
+  drv::ChildProcess p = drv::StartProcess(ProbeLine("Probe note", "Something happened", MB_YESNO | MB_DEFBUTTON2 | MB_ICONINFORMATION));
   ASSERT_TRUE(p.started());
   std::optional<drv::MessageBoxInfo> box = drv::WaitForMessageBox("Probe note", p.id());
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ("Something happened", box->text);
-  EXPECT_EQ((std::vector<std::string>{"OK"}), box->buttons);
+  EXPECT_EQ("No", box->defaultButton);
   EXPECT_TRUE(box->hasIcon);
-  ASSERT_TRUE(drv::PressButtonById(box->hwnd, IDOK));
+  ASSERT_TRUE(drv::PressButtonById(box->hwnd, IDYES));
   ASSERT_TRUE(p.WaitForExit(10000));
-  EXPECT_EQ(std::optional<DWORD>(IDOK), p.ExitCode());
+  EXPECT_EQ(std::optional<DWORD>(IDYES), p.ExitCode());
   EXPECT_TRUE(drv::WaitForNoWindow({"Probe note", "#32770", p.id()}, 2000));
 }
 
@@ -151,7 +155,7 @@ TEST(DriverFiles, TempFolderHoldsFilesAndVanishes) {
 
 TEST(DriverFiles, RunLogLinesSplitAtTabs) {
   drv::TempFolder folder;
-  ASSERT_TRUE(drv::WriteFile(folder / "runs.log", "a.exe\t/Q\tC:\\x\t10\t20\r\nb.exe\t\tC:\\y y\t30\t40\r\nbroken\r\n"));
+  ASSERT_TRUE(drv::WriteFile(folder / "runs.log", "a.exe\t/Q\tC:\\x\t10\t20\tC:\\x\\a.exe\r\nb.exe\t\tC:\\y y\t30\t40\r\nbroken\r\n"));
   auto runs = drv::ReadRunLog(folder / "runs.log");
   ASSERT_TRUE(runs.has_value());
   ASSERT_EQ(3u, runs->size());
@@ -159,6 +163,7 @@ TEST(DriverFiles, RunLogLinesSplitAtTabs) {
   EXPECT_EQ("/Q", (*runs)[0].arguments);
   EXPECT_EQ(10u, (*runs)[0].start);
   EXPECT_EQ(20u, (*runs)[0].end);
+  EXPECT_EQ("C:\\x\\a.exe", (*runs)[0].modulePath);
   EXPECT_EQ("", (*runs)[1].arguments);
   EXPECT_EQ("C:\\y y", (*runs)[1].folder);
   EXPECT_EQ("broken", (*runs)[2].program);

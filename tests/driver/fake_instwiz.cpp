@@ -2,6 +2,7 @@
 // the runtime installer, even the command interpreter). It appends one line
 // to "runs.log" in its current folder:
 //   program file name TAB arguments TAB current folder TAB start TAB end
+//   TAB full path of the program file TAB process id TAB main thread id
 // (times in 100 ns since 1601), so a test sees what ran, in which order, with
 // which arguments and where. Environment knobs for tests:
 //   FAKE_RUN_DELAY_MS  stay this long before recording the end and leaving
@@ -40,11 +41,10 @@ std::string ArgumentsOf(const char* line) {
   return p;
 }
 
-std::string OwnFileName() {
+std::string OwnPath() {
   char path[MAX_PATH * 4] = {};
   const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  const std::string full(path, n);
-  return full.substr(full.find_last_of("\\/") + 1);
+  return std::string(path, n < sizeof path ? n : 0);
 }
 
 std::string CurrentFolder() {
@@ -66,8 +66,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::uint64_t start = Now();
   const std::string delay = Variable("FAKE_RUN_DELAY_MS");
   if (!delay.empty()) Sleep(static_cast<DWORD>(std::strtoul(delay.c_str(), nullptr, 10)));
-  const std::string line = OwnFileName() + "\t" + ArgumentsOf(GetCommandLineA()) + "\t" + CurrentFolder() + "\t" +
-                           std::to_string(start) + "\t" + std::to_string(Now()) + "\r\n";
+  const std::string self = OwnPath();
+  const std::string line = self.substr(self.find_last_of("\\/") + 1) + "\t" + ArgumentsOf(GetCommandLineA()) + "\t" +
+                           CurrentFolder() + "\t" + std::to_string(start) + "\t" + std::to_string(Now()) + "\t" + self +
+                           "\t" + std::to_string(GetCurrentProcessId()) + "\t" +
+                           std::to_string(GetCurrentThreadId()) + "\r\n";
   {
     // Several runs may end close together; FILE_APPEND_DATA keeps whole lines.
     File log{CreateFileA("runs.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,

@@ -140,7 +140,9 @@ MessageBoxInfo ReadMessageBox(HWND box) {
     const std::string cls = GetClassNameOf(child);
     const LONG style = GetWindowLongA(child, GWL_STYLE);
     if (cls == "Button") {
-      if (style & WS_VISIBLE) info.buttons.push_back(WithoutAccelerators(GetText(child)));
+      if (!(style & WS_VISIBLE)) continue;
+      info.buttons.push_back(WithoutAccelerators(GetText(child)));
+      if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) info.defaultButton = info.buttons.back();
     } else if (cls == "Static") {
       if ((style & SS_TYPEMASK) == SS_ICON) {
         if ((style & WS_VISIBLE) && SendMessageA(child, STM_GETICON, 0, 0) != 0) info.hasIcon = true;
