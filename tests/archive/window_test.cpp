@@ -111,6 +111,22 @@ std::vector<COLORREF> ExpectedRow(int sPercent, int width) {
   return ::testing::AssertionSuccess();
 }
 
+// Waits until the screen shows the bar for sPercent. Other test programs
+// share the display, so the window is lifted above theirs first, and the
+// screen catches up with Wine's window image asynchronously.
+// Only window events run meanwhile: no update redraws the bar.
+::testing::AssertionResult ScreenShowsValue(int sPercent) {
+  SetWindowPos(sb::Window(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::testing::AssertionResult shown = ::testing::AssertionFailure();
+  for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(50);
+    shown = ShowsValue(BarOnScreen(), sPercent);
+  }
+  return shown;
+}
+
 std::string ControlText(int id) {
   char text[256] = {};
   GetDlgItemTextA(sb::Window(), id, text, sizeof(text));
@@ -269,7 +285,7 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
     Sleep(20);
   }
   EXPECT_TRUE(ShowsValue(BarPixels(), 57));
-  EXPECT_TRUE(ShowsValue(BarOnScreen(), 57));
+  EXPECT_TRUE(ScreenShowsValue(57));
 }
 
 TEST_F(StatusbarWindow, TextsAreShownUnchanged) {
@@ -302,16 +318,15 @@ TEST_F(StatusbarWindow, CoveringAndUncoveringKeepsTheBar) {
                                frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(cover, nullptr);
-  sb::setStatus(57, "a");  // processes the cover's painting
-  DestroyWindow(cover);
-  // The screen catches up with the uncovering asynchronously under X.
-  ::testing::AssertionResult shown = ::testing::AssertionFailure();
-  for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
-    sb::setStatus(57, "a");
+  bool covered = false;
+  for (int attempt = 0; attempt < 40 && !covered; ++attempt) {
+    sb::setStatus(57, "a");  // lets the cover paint
     Sleep(50);
-    shown = ShowsValue(BarOnScreen(), 57);
+    covered = !ShowsValue(BarOnScreen(), 57);
   }
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(covered) << "the cover hides the bar";
+  DestroyWindow(cover);
+  EXPECT_TRUE(ScreenShowsValue(57));
   EXPECT_TRUE(ShowsValue(BarPixels(), 57));
 }
 
