@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "driver.h"
 #include "statusbar.h"
 
 namespace archive_test {
@@ -70,14 +71,14 @@ Pixels BarPixels() {
 
 // The bar's inner area as the screen shows it.
 Pixels BarOnScreen() {
-  HWND bar = Bar();
-  RECT inner;
-  GetClientRect(bar, &inner);
-  POINT origin{0, 0};
-  ClientToScreen(bar, &origin);
-  HDC dc = GetDC(nullptr);
-  Pixels p = Capture(dc, origin.x, origin.y, inner.right, inner.bottom);
-  ReleaseDC(nullptr, dc);
+  Pixels p;
+  if (std::optional<drv::Image> image = drv::CaptureClient(Bar())) {
+    p.width = image->width;
+    p.height = image->height;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) p.colours.push_back(image->At(x, y));
+    }
+  }
   return p;
 }
 
