@@ -206,7 +206,8 @@ std::string EnvironmentValue(const std::string& name);  // "" when unset
 
 // One line of a run log written by fake_instwiz.exe or VBRun60.exe:
 // program file name, arguments after the program token, current folder,
-// start and end time (100 ns since 1601), full path of the program file.
+// start and end time (100 ns since 1601), full path of the program file,
+// and (from the recorder only) its process and main thread ids.
 struct RunRecord {
   std::string program;
   std::string arguments;
@@ -214,6 +215,8 @@ struct RunRecord {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   std::string modulePath;
+  DWORD processId = 0;
+  DWORD threadId = 0;
 };
 // nullopt when the file is missing; malformed lines are returned with what
 // could be read.

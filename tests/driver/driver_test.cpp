@@ -30,6 +30,8 @@ TEST(DriverProcess, RunsInFolderWithEnvironmentAndGivesExitCode) {
   EXPECT_GT(r.start, 0u);
   EXPECT_GE(r.end, r.start);
   EXPECT_EQ(kFake, r.modulePath);
+  EXPECT_NE(0u, r.processId);
+  EXPECT_NE(0u, r.threadId);
 }
 
 TEST(DriverProcess, UnsetRemovesAnInheritedVariable) {

@@ -2,7 +2,7 @@
 // the runtime installer, even the command interpreter). It appends one line
 // to "runs.log" in its current folder:
 //   program file name TAB arguments TAB current folder TAB start TAB end
-//   TAB full path of the program file
+//   TAB full path of the program file TAB process id TAB main thread id
 // (times in 100 ns since 1601), so a test sees what ran, in which order, with
 // which arguments and where. Environment knobs for tests:
 //   FAKE_RUN_DELAY_MS  stay this long before recording the end and leaving
@@ -69,7 +69,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string self = OwnPath();
   const std::string line = self.substr(self.find_last_of("\\/") + 1) + "\t" + ArgumentsOf(GetCommandLineA()) + "\t" +
                            CurrentFolder() + "\t" + std::to_string(start) + "\t" + std::to_string(Now()) + "\t" + self +
-                           "\r\n";
+                           "\t" + std::to_string(GetCurrentProcessId()) + "\t" +
+                           std::to_string(GetCurrentThreadId()) + "\r\n";
   {
     // Several runs may end close together; FILE_APPEND_DATA keeps whole lines.
     File log{CreateFileA("runs.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,

@@ -143,7 +143,7 @@ std::optional<std::vector<RunRecord>> ReadRunLog(const std::string& path) {
       if (tab == std::string::npos) break;
       start = tab + 1;
     }
-    fields.resize(6);
+    fields.resize(8);
     RunRecord r;
     r.program = fields[0];
     r.arguments = fields[1];
@@ -151,6 +151,8 @@ std::optional<std::vector<RunRecord>> ReadRunLog(const std::string& path) {
     r.start = std::strtoull(fields[3].c_str(), nullptr, 10);
     r.end = std::strtoull(fields[4].c_str(), nullptr, 10);
     r.modulePath = fields[5];
+    r.processId = std::strtoul(fields[6].c_str(), nullptr, 10);
+    r.threadId = std::strtoul(fields[7].c_str(), nullptr, 10);
     records.push_back(r);
   }
   return records;

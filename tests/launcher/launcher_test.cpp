@@ -282,6 +282,31 @@ TEST_F(InterpreterTest, WithoutComspecTheSystemInterpreterRunsBoth) {
   EXPECT_EQ("instwiz.exe", medium_.RecorderRuns()[0].program);
 }
 
+// --- The runtime installer stand-in ----------------------------------------------
+
+TEST(RuntimeStandIn, LogsEachRunBesideItselfQuietlyAndEndsWithZero) {
+  drv::TempFolder home("runtime");
+  drv::TempFolder elsewhere("cwd");
+  ASSERT_TRUE(drv::CopyFileTo(kRuntimeStandIn, home / "VBRun60.exe"));
+  for (const char* args : {"/Q", ""}) {
+    drv::ChildProcess p = drv::StartProcess(drv::Quote(home / "VBRun60.exe") + " " + args, elsewhere.path());
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ(std::optional<DWORD>(0), p.ExitCode());
+    EXPECT_TRUE(drv::FindTopLevelWindows({"", "", p.id(), false}).empty());
+  }
+  auto runs = drv::ReadRunLog(home / "VBRun60.log");
+  ASSERT_TRUE(runs.has_value());
+  ASSERT_EQ(2u, runs->size());
+  EXPECT_EQ("VBRun60.exe", (*runs)[0].program);
+  EXPECT_EQ("/Q", (*runs)[0].arguments);
+  EXPECT_EQ(WithoutBackslash(elsewhere.path()), (*runs)[0].folder);
+  EXPECT_EQ(home / "VBRun60.exe", (*runs)[0].modulePath);
+  EXPECT_EQ("", (*runs)[1].arguments);
+  EXPECT_LE((*runs)[0].end, (*runs)[1].start);
+  EXPECT_FALSE(drv::PathExists(elsewhere / "VBRun60.log"));
+}
+
 // --- The program file ----------------------------------------------------------
 
 TEST(LauncherProgram, IsWindowedWithoutVersionInformation) {
