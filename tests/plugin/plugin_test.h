@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,16 @@ inline void ExpectBalanced(const char* when = "after the line") {
   const auto c = dv::shim::CurrentCounts();
   EXPECT_EQ(c.autoStringsMade, c.autoStringsFreed) << "automation strings leaked " << when;
   EXPECT_EQ(c.narrowMade, c.narrowFreed) << "narrow texts leaked " << when;
+}
+
+// The calls a command made after its argument test, which ends with the
+// last ArgumentType call.
+inline std::vector<std::string> WorkCalls(const RecordingHost& host) {
+  size_t start = 0;
+  for (size_t i = 0; i < host.calls.size(); ++i) {
+    if (host.calls[i].rfind("ArgumentType(", 0) == 0) start = i + 1;
+  }
+  return std::vector<std::string>(host.calls.begin() + static_cast<std::ptrdiff_t>(start), host.calls.end());
 }
 
 class PluginTest : public ::testing::Test {
