@@ -11,7 +11,9 @@
 namespace bench {
 namespace {
 
-constexpr DWORD kPollMs = 25;
+// Short polls, so that the driver's own waiting adds little to what is timed.
+constexpr DWORD kPollMs = 5;
+constexpr DWORD kStepLimitMs = 120000;
 constexpr DWORD kInstallLimitMs = 60 * 60 * 1000;
 
 int Fail(const char* what) {
@@ -24,21 +26,41 @@ std::string WithBackslash(std::string folder) {
   return folder;
 }
 
+// A visible top-level window of the process with this caption (and class,
+// when given), polled often; nullptr after the limit.
+HWND WaitFor(const std::string& caption, DWORD pid, const std::string& className = {}) {
+  const double start = NowMs();
+  while (NowMs() - start < kStepLimitMs) {
+    std::vector<HWND> found = drv::FindTopLevelWindows({caption, className, pid, true});
+    if (!found.empty()) return found.front();
+    Sleep(kPollMs);
+  }
+  return nullptr;
+}
+
+std::optional<drv::MessageBoxInfo> WaitForBox(const std::string& caption, DWORD pid) {
+  HWND box = WaitFor(caption, pid, "#32770");
+  if (!box) return std::nullopt;
+  return drv::ReadMessageBox(box);
+}
+
 // Answers "Yes" to shared-file prompts until the completion message shows;
 // answers the time it appeared, or a negative number.
 double WaitForCompletion(const e2e::Session& s) {
   const double start = NowMs();
   while (NowMs() - start < kInstallLimitMs) {
-    if (std::optional<drv::MessageBoxInfo> done = s.Box("SETUP", 0)) {
+    std::vector<HWND> boxes = drv::FindTopLevelWindows({"SETUP", "#32770", s.wizardPid(), true});
+    if (!boxes.empty()) {
       const double at = NowMs();
-      if (done->text != "Setup Complete!!!") return -1;
-      e2e::Answer(*done, "OK");
+      const drv::MessageBoxInfo done = drv::ReadMessageBox(boxes.front());
+      if (done.text != "Setup Complete!!!") return -1;
+      e2e::Answer(done, "OK");
       return at;
     }
     std::vector<HWND> prompts = s.WindowsNow(e2e::kFileExistsCaption);
     if (!prompts.empty()) drv::PressButton(prompts.front(), "Yes");
     if (s.WizardEnded(0)) return -1;
-    Sleep(kPollMs);
+    Sleep(2 * kPollMs);
   }
   return -1;
 }
@@ -50,22 +72,22 @@ int RunOurs(const std::string& mediumFolder) {
   const double start = NowMs();
   drv::ChildProcess launcher = drv::StartProcess(drv::Quote(medium + "launcher.exe"), medium);
   if (!launcher.started()) return Fail("launcher.exe did not start");
-  std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", launcher.id(), 60000);
+  std::optional<drv::MessageBoxInfo> question = WaitForBox("Install", launcher.id());
   if (!question) return Fail("no question from the launcher");
   e2e::Answer(*question, "Yes");
 
   std::unique_ptr<e2e::Session> s = e2e::Session::Attach(medium + "instwiz.exe", 120000);
   if (!s->started()) return Fail("the launcher did not start instwiz.exe");
-  HWND setup = s->Window(e2e::kSetupCaption, 60000);
+  HWND setup = WaitFor(e2e::kSetupCaption, s->wizardPid());
   if (!setup) return Fail("no start screen");
   drv::PressButton(setup, "Setup");
-  HWND eula = s->Window(e2e::kEulaCaption, 60000);
+  HWND eula = WaitFor(e2e::kEulaCaption, s->wizardPid());
   if (!eula) return Fail("no licence window");
   drv::PressButton(eula, "I Agree");
-  HWND browse = s->Window(e2e::kBrowseCaption, 60000);
+  HWND browse = WaitFor(e2e::kBrowseCaption, s->wizardPid());
   if (!browse) return Fail("no destination window");
   drv::PressButton(browse, "Install!");
-  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation", 60000);
+  std::optional<drv::MessageBoxInfo> confirm = WaitForBox("Confirmation", s->wizardPid());
   if (!confirm) return Fail("no confirmation");
   const double confirmed = NowMs();
   e2e::Answer(*confirm, "Yes");

@@ -6,22 +6,25 @@
 # then where our time goes: the archive library alone (no window), plain file
 # writes of the same files, and the progress window alone.
 #
-#   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--no-pieces]
+#   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--no-pieces]
 #
+# Each payload is installed --rounds times (default 3) by each installer, in
+# turns; the medians are compared.
 # Payloads, media and installers are kept in build/bench-install and made
 # again only when missing (delete that folder to start over).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-small=20000; large=20; only=""; pieces=1
+small=20000; large=20; only=""; pieces=1; rounds=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --small) small=$2; shift 2 ;;
     --large) large=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --no-pieces) pieces=0; shift ;;
-    *) echo "usage: run.sh [--small N] [--large N] [--only small|large] [--no-pieces]" >&2; exit 2 ;;
+    *) echo "usage: run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--no-pieces]" >&2; exit 2 ;;
   esac
 done
 kinds=(small large); [ -n "$only" ] && kinds=("$only")
@@ -81,6 +84,7 @@ mkdir -p "$drive_c/windows/desktop"
 fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
 field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p"; }
 files_in() { find "$1" -type f 2>/dev/null | wc -l; }
+median() { printf '%s\n' "$@" | sort -n | awk 'NF {v[++n]=$1} END {if (n) print v[int((n+1)/2)]}'; }
 
 declare -A result
 for i in "${!kinds[@]}"; do
@@ -89,33 +93,38 @@ for i in "${!kinds[@]}"; do
   expected=$(files_in "$payload")
   echo "== $kind payload: $expected files, $(du -sh "$payload" | cut -f1)"
 
-  fresh
-  out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null)
-  echo "   ours:  $out"
-  got=$(files_in "$drive_c/bench/ours-$kind")
-  [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
-  result[$kind.ours]=$(field ms <<<"$out")
-  result[$kind.ours_install]=$(field install_ms <<<"$out")
+  ours_ms=(); ours_install=(); nsis_ms=()
+  for round in $(seq 1 "$rounds"); do
+    fresh
+    out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null) || true
+    echo "   round $round ours:  $out"
+    got=$(files_in "$drive_c/bench/ours-$kind")
+    [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
+    ours_ms+=("$(field ms <<<"$out")"); ours_install+=("$(field install_ms <<<"$out")")
 
-  fresh
-  out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind.exe")" "C:\\bench\\nsis-$kind" </dev/null)
-  echo "   nsis:  $out"
-  got=$(files_in "$drive_c/bench/nsis-$kind")
-  [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
-  result[$kind.nsis]=$(field ms <<<"$out")
+    fresh
+    out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind.exe")" "C:\\bench\\nsis-$kind" </dev/null) || true
+    echo "   round $round NSIS:  $out"
+    got=$(files_in "$drive_c/bench/nsis-$kind")
+    [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
+    nsis_ms+=("$(field ms <<<"$out")")
+  done
+  result[$kind.ours]=$(median "${ours_ms[@]}")
+  result[$kind.ours_install]=$(median "${ours_install[@]}")
+  result[$kind.nsis]=$(median "${nsis_ms[@]}")
 
   if [ $pieces = 1 ]; then
     fresh
     out=$(wine "$bench_exe" library "$(winpath "$build/outside/dvzip/dvzip.dll")" \
-            "$(winpath "$work/zip-$kind.zip")" "C:\\bench\\library-$kind" </dev/null)
+            "$(winpath "$work/zip-$kind.zip")" "C:\\bench\\library-$kind" </dev/null) || true
     echo "   archive library alone:  $out"
     result[$kind.library]=$(field ms <<<"$out")
     fresh
-    out=$(wine "$bench_exe" copy "$(winpath "$payload")" "C:\\bench\\copy-$kind" </dev/null)
+    out=$(wine "$bench_exe" copy "$(winpath "$payload")" "C:\\bench\\copy-$kind" </dev/null) || true
     echo "   plain file writes:      $out"
     result[$kind.copy]=$(field ms <<<"$out")
     out=$(wine "$bench_exe" window "$(winpath "$build/outside/dvzip/dvzip.dll")" \
-            "$(winpath "$work/zip-$kind.zip")" </dev/null)
+            "$(winpath "$work/zip-$kind.zip")" </dev/null) || true
     echo "   progress window alone:  $out"
     result[$kind.window]=$(field ms <<<"$out")
   fi
@@ -123,6 +132,7 @@ for i in "${!kinds[@]}"; do
 done
 
 echo
+echo "Medians of $rounds rounds:"
 printf '%-7s %10s %10s %8s   %s\n' payload "ours s" "NSIS s" "ours/NSIS" "(ours: installation proper; pieces)"
 for kind in "${kinds[@]}"; do
   o=${result[$kind.ours]:-}; n=${result[$kind.nsis]:-}
