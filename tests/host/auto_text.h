@@ -10,8 +10,9 @@
 #include <string_view>
 
 #if defined(_WIN32)
-#include <oleauto.h>
 #include <windows.h>
+// oleauto.h needs windows.h first.
+#include <oleauto.h>
 #endif
 
 #include "plugin/host_api.h"

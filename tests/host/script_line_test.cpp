@@ -107,7 +107,10 @@ TEST(ScriptLine, StripQuotesAndLowerCase) {
 // Lines of any bytes and any size: no crash, and answers that agree.
 TEST(ScriptLine, LargeAndOddInput) {
   std::string many = "#f(";
-  for (int i = 1; i <= 10000; ++i) many += (i > 1 ? "," : "") + std::to_string(i);
+  for (int i = 1; i <= 10000; ++i) {
+    if (i > 1) many += ',';
+    many += std::to_string(i);
+  }
   many += ")";
   std::string list = ParseArgumentList(many);
   EXPECT_EQ(10000u, CountArguments(list));
