@@ -40,6 +40,8 @@ struct SetupInformation {
 // Reads a setup.inf with the wizard's line rule; nullopt on every failure
 // (missing, fewer than two lines, more than 51 names).
 std::optional<SetupInformation> ParseSetupInformation(const std::string& path);
+// The same line rule over the file's bytes, for callers that have them already.
+std::optional<SetupInformation> ParseSetupText(const std::string& content);
 // Fills SetupTitle, DefaultDestFolder and SystemFileList from
 // SourceFolder + "setup.inf"; on failure shows "Could not open setup.inf!!!"
 // and ends the wizard.

@@ -1,0 +1,121 @@
+#include "interpreter.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+namespace launcher {
+
+namespace {
+
+struct OwnedHandle {
+  HANDLE h;
+  ~OwnedHandle() {
+    if (h) CloseHandle(h);
+  }
+};
+
+std::string Variable(const char* name) {
+  const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+  if (size == 0) return {};
+  std::string value(size, '\0');
+  const DWORD n = GetEnvironmentVariableA(name, value.data(), size);
+  value.resize(n < size ? n : 0);
+  return value;
+}
+
+// The interpreter's own name goes first on its command line; a path with
+// blanks must stay one word there.
+std::string CommandLineFor(const std::string& interpreter, const std::string& command) {
+  const bool quote = interpreter.find_first_of(" \t") != std::string::npos;
+  const std::string program = quote ? "\"" + interpreter + "\"" : interpreter;
+  return program + " /c " + command;
+}
+
+// Failures after which another interpreter is worth trying: the file is not
+// there (under any spelling of "not there") or may not be run.
+bool IsMissingOrDenied(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_ACCESS_DENIED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct StartOutcome {
+  std::optional<int> exitStatus;  // set when the interpreter started
+  DWORD error = 0;                // otherwise why it did not
+};
+
+// Starts exactly the file `interpreter` (no search of its own) and waits.
+StartOutcome RunWith(const std::string& interpreter, const std::string& command) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::string line = CommandLineFor(interpreter, command);
+  if (!CreateProcessA(interpreter.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return {std::nullopt, GetLastError()};
+  OwnedHandle processHandle{process.hProcess};
+  OwnedHandle threadHandle{process.hThread};
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  if (!GetExitCodeProcess(process.hProcess, &status)) return {kRunFailed, 0};
+  return {static_cast<int>(status), 0};
+}
+
+// "command.com" on the Windows 95 family (platform bit set), "cmd.exe" on NT.
+const char* SystemInterpreterName() { return (GetVersion() & 0x80000000u) ? "command.com" : "cmd.exe"; }
+
+std::string InCurrentFolder(const std::string& name) {
+  char full[MAX_PATH * 4] = {};
+  const DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full, n) : name;
+}
+
+std::vector<std::string> SearchFolders() {
+  std::vector<std::string> folders;
+  const std::string path = Variable("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) folders.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  const char last = folder.back();
+  return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
+}
+
+}  // namespace
+
+int RunThroughInterpreter(const std::string& command) {
+  const std::string comspec = Variable("COMSPEC");
+  if (!comspec.empty()) {
+    StartOutcome outcome = RunWith(comspec, command);
+    if (outcome.exitStatus) return *outcome.exitStatus;
+    if (!IsMissingOrDenied(outcome.error)) return kRunFailed;
+  }
+  const std::string name = SystemInterpreterName();
+  if (StartOutcome o = RunWith(InCurrentFolder(name), command); o.exitStatus) return *o.exitStatus;
+  for (const std::string& folder : SearchFolders()) {
+    if (StartOutcome o = RunWith(Join(folder, name), command); o.exitStatus) return *o.exitStatus;
+  }
+  return kRunFailed;
+}
+
+}  // namespace launcher

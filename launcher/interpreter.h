@@ -1,0 +1,20 @@
+// Running one command through the command interpreter and waiting for it.
+#pragma once
+
+#include <string>
+
+namespace launcher {
+
+constexpr int kRunFailed = -1;
+
+// Runs `command` as "<interpreter> /c <command>" with the launcher's
+// environment and current folder, waits until the interpreter has ended and
+// returns its exit status, or kRunFailed when no interpreter could be started.
+//
+// The interpreter is the one named by COMSPEC. When COMSPEC is unset, or its
+// file is missing or may not be run, the system's own interpreter is used:
+// "command.com" on the Windows 95 family, "cmd.exe" on the NT family, first
+// from the current folder, then from each folder of PATH in order.
+int RunThroughInterpreter(const std::string& command);
+
+}  // namespace launcher

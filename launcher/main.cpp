@@ -1,0 +1,51 @@
+// launcher.exe: asks whether to install the product named in "setup.inf",
+// then runs the runtime installer and the wizard one after the other. Its
+// whole interface is two message boxes; it ends with exit code 0 always.
+#include <windows.h>
+
+#include <share.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "interpreter.h"
+#include "question.h"
+
+namespace {
+
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The first line of "setup.inf" in the current folder, read in text mode (a
+// CR LF pair arrives as one LF): up to and including the first line feed, or
+// its first kTitleLineLimit characters. An empty file gives an empty line.
+// When the file cannot be opened the user is told here and nothing returns.
+std::optional<std::string> ReadFirstLine() {
+  std::unique_ptr<std::FILE, CloseFile> file(_fsopen("setup.inf", "rt", _SH_DENYNO));
+  if (!file) {
+    MessageBoxA(nullptr, "Cannot open setup.inf", "Cannot install", MB_OK);
+    return std::nullopt;
+  }
+  std::array<char, launcher::kTitleLineLimit + 1> line{};
+  if (!std::fgets(line.data(), static_cast<int>(line.size()), file.get())) return std::string();
+  return std::string(line.data());
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const std::optional<std::string> titleLine = ReadFirstLine();
+  if (!titleLine) return 0;
+  const std::string question = launcher::QuestionForTitleLine(*titleLine);
+  if (MessageBoxA(nullptr, question.c_str(), "Install", MB_YESNO) == IDYES) {
+    // Results are not looked at: a missing or failing runtime installer must
+    // not keep the wizard from running.
+    launcher::RunThroughInterpreter("VBRun60.exe /Q");
+    launcher::RunThroughInterpreter("instwiz.exe");
+  }
+  return 0;
+}

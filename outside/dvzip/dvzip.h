@@ -1,0 +1,50 @@
+// dvzip.dll, the archive library: nine stdcall functions exported by their
+// plain names. Strings are zero-terminated ANSI bytes; results are 32-bit.
+//
+// The library keeps one archive open for reading (ZIPOpen .. ZIPClose) and one
+// being written (ZIPCreate .. ZIPCloseNew). Opening or creating another one
+// first closes the previous one (a new archive being written is finished, not
+// thrown away).
+//
+// Results: 1 = success, 0 = failure, except ZIPGetFileCount (the number of
+// entries, 0 when no archive is open) and ZIPGetFile (the name's length, or
+// -1 when there is no such entry or the name is longer than the buffer).
+// No function throws or crashes on a damaged archive; it fails.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#define DVZIP_CALL __stdcall
+#else
+#define DVZIP_CALL
+#endif
+
+// Size of the name buffer ZIPGetFile writes into.
+constexpr int32_t kDvzipNameBuffer = 400;
+
+extern "C" {
+
+// 1 when the library (and its zlib) is usable.
+int32_t DVZIP_CALL ZIPTest();
+// Opens an archive for reading; a failure leaves no archive open.
+int32_t DVZIP_CALL ZIPOpen(const char* path);
+int32_t DVZIP_CALL ZIPGetFileCount();
+// Writes entry index's name, as stored in the archive, into buffer (400
+// bytes), zero-terminated when shorter than 400; answers its length or -1.
+int32_t DVZIP_CALL ZIPGetFile(int32_t index, char* buffer);
+// Writes the entry called entryName to outputPath ("\" or "/" separators),
+// creating the folders on the way. The file appears (replacing an existing
+// one) only once the entry has been read whole and its CRC checked; on any
+// failure nothing is left behind. A folder entry creates the folder. Names
+// that would leave the destination ("..", rooted names) are refused.
+int32_t DVZIP_CALL ZIPExtract(const char* entryName, const char* outputPath);
+int32_t DVZIP_CALL ZIPClose();
+// Starts a new archive at path: mode 1 deflates the entries, 0 stores them.
+// The file appears at path only when ZIPCloseNew finishes it.
+int32_t DVZIP_CALL ZIPCreate(const char* path, int32_t mode);
+// Adds the file at filePath as entryName ("\" is stored as "/").
+int32_t DVZIP_CALL ZIPAdd(const char* filePath, const char* entryName);
+int32_t DVZIP_CALL ZIPCloseNew();
+
+}  // extern "C"

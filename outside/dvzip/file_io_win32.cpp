@@ -1,0 +1,190 @@
+// Win32 side of file_io.h, for dvzip.dll. ANSI paths, explicit 64-bit offsets
+// on every read and write so that no file pointer state is shared.
+#include "file_io.h"
+
+#include <windows.h>
+
+#include <utility>
+
+namespace dvzip {
+namespace {
+
+HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED o{};
+  o.Offset = static_cast<DWORD>(offset);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return o;
+}
+
+// ReadFile/WriteFile take 32-bit counts; big requests go in slices.
+constexpr size_t kMaxSlice = 1u << 30;
+
+bool WriteAllAt(HANDLE h, uint64_t offset, const void* data, size_t n) {
+  auto* p = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    DWORD slice = static_cast<DWORD>(n < kMaxSlice ? n : kMaxSlice);
+    OVERLAPPED o = At(offset);
+    DWORD done = 0;
+    if (!::WriteFile(h, p, slice, &done, &o) || done == 0) return false;
+    p += done;
+    n -= done;
+    offset += done;
+  }
+  return true;
+}
+
+}  // namespace
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle(std::exchange(other.handle, kNoHandle)), size(std::exchange(other.size, 0)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle = std::exchange(other.handle, kNoHandle);
+    size = std::exchange(other.size, 0);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { Close(); }
+
+bool InputFile::Open(const std::string& path) {
+  Close();
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &length)) {
+    ::CloseHandle(h);
+    return false;
+  }
+  handle = reinterpret_cast<intptr_t>(h);
+  size = static_cast<uint64_t>(length.QuadPart);
+  return true;
+}
+
+bool InputFile::IsOpen() const { return handle != kNoHandle; }
+
+long long InputFile::ReadSomeAt(uint64_t offset, void* buffer, size_t n) const {
+  DWORD slice = static_cast<DWORD>(n < kMaxSlice ? n : kMaxSlice);
+  OVERLAPPED o = At(offset);
+  DWORD got = 0;
+  if (!::ReadFile(H(handle), buffer, slice, &got, &o)) {
+    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return got;
+}
+
+bool InputFile::ReadAt(uint64_t offset, void* buffer, size_t n) const {
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (n > 0) {
+    long long got = ReadSomeAt(offset, p, n);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+void InputFile::Close() {
+  if (handle != kNoHandle) ::CloseHandle(H(handle));
+  handle = kNoHandle;
+  size = 0;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle(std::exchange(other.handle, kNoHandle)), position(std::exchange(other.position, 0)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle = std::exchange(other.handle, kNoHandle);
+    position = std::exchange(other.position, 0);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::CreateNew(const std::string& path) {
+  Close();
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle = reinterpret_cast<intptr_t>(h);
+  position = 0;
+  return true;
+}
+
+bool OutputFile::IsOpen() const { return handle != kNoHandle; }
+
+bool OutputFile::Write(const void* data, size_t n) {
+  if (!WriteAllAt(H(handle), position, data, n)) return false;
+  position += n;
+  return true;
+}
+
+bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t n) {
+  return WriteAllAt(H(handle), offset, data, n);
+}
+
+bool OutputFile::Truncate(uint64_t length) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(H(handle), to, nullptr, FILE_BEGIN) || !::SetEndOfFile(H(handle))) {
+    return false;
+  }
+  position = length;
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (handle == kNoHandle) return true;
+  bool ok = ::CloseHandle(H(handle)) != 0;
+  handle = kNoHandle;
+  position = 0;
+  return ok;
+}
+
+bool ReadDosTime(const std::string& path, DosTime& out) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  FILETIME local{};
+  WORD date = 0, time = 0;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info) ||
+      !::FileTimeToLocalFileTime(&info.ftLastWriteTime, &local) ||
+      !::FileTimeToDosDateTime(&local, &date, &time)) {
+    return false;
+  }
+  out.time = time;
+  out.date = date;
+  return true;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeFolder(const std::string& path) {
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
+  return IsFolder(path);
+}
+
+uint32_t ProcessNumber() { return ::GetCurrentProcessId(); }
+
+}  // namespace dvzip

@@ -1,0 +1,82 @@
+#include "zip_paths.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "file_io.h"
+
+namespace dvzip {
+namespace {
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+// Length of the part of path that is not a folder to create: "C:\", "\\server\share\", "/".
+size_t RootLength(std::string_view path) {
+  if (HasDrive(path)) return path.size() > 2 && IsSeparator(path[2]) ? 3 : 2;
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    // UNC: skip the server and share components.
+    size_t i = 2;
+    for (int component = 0; component < 2; ++component) {
+      while (i < path.size() && !IsSeparator(path[i])) ++i;
+      if (i < path.size()) ++i;
+    }
+    return i;
+  }
+  return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+}
+
+// "..", and the forms Windows trims to it ("... ", ".. .").
+bool IsParentStep(std::string_view component) {
+  int dots = 0;
+  for (char c : component) {
+    if (c == '.') ++dots;
+    else if (c != ' ') return false;
+  }
+  return dots >= 2;
+}
+
+}  // namespace
+
+bool IsEscapingName(std::string_view name) {
+  if (name.empty() || IsSeparator(name[0]) || HasDrive(name)) return true;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (IsParentStep(name.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool IsFolderName(std::string_view name) { return !name.empty() && IsSeparator(name.back()); }
+
+std::string FolderOf(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return path.substr(0, i);
+  }
+  return {};
+}
+
+bool MakeFolders(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > RootLength(trimmed) && IsSeparator(trimmed.back())) trimmed.pop_back();
+  if (trimmed.size() <= RootLength(trimmed) || IsFolder(trimmed)) return true;
+  for (size_t i = RootLength(trimmed); i <= trimmed.size(); ++i) {
+    if (i < trimmed.size() && !IsSeparator(trimmed[i])) continue;
+    if (i == 0 || IsSeparator(trimmed[i - 1])) continue;  // empty component
+    if (!MakeFolder(trimmed.substr(0, i))) return false;
+  }
+  return true;
+}
+
+std::string TemporaryName(const std::string& folder, uint32_t process, uint32_t serial) {
+  char tail[40];
+  std::snprintf(tail, sizeof tail, ".dvzip-%x-%x.tmp", static_cast<unsigned>(process),
+                static_cast<unsigned>(serial));
+  return folder + tail;
+}
+
+}  // namespace dvzip

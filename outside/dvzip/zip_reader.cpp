@@ -1,0 +1,346 @@
+#include "zip_reader.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "zip_format.h"
+#include "zip_paths.h"
+
+namespace dvzip {
+namespace {
+
+using namespace format;
+
+constexpr size_t kChunk = 64 * 1024;
+
+// Where the central directory lies, as the end records describe it.
+struct Directory {
+  uint64_t entries = 0;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint64_t end = 0;  // first byte after the area the directory must fit in
+};
+
+// Finds the end-of-central-directory record: the last signature from which
+// the record and its comment fit inside the file.
+bool FindEnd(const Archive& archive, std::vector<unsigned char>& tail, uint64_t& end_offset) {
+  uint64_t file_size = archive.file.Size();
+  if (file_size < kEndSize) return false;
+  size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxCommentSize));
+  tail.resize(tail_size);
+  uint64_t tail_start = file_size - tail_size;
+  if (!archive.file.ReadAt(tail_start, tail.data(), tail_size)) return false;
+  for (size_t i = tail_size - kEndSize + 1; i-- > 0;) {
+    if (Get32(&tail[i]) == kEndSignature && i + kEndSize + Get16(&tail[i + 20]) <= tail_size) {
+      end_offset = tail_start + i;
+      tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadZip64End(const Archive& archive, uint64_t end_offset, Directory& dir) {
+  unsigned char locator[kZip64LocatorSize];
+  if (end_offset < kZip64LocatorSize ||
+      !archive.file.ReadAt(end_offset - kZip64LocatorSize, locator, sizeof locator) ||
+      Get32(locator) != kZip64LocatorSignature) {
+    return false;
+  }
+  uint64_t record_offset = Get64(locator + 8);
+  unsigned char record[kZip64EndSize];
+  if (record_offset > end_offset - kZip64LocatorSize ||
+      end_offset - kZip64LocatorSize - record_offset < kZip64EndSize ||
+      !archive.file.ReadAt(record_offset, record, sizeof record) ||
+      Get32(record) != kZip64EndSignature) {
+    return false;
+  }
+  dir.end = record_offset;
+  dir.entries = Get64(record + 32);
+  dir.size = Get64(record + 40);
+  dir.offset = Get64(record + 48);
+  // Archives split over several disks are not supported.
+  return Get32(record + 16) == 0 && Get32(record + 20) == 0 && Get64(record + 24) == dir.entries;
+}
+
+bool LocateDirectory(Archive& archive, Directory& dir) {
+  std::vector<unsigned char> end;
+  uint64_t end_offset = 0;
+  if (!FindEnd(archive, end, end_offset)) return false;
+  const unsigned char* e = end.data();
+  bool zip64 = end_offset >= kZip64LocatorSize + kZip64EndSize;
+  if (zip64) {
+    unsigned char signature[4];
+    zip64 = archive.file.ReadAt(end_offset - kZip64LocatorSize, signature, 4) &&
+            Get32(signature) == kZip64LocatorSignature;
+  }
+  if (zip64) {
+    if (!ReadZip64End(archive, end_offset, dir)) return false;
+  } else {
+    if (Get16(e + 4) != 0 || Get16(e + 6) != 0 || Get16(e + 8) != Get16(e + 10)) return false;
+    dir.entries = Get16(e + 10);
+    dir.size = Get32(e + 12);
+    dir.offset = Get32(e + 16);
+    dir.end = end_offset;
+  }
+  if (dir.offset > dir.end || dir.size > dir.end - dir.offset) return false;
+  // A directory record takes at least 46 bytes: a count beyond that is a lie.
+  return dir.entries <= dir.size / kCentralHeaderSize && dir.entries <= INT32_MAX;
+}
+
+// Fills in the 64-bit values that the 32-bit fields hand over to the ZIP64 extra field.
+bool ApplyZip64Extra(const std::string& extra, bool need_size, bool need_compressed,
+                     bool need_offset, Entry& entry) {
+  if (!need_size && !need_compressed && !need_offset) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    uint16_t id = Get16(p + pos);
+    size_t length = Get16(p + pos + 2);
+    pos += 4;
+    if (length > extra.size() - pos) return false;
+    if (id == kZip64ExtraId) {
+      const unsigned char* field = p + pos;
+      size_t left = length;
+      auto take = [&](uint64_t& value) {
+        if (left < 8) return false;
+        value = Get64(field);
+        field += 8;
+        left -= 8;
+        return true;
+      };
+      return (!need_size || take(entry.size)) && (!need_compressed || take(entry.compressed_size)) &&
+             (!need_offset || take(entry.local_offset));
+    }
+    pos += length;
+  }
+  return false;
+}
+
+bool IsDosFolder(uint16_t made_by, uint32_t attributes, const Entry& entry) {
+  int host = made_by >> 8;
+  bool dos_like = host == 0 || host == 11 || host == 14;  // MS-DOS, NTFS, VFAT
+  return dos_like && (attributes & 0x10) && entry.size == 0;
+}
+
+bool ReadDirectory(Archive& archive, const Directory& dir) {
+  archive.entries.reserve(static_cast<size_t>(dir.entries));
+  uint64_t pos = dir.offset;
+  const uint64_t end = dir.offset + dir.size;
+  std::string extra;
+  for (uint64_t i = 0; i < dir.entries; ++i) {
+    unsigned char h[kCentralHeaderSize];
+    if (end - pos < kCentralHeaderSize || !archive.cache.Read(archive.file, pos, h, sizeof h) ||
+        Get32(h) != kCentralHeaderSignature) {
+      return false;
+    }
+    size_t name_length = Get16(h + 28), extra_length = Get16(h + 30), comment_length = Get16(h + 32);
+    uint64_t record_size = kCentralHeaderSize + name_length + extra_length + comment_length;
+    if (end - pos < record_size) return false;
+
+    Entry entry;
+    entry.flags = Get16(h + 8);
+    entry.method = Get16(h + 10);
+    entry.crc = Get32(h + 16);
+    entry.compressed_size = Get32(h + 20);
+    entry.size = Get32(h + 24);
+    entry.local_offset = Get32(h + 42);
+    entry.name_length = static_cast<uint16_t>(name_length);
+    if (archive.names.size() > UINT32_MAX - name_length) return false;
+    entry.name_offset = static_cast<uint32_t>(archive.names.size());
+
+    size_t old_size = archive.names.size();
+    archive.names.resize(old_size + name_length);
+    extra.resize(extra_length);
+    if (!archive.cache.Read(archive.file, pos + kCentralHeaderSize, archive.names.data() + old_size,
+                            name_length) ||
+        !archive.cache.Read(archive.file, pos + kCentralHeaderSize + name_length, extra.data(),
+                            extra_length) ||
+        !ApplyZip64Extra(extra, entry.size == kMax32, entry.compressed_size == kMax32,
+                         entry.local_offset == kMax32, entry)) {
+      return false;
+    }
+    if (entry.local_offset > dir.offset || dir.offset - entry.local_offset < kLocalHeaderSize ||
+        entry.compressed_size > dir.offset) {
+      return false;
+    }
+    entry.is_folder = IsFolderName(EntryName(archive, entry)) ||
+                      IsDosFolder(Get16(h + 4), Get32(h + 38), entry);
+    archive.entries.push_back(entry);
+    pos += record_size;
+  }
+  return true;
+}
+
+uint32_t HashName(std::string_view name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+void BuildNameIndex(Archive& archive) {
+  size_t slots = 16;
+  while (slots < archive.entries.size() * 2) slots *= 2;
+  archive.name_slots.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (uint32_t i = 0; i < archive.entries.size(); ++i) {
+    std::string_view name = EntryName(archive, archive.entries[i]);
+    for (size_t s = HashName(name) & mask;; s = (s + 1) & mask) {
+      uint32_t& slot = archive.name_slots[s];
+      if (slot == 0 || EntryName(archive, archive.entries[slot - 1]) == name) {
+        slot = i + 1;
+        break;
+      }
+    }
+  }
+}
+
+bool ReadStored(Archive& archive, const Entry& entry, uint64_t data, const ByteSink& sink,
+                uint32_t& crc) {
+  if (entry.compressed_size != entry.size) return false;
+  uint64_t left = entry.size;
+  while (left > 0) {
+    size_t got = 0;
+    const unsigned char* p =
+        archive.cache.Peek(archive.file, data, static_cast<size_t>(std::min<uint64_t>(left, kChunk)), got);
+    if (!p) return false;
+    crc = static_cast<uint32_t>(crc32(crc, p, static_cast<uInt>(got)));
+    if (!sink(p, got)) return false;
+    data += got;
+    left -= got;
+  }
+  return true;
+}
+
+bool ReadDeflated(Archive& archive, const Entry& entry, uint64_t data, const ByteSink& sink,
+                  uint32_t& crc) {
+  if (!archive.inflater.Reset()) return false;
+  z_stream& z = archive.inflater.stream;
+  archive.out_buffer.resize(kChunk);
+  uint64_t input_left = entry.compressed_size;
+  uint64_t produced = 0;
+  z.avail_in = 0;
+  for (;;) {
+    if (z.avail_in == 0 && input_left > 0) {
+      size_t got = 0;
+      const unsigned char* p = archive.cache.Peek(
+          archive.file, data, static_cast<size_t>(std::min<uint64_t>(input_left, kChunk)), got);
+      if (!p) return false;
+      z.next_in = const_cast<Bytef*>(p);
+      z.avail_in = static_cast<uInt>(got);
+      data += got;
+      input_left -= got;
+    }
+    z.next_out = archive.out_buffer.data();
+    z.avail_out = static_cast<uInt>(archive.out_buffer.size());
+    int status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) return false;
+    size_t got = archive.out_buffer.size() - z.avail_out;
+    // More output than the directory promises means a damaged entry; stop early.
+    if (got > entry.size - produced) return false;
+    produced += got;
+    crc = static_cast<uint32_t>(crc32(crc, archive.out_buffer.data(), static_cast<uInt>(got)));
+    if (got > 0 && !sink(archive.out_buffer.data(), got)) return false;
+    if (status == Z_STREAM_END) return produced == entry.size;
+  }
+}
+
+// Temporary file beside the target; creates the target's folders on the way
+// when the first try finds them missing.
+bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& out, std::string& path) {
+  bool made_folders = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = TemporaryName(folder, ProcessNumber(), archive.temporary_serial++);
+    if (out.CreateNew(path)) return true;
+    if (PathExists(path)) continue;  // a leftover of an earlier run: pick another name
+    if (made_folders || folder.empty() || !MakeFolders(folder)) return false;
+    made_folders = true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool OpenArchive(const std::string& path, Archive& archive) {
+  CloseArchive(archive);
+  if (!archive.file.Open(path)) return false;
+  Directory dir;
+  if (!LocateDirectory(archive, dir) || !ReadDirectory(archive, dir)) {
+    CloseArchive(archive);
+    return false;
+  }
+  archive.data_end = dir.offset;
+  BuildNameIndex(archive);
+  return true;
+}
+
+void CloseArchive(Archive& archive) {
+  archive.file.Close();
+  std::vector<Entry>().swap(archive.entries);
+  std::string().swap(archive.names);
+  std::vector<uint32_t>().swap(archive.name_slots);
+  archive.data_end = 0;
+  archive.cache.Clear();
+}
+
+std::string_view EntryName(const Archive& archive, const Entry& entry) {
+  return std::string_view(archive.names).substr(entry.name_offset, entry.name_length);
+}
+
+const Entry* FindEntry(const Archive& archive, std::string_view name) {
+  if (archive.name_slots.empty()) return nullptr;
+  const size_t mask = archive.name_slots.size() - 1;
+  for (size_t s = HashName(name) & mask;; s = (s + 1) & mask) {
+    uint32_t slot = archive.name_slots[s];
+    if (slot == 0) return nullptr;
+    const Entry& entry = archive.entries[slot - 1];
+    if (EntryName(archive, entry) == name) return &entry;
+  }
+}
+
+bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
+  if (!archive.IsOpen() || (entry.flags & kFlagEncrypted)) return false;
+  unsigned char h[kLocalHeaderSize];
+  if (!archive.cache.Read(archive.file, entry.local_offset, h, sizeof h) ||
+      Get32(h) != kLocalHeaderSignature) {
+    return false;
+  }
+  uint64_t data = entry.local_offset + kLocalHeaderSize + Get16(h + 26) + Get16(h + 28);
+  if (data > archive.data_end || entry.compressed_size > archive.data_end - data) return false;
+
+  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  bool ok;
+  if (entry.size == 0 && entry.compressed_size == 0) {
+    ok = true;  // some writers store empty files with no deflate stream at all
+  } else if (entry.method == kMethodStored) {
+    ok = ReadStored(archive, entry, data, sink, crc);
+  } else if (entry.method == kMethodDeflated) {
+    ok = ReadDeflated(archive, entry, data, sink, crc);
+  } else {
+    ok = false;
+  }
+  return ok && crc == entry.crc;
+}
+
+bool ExtractEntry(Archive& archive, std::string_view name, const std::string& output_path) {
+  const Entry* entry = FindEntry(archive, name);
+  if (!entry || IsEscapingName(name) || output_path.empty()) return false;
+  if (entry->is_folder) return MakeFolders(output_path);
+  if (IsSeparator(output_path.back())) return false;
+
+  const std::string folder = FolderOf(output_path);
+  OutputFile out;
+  std::string temporary;
+  if (!CreateTemporary(archive, folder, out, temporary)) return false;
+  uint64_t written = 0;
+  bool ok = ReadEntry(archive, *entry, [&](const unsigned char* data, size_t n) {
+    written += n;
+    return out.Write(data, n);
+  });
+  ok = out.Close() && ok && written == entry->size;
+  if (ok && RenameOver(temporary, output_path)) return true;
+  RemoveFile(temporary);
+  return false;
+}
+
+}  // namespace dvzip

@@ -1,0 +1,72 @@
+// getenemystats and putenemy.
+#include <string>
+#include <string_view>
+
+#include "args.h"
+#include "commands.h"
+#include "host.h"
+
+namespace dv {
+namespace {
+
+struct EnemyNumber {
+  int32_t code;
+  std::string_view suffix;
+};
+
+constexpr EnemyNumber kEnemyNumbers[] = {
+    {0, "[health]!"}, {1, "[maxhealth]!"}, {2, "[smpower]!"},    {3, "[maxsm]!"},
+    {4, "[fight]!"},  {5, "[defence]!"},   {12, "[experience]!"}, {13, "[gold]!"},
+};
+
+}  // namespace
+
+void RunGetEnemyStats(ArgumentList& args) {
+  const int32_t n = IntegerValue(args[1].view());
+  // -1 reads an enemy file that is only borrowed slot 0 for this command.
+  const bool borrowsSlotZero = n == -1;
+  Text remembered;
+  if (borrowsSlotZero) {
+    remembered = host::ReadWorldText(14, 0, 0);
+    host::LoadEnemyFile(args[0].view(), 0);
+  }
+  const int32_t slot = borrowsSlotZero ? 0 : n;
+
+  int32_t values[std::size(kEnemyNumbers)];
+  for (std::size_t i = 0; i < std::size(kEnemyNumbers); ++i) {
+    values[i] = host::ReadEnemyNumber(kEnemyNumbers[i].code, slot);
+  }
+  const Text name = host::ReadEnemyText(1, slot);
+  std::string variable;
+  for (std::size_t i = 0; i < std::size(kEnemyNumbers); ++i) {
+    variable.assign(name.view()).append(kEnemyNumbers[i].suffix);
+    WriteIntegerVariable(variable, values[i]);
+  }
+  if (borrowsSlotZero) host::LoadEnemyFile(remembered.view(), 0);
+}
+
+void RunPutEnemy(ArgumentList& args) {
+  const std::string_view file = args[0].view();
+  const int32_t x = IntegerValue(args[1].view());
+  const int32_t y = IntegerValue(args[2].view());
+  const int32_t slot = IntegerValue(args[3].view());
+
+  host::LoadEnemyFile(file, slot);
+  {
+    const Text handle = host::ReadEnemyText(1, slot);
+    host::WriteWorldText(14, 0, slot, handle.view());
+  }
+  host::WriteWorldNumber(24, 0, slot, x);
+  host::WriteWorldNumber(25, 0, slot, y);
+
+  // The engine draws from script variables; they are removed again at once.
+  host::WriteTextVariable("enemyname$", file);
+  WriteIntegerVariable("ex!", x);
+  WriteIntegerVariable("ey!", y);
+  host::ExecScriptLine("#DrawEnemy(enemyname$,ex!,ey!)");
+  host::ExecScriptLine("#Kill(enemyname$)");
+  host::ExecScriptLine("#Kill(ex!)");
+  host::ExecScriptLine("#Kill(ey!)");
+}
+
+}  // namespace dv

@@ -1,0 +1,36 @@
+#include "exports.h"
+
+#include <string_view>
+
+#include "dispatch.h"
+#include "host.h"
+
+namespace {
+std::string_view ViewOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+}  // namespace
+
+extern "C" {
+
+int32_t DV_STDCALL DVPlugInit(void** table, int32_t count) {
+  dv::CopyHostTable(table, count);
+  return 1;
+}
+
+int32_t DV_STDCALL FunctionPtr(int32_t value) { return value; }
+
+void DV_STDCALL DVPlugBegin() {}
+
+int32_t DV_STDCALL DVPlugQuery(const char* name) { return dv::FindCommand(ViewOf(name)) ? 1 : 0; }
+
+int32_t DV_STDCALL DVPlugExecute(const char* line) {
+  // Nothing may unwind into the engine; running out of memory ends the line.
+  try {
+    return dv::ExecuteLine(ViewOf(line));
+  } catch (...) {
+    return 0;
+  }
+}
+
+void DV_STDCALL DVPlugEnd() {}
+
+}  // extern "C"

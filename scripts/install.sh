@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The main job: build the Win32 deliverables, assemble the installation medium
+# under build/medium, and install the product from it under Wine in a private
+# prefix, the way a user would.
+#
+#   scripts/install.sh                 unattended: a driver program clicks through
+#                                      every screen on a private Xvfb display and
+#                                      takes a screenshot of each
+#   scripts/install.sh --interactive   the installer opens on your own $DISPLAY
+#                                      for you to click through
+#
+# Ends by printing the installed files and where the screenshots are.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+interactive=0
+case "${1:-}" in
+  "") ;;
+  --interactive) interactive=1 ;;
+  *) echo "usage: scripts/install.sh [--interactive]" >&2; exit 2 ;;
+esac
+user_display=${DISPLAY:-}
+if [ $interactive = 1 ] && [ -z "$user_display" ]; then
+  echo "install: --interactive needs a display (DISPLAY is not set)" >&2
+  exit 2
+fi
+
+"$root/scripts/deps.sh"
+# The wizard's screens are drawn in "MS Sans Serif" and "Arial": Wine's own
+# fonts and Liberation Sans (Arial's metrics) keep their texts inside their
+# boxes. Only the look depends on them.
+for font in fonts-wine fonts-liberation; do
+  if ! dpkg-query -W -f='${Status}' "$font" 2>/dev/null | grep -q 'install ok installed'; then
+    if [ "$(id -u)" = 0 ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$font" >/dev/null ||
+        echo "install: could not install $font; texts may not fit their boxes" >&2
+    else
+      echo "install: $font is missing; texts may not fit their boxes" >&2
+    fi
+  fi
+done
+"$root/scripts/build.sh" win32
+
+build=$root/build/win32
+medium=$root/build/medium
+state=$root/build/install-state
+shots=$root/build/screenshots
+wine_env=$root/tests/harness/wine-env.sh
+
+need() {  # need FILE: a build product the medium cannot do without
+  [ -f "$1" ] || { echo "install: $1 was not built" >&2; exit 1; }
+  echo "$1"
+}
+windows_path() { echo "Z:${1//\//\\}"; }
+
+# --- The installation medium ---------------------------------------------------
+echo "== assembling the installation medium in $medium"
+rm -rf "$medium"
+mkdir -p "$medium"
+cp "$(need "$build/launcher/launcher.exe")" \
+   "$(need "$build/wizard/instwiz.exe")" \
+   "$(need "$build/outside/dvzip/dvzip.dll")" \
+   "$(need "$build/outside/vbrun60/VBRun60.exe")" "$medium/"
+cp "$root/medium/setup.inf" "$root/medium/eula.txt" "$root/medium/shared/"* "$medium/"
+# The product archive: files only (no folder entries), names relative to the
+# product folder with forward slashes.
+(cd "$root/medium/product" && zip -q -r -D -X "$medium/zip.zip" .)
+
+# A fresh private Wine prefix and display for this installation.
+"$wine_env" stop "$state" >/dev/null 2>&1 || true
+rm -rf "$state"
+trap '"$wine_env" stop "$state" >/dev/null 2>&1 || true' EXIT
+echo "== starting a private Wine prefix (first start takes a few seconds)"
+"$wine_env" start "$state"
+eval "$("$wine_env" env "$state")"
+drive_c=$WINEPREFIX/drive_c
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
+
+# The two desktop shortcuts, written by the shell itself.
+wine "$(need "$build/tests/e2e/makeshortcut.exe")" "$(windows_path "$medium/Dravik.lnk")" \
+  'C:\Dravik2\readme.txt' "Dravik Development System 2.1" </dev/null
+wine "$build/tests/e2e/makeshortcut.exe" "$(windows_path "$medium/Ambrel2.lnk")" \
+  'C:\Dravik2\games\Ambrel2\story.txt' "Ambrel 2" </dev/null
+ls -l "$medium"
+
+# The desktop the shortcuts go to, and an older copy of one shared file, as
+# an earlier installation would have left it, so that the overwrite question
+# shows up.
+mkdir -p "$drive_c/windows/desktop"
+printf 'Dravik grid control 2.0 (older)\r\n' >"$drive_c/windows/system32/dvgrid21.ocx"
+
+# --- The installation -----------------------------------------------------------
+if [ $interactive = 1 ]; then
+  echo "== the installer opens on $user_display; click through it"
+  (cd "$medium" && DISPLAY=$user_display wine launcher.exe </dev/null)
+  wineserver -w
+else
+  echo "== installing unattended; screenshots go to $shots"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  (cd "$medium" && wine "$(need "$build/tests/e2e/autoinstall.exe")" \
+     "$(windows_path "$medium")" "$(windows_path "$shots")" </dev/null)
+  for bmp in "$shots"/*.bmp; do
+    convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"
+  done
+  mkdir -p "$root/docs/screenshots"
+  rm -f "$root/docs/screenshots/"*.png
+  cp "$shots"/*.png "$root/docs/screenshots/"
+fi
+
+# --- What was installed -------------------------------------------------------------
+echo "== installed into C:\\Dravik2\\ ($drive_c/Dravik2)"
+if [ -d "$drive_c/Dravik2" ]; then
+  (cd "$drive_c/Dravik2" && find . -type f -printf '%8s  %P\n' | sort -k2)
+else
+  echo "   (nothing: the installation did not finish)"
+fi
+echo "== shared files in the system folder"
+for f in dvrt21.dll dvgrid21.ocx; do
+  printf '   %s: ' "$f"; tr -d '\r' <"$drive_c/windows/system32/$f" 2>/dev/null || echo "(missing)"
+done
+echo "== desktop shortcuts (c:\\windows\\desktop)"
+ls -l "$drive_c/windows/desktop"
+if [ $interactive = 0 ]; then
+  echo "== screenshots: $shots (copied to docs/screenshots/)"
+  ls "$shots"
+fi

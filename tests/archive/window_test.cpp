@@ -1,0 +1,367 @@
+// The progress window: colour rule, scale, texts, geometry, and the bar's
+// pixels read back from the window under Wine.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "statusbar.h"
+
+namespace archive_test {
+namespace {
+
+namespace sb = wiz::statusbar;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+std::string Hex(COLORREF c) {
+  char text[32];
+  snprintf(text, sizeof(text), "RGB(%d,%d,%d)", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+// The pixels of a rectangle of `dc`, row by row.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<COLORREF> colours;
+  COLORREF at(int x, int y) const { return colours[static_cast<size_t>(y * width + x)]; }
+};
+
+Pixels Capture(HDC source, int left, int top, int width, int height) {
+  Pixels p;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
+  GdiFlush();
+  p.width = width;
+  p.height = height;
+  const auto* raw = static_cast<const DWORD*>(bits);
+  for (int i = 0; i < width * height; ++i) {
+    const DWORD v = raw[i];
+    p.colours.push_back(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  return p;
+}
+
+HWND Bar() { return GetDlgItem(sb::Window(), sb::kBarId); }
+
+// The bar's inner area as the window shows it.
+Pixels BarPixels() {
+  HWND bar = Bar();
+  RECT inner;
+  GetClientRect(bar, &inner);
+  HDC dc = GetDC(bar);
+  Pixels p = Capture(dc, 0, 0, inner.right, inner.bottom);
+  ReleaseDC(bar, dc);
+  return p;
+}
+
+// The bar's inner area as the screen shows it.
+Pixels BarOnScreen() {
+  HWND bar = Bar();
+  RECT inner;
+  GetClientRect(bar, &inner);
+  POINT origin{0, 0};
+  ClientToScreen(bar, &origin);
+  HDC dc = GetDC(nullptr);
+  Pixels p = Capture(dc, origin.x, origin.y, inner.right, inner.bottom);
+  ReleaseDC(nullptr, dc);
+  return p;
+}
+
+// What the bar must show for sPercent, column by column: the strip between
+// positions i - 1 and i carries the colour for i, column 0 the colour for 0,
+// white right of the value.
+std::vector<COLORREF> ExpectedRow(int sPercent, int width) {
+  std::vector<COLORREF> row(static_cast<size_t>(width), kWhite);
+  for (int c = 0; c < width; ++c) {
+    for (int i = 0; i <= sPercent; ++i) {
+      if (sb::ScaleToColumn(i, width) >= c) {
+        row[static_cast<size_t>(c)] = sb::GradientColour(i);
+        break;
+      }
+    }
+  }
+  return row;
+}
+
+// Compares every row of `p` with the expected row; reports the first misfit.
+::testing::AssertionResult ShowsValue(const Pixels& p, int sPercent) {
+  const std::vector<COLORREF> row = ExpectedRow(sPercent, p.width);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (p.at(x, y) != row[static_cast<size_t>(x)]) {
+        return ::testing::AssertionFailure() << "value " << sPercent << ": pixel (" << x << "," << y << ") is "
+                                             << Hex(p.at(x, y)) << ", expected " << Hex(row[static_cast<size_t>(x)]);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string ControlText(int id) {
+  char text[256] = {};
+  GetDlgItemTextA(sb::Window(), id, text, sizeof(text));
+  return text;
+}
+
+class StatusbarWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { sb::Show(); ASSERT_NE(sb::Window(), nullptr); }
+  void TearDown() override { sb::Unload(); }
+};
+
+// --- Plain rules --------------------------------------------------------------------
+
+TEST(StatusbarColour, MatchesTheColourTable) {
+  struct Case {
+    int i, red, blue;
+  } cases[] = {{0, 255, 0}, {1, 252, 2},   {2, 250, 5},  {3, 248, 8},
+               {5, 242, 12}, {50, 130, 125}, {99, 8, 248}, {100, 5, 250}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Hex(sb::GradientColour(c.i)), Hex(RGB(c.red, 0, c.blue))) << "i = " << c.i;
+  }
+}
+
+TEST(StatusbarScale, MapsZeroAndHundredToTheInnerEdges) {
+  struct Case {
+    int x, width, column;
+  } cases[] = {{0, 301, 0},  {100, 301, 300}, {1, 301, 3}, {50, 301, 150}, {99, 301, 297},
+               {0, 1, 0},    {100, 1, 0},     {100, 100, 99}, {1, 100, 0},  {2, 100, 1},
+               {0, 0, -1},   {-5, 301, 0},    {130, 301, 300}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(sb::ScaleToColumn(c.x, c.width), c.column) << c.x << " on " << c.width;
+  }
+  for (int width : {1, 7, 100, 301, 1000}) {
+    for (int x = 1; x <= 100; ++x) EXPECT_GE(sb::ScaleToColumn(x, width), sb::ScaleToColumn(x - 1, width));
+  }
+}
+
+TEST(StatusbarPercentText, PutsABlankOrTheSignFirst) {
+  struct Case {
+    int value;
+    const char* text;
+  } cases[] = {{0, " 0 %"}, {42, " 42 %"}, {100, " 100 %"}, {7, " 7 %"}, {-5, "-5 %"}};
+  for (const Case& c : cases) EXPECT_EQ(sb::PercentText(c.value), c.text) << c.value;
+}
+
+// --- The window -----------------------------------------------------------------------
+
+TEST_F(StatusbarWindow, FreshWindowLayout) {
+  HWND window = sb::Window();
+  char caption[64] = {};
+  GetWindowTextA(window, caption, sizeof(caption));
+  EXPECT_STREQ(caption, "Status");
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_NE(GetClassLongPtrA(window, GCLP_HICON), 0);
+  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  for (LONG bit : {WS_THICKFRAME, WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_CLIPCHILDREN}) {
+    EXPECT_EQ(style & bit, bit) << std::hex << bit;
+  }
+
+  HDC screen = GetDC(nullptr);
+  const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const auto px = [&](int twips) { return MulDiv(twips, dpiX, 1440); };
+  const auto py = [&](int twips) { return MulDiv(twips, dpiY, 1440); };
+
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, px(5745));
+  EXPECT_EQ(client.bottom, py(750));
+  RECT frame;
+  GetWindowRect(window, &frame);
+  EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+  struct Control {
+    int id;
+    const char* cls;
+    const char* text;
+    int left, top, width, height;
+  } controls[] = {
+      {sb::kLabel1Id, "Static", "", 240, 0, 5295, 255},
+      {sb::kBarId, nullptr, nullptr, 240, 240, 4575, 255},
+      {sb::kPercId, "Static", "0 %", 4920, 240, 615, 255},
+  };
+  for (const Control& c : controls) {
+    HWND control = GetDlgItem(window, c.id);
+    ASSERT_NE(control, nullptr) << c.id;
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, px(c.left)) << c.id;
+    EXPECT_EQ(r.top, py(c.top)) << c.id;
+    EXPECT_EQ(r.right - r.left, px(c.width)) << c.id;
+    EXPECT_EQ(r.bottom - r.top, py(c.height)) << c.id;
+    if (c.cls) {
+      char cls[32] = {};
+      GetClassNameA(control, cls, sizeof(cls));
+      EXPECT_STRCASEEQ(cls, c.cls);
+      EXPECT_EQ(ControlText(c.id), c.text);
+    }
+  }
+  EXPECT_TRUE(GetWindowLongA(Bar(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  RECT inner;
+  GetClientRect(Bar(), &inner);
+  EXPECT_LT(inner.right, px(4575)) << "the scale lies inside the sunken border";
+}
+
+TEST_F(StatusbarWindow, ZeroShowsOneRedColumn) {
+  sb::setStatus(0, "Extracting a");
+  const Pixels p = BarPixels();
+  ASSERT_GT(p.width, 2);
+  for (int y : {0, p.height / 2, p.height - 1}) {
+    EXPECT_EQ(Hex(p.at(0, y)), Hex(RGB(255, 0, 0)));
+    EXPECT_EQ(Hex(p.at(1, y)), Hex(kWhite));
+    EXPECT_EQ(Hex(p.at(p.width - 1, y)), Hex(kWhite));
+  }
+  EXPECT_TRUE(ShowsValue(p, 0));
+  EXPECT_EQ(ControlText(sb::kPercId), " 0 %");
+  EXPECT_EQ(ControlText(sb::kLabel1Id), "Extracting a");
+}
+
+TEST_F(StatusbarWindow, HundredLeavesNoWhite) {
+  sb::setStatus(100, "Extracting z");
+  const Pixels p = BarPixels();
+  for (COLORREF c : p.colours) ASSERT_NE(c, kWhite);
+  EXPECT_EQ(Hex(p.at(0, 0)), Hex(RGB(255, 0, 0)));
+  EXPECT_EQ(Hex(p.at(p.width - 1, p.height - 1)), Hex(RGB(5, 0, 250)));
+  EXPECT_TRUE(ShowsValue(p, 100));
+  EXPECT_EQ(ControlText(sb::kPercId), " 100 %");
+}
+
+TEST_F(StatusbarWindow, EveryValueDrawsItsGradient) {
+  for (int value : {1, 2, 3, 5, 42, 50, 99}) {
+    sb::setStatus(value, "item " + std::to_string(value));
+    EXPECT_TRUE(ShowsValue(BarPixels(), value));
+    EXPECT_EQ(ControlText(sb::kPercId), sb::PercentText(value));
+  }
+}
+
+TEST_F(StatusbarWindow, SmallerValueWhitensTheRightPart) {
+  sb::setStatus(80, "a");
+  sb::setStatus(30, "b");
+  const Pixels p = BarPixels();
+  const int edge = sb::ScaleToColumn(30, p.width);
+  EXPECT_EQ(Hex(p.at(edge, 0)), Hex(sb::GradientColour(30)));
+  EXPECT_EQ(Hex(p.at(edge + 1, 0)), Hex(kWhite));
+  EXPECT_TRUE(ShowsValue(p, 30));
+  EXPECT_EQ(ControlText(sb::kLabel1Id), "b");
+}
+
+TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
+  // The labels repaint on every update; the form must not paint over the bar.
+  for (int i = 0; i < 20; ++i) {
+    sb::setStatus(57, "Extracting item " + std::to_string(i));
+    Sleep(20);
+  }
+  EXPECT_TRUE(ShowsValue(BarPixels(), 57));
+  EXPECT_TRUE(ShowsValue(BarOnScreen(), 57));
+}
+
+TEST_F(StatusbarWindow, TextsAreShownUnchanged) {
+  sb::setStatus(10, "Extracting Tom & Jerry\\a&b.txt");
+  EXPECT_EQ(ControlText(sb::kLabel1Id), "Extracting Tom & Jerry\\a&b.txt");
+  EXPECT_TRUE(GetWindowLongA(GetDlgItem(sb::Window(), sb::kLabel1Id), GWL_STYLE) & SS_NOPREFIX);
+}
+
+TEST_F(StatusbarWindow, RepaintComesFromThePersistentImage) {
+  sb::setStatus(64, "a");
+  // Scribble over the bar on screen, then let it repaint itself.
+  HWND bar = Bar();
+  HDC dc = GetDC(bar);
+  RECT inner;
+  GetClientRect(bar, &inner);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &inner, green);
+  DeleteObject(green);
+  ReleaseDC(bar, dc);
+  ASSERT_FALSE(ShowsValue(BarPixels(), 64));
+  RedrawWindow(sb::Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_TRUE(ShowsValue(BarPixels(), 64));
+}
+
+TEST_F(StatusbarWindow, CoveringAndUncoveringKeepsTheBar) {
+  sb::setStatus(57, "a");
+  RECT frame;
+  GetWindowRect(sb::Window(), &frame);
+  HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, frame.left,
+                               frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(cover, nullptr);
+  sb::setStatus(57, "a");  // processes the cover's painting
+  DestroyWindow(cover);
+  // The screen catches up with the uncovering asynchronously under X.
+  ::testing::AssertionResult shown = ::testing::AssertionFailure();
+  for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
+    sb::setStatus(57, "a");
+    Sleep(50);
+    shown = ShowsValue(BarOnScreen(), 57);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(ShowsValue(BarPixels(), 57));
+}
+
+TEST_F(StatusbarWindow, ClosedByTheUserComesBackHidden) {
+  sb::setStatus(10, "a");
+  SendMessageA(sb::Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(sb::Window(), nullptr);
+  sb::setStatus(20, "b");
+  ASSERT_NE(sb::Window(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(sb::Window()));
+  EXPECT_EQ(ControlText(sb::kPercId), " 20 %");
+  EXPECT_EQ(ControlText(sb::kLabel1Id), "b");
+  sb::Unload();
+  EXPECT_EQ(sb::Window(), nullptr);
+  sb::Show();  // the next operation shows a fresh one
+  EXPECT_TRUE(IsWindowVisible(sb::Window()));
+  EXPECT_EQ(ControlText(sb::kPercId), "0 %");
+  EXPECT_EQ(ControlText(sb::kLabel1Id), "");
+}
+
+TEST_F(StatusbarWindow, PendingEventsReachOtherWindows) {
+  struct Seen {
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+      if (m == WM_APP) ++*reinterpret_cast<int*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+      return DefWindowProcA(w, m, wp, lp);
+    }
+  };
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = Seen::Proc;
+  cls.hInstance = GetModuleHandleA(nullptr);
+  cls.lpszClassName = "ArchiveTestOther";
+  RegisterClassA(&cls);
+  HWND other = CreateWindowA("ArchiveTestOther", "other", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+  int seen = 0;
+  SetWindowLongPtrA(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
+  PostMessageA(other, WM_APP, 0, 0);
+  PostMessageA(other, WM_APP, 0, 0);
+  sb::setStatus(5, "a");
+  EXPECT_EQ(seen, 2);
+  DestroyWindow(other);
+}
+
+TEST_F(StatusbarWindow, QuitRequestIsLeftForTheMainLoop) {
+  PostQuitMessage(3);
+  sb::setStatus(5, "a");
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+}  // namespace
+}  // namespace archive_test

@@ -1,0 +1,163 @@
+// Finding windows and controls of other programs, reading and pressing them.
+#include "driver.h"
+
+namespace drv {
+
+namespace {
+
+constexpr DWORD kPollMs = 50;
+constexpr UINT kMessageTimeoutMs = 5000;
+
+struct EnumState {
+  const WindowQuery* query;
+  std::vector<HWND>* found;
+};
+
+BOOL CALLBACK CollectMatching(HWND hwnd, LPARAM lp) {
+  auto* state = reinterpret_cast<EnumState*>(lp);
+  const WindowQuery& q = *state->query;
+  if (q.visibleOnly && !IsWindowVisible(hwnd)) return TRUE;
+  if (q.pid != 0 && ProcessOf(hwnd) != q.pid) return TRUE;
+  if (!q.className.empty() && GetClassNameOf(hwnd) != q.className) return TRUE;
+  if (!q.caption.empty() && GetText(hwnd) != q.caption) return TRUE;
+  state->found->push_back(hwnd);
+  return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lp) {
+  auto* found = reinterpret_cast<std::pair<HWND, std::vector<HWND>*>*>(lp);
+  // EnumChildWindows walks grandchildren too; keep the direct ones.
+  if (GetParent(hwnd) == found->first) found->second->push_back(hwnd);
+  return TRUE;
+}
+
+std::string WithoutAccelerators(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') out.push_back('&'), ++i;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string GetClassNameOf(HWND hwnd) {
+  char name[256] = {};
+  int n = GetClassNameA(hwnd, name, sizeof name);
+  return std::string(name, n > 0 ? n : 0);
+}
+
+DWORD ProcessOf(HWND hwnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  return pid;
+}
+
+std::vector<HWND> FindTopLevelWindows(const WindowQuery& query) {
+  std::vector<HWND> found;
+  EnumState state{&query, &found};
+  EnumWindows(CollectMatching, reinterpret_cast<LPARAM>(&state));
+  return found;
+}
+
+HWND WaitForWindow(const WindowQuery& query, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    std::vector<HWND> found = FindTopLevelWindows(query);
+    if (!found.empty()) return found.front();
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Sleep(kPollMs);
+  }
+}
+
+bool WaitForNoWindow(const WindowQuery& query, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (FindTopLevelWindows(query).empty()) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(kPollMs);
+  }
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::vector<HWND> children;
+  std::pair<HWND, std::vector<HWND>*> state{parent, &children};
+  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&state));
+  return children;
+}
+
+HWND FindChild(HWND parent, const std::string& className, const std::string& text) {
+  for (HWND child : ChildWindows(parent)) {
+    if (!className.empty() && GetClassNameOf(child) != className) continue;
+    if (!text.empty()) {
+      const std::string t = GetText(child);
+      if (t != text && WithoutAccelerators(t) != WithoutAccelerators(text)) continue;
+    }
+    return child;
+  }
+  return nullptr;
+}
+
+HWND FindChildById(HWND parent, int id) { return GetDlgItem(parent, id); }
+
+std::string GetText(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
+    return {};
+  std::string text(length + 1, '\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied))
+    return {};
+  text.resize(copied < text.size() ? copied : text.size() - 1);
+  return text;
+}
+
+bool SetText(HWND hwnd, const std::string& text) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                             kMessageTimeoutMs, &result) != 0 &&
+         result != 0;
+}
+
+bool ClickButton(HWND button) { return button && PostMessageA(button, BM_CLICK, 0, 0); }
+
+bool PressButton(HWND parent, const std::string& text) { return ClickButton(FindChild(parent, "Button", text)); }
+
+bool PressButtonById(HWND parent, int id) { return ClickButton(FindChildById(parent, id)); }
+
+// --- Message boxes ----------------------------------------------------------
+
+MessageBoxInfo ReadMessageBox(HWND box) {
+  MessageBoxInfo info;
+  info.hwnd = box;
+  info.caption = GetText(box);
+  for (HWND child : ChildWindows(box)) {
+    const std::string cls = GetClassNameOf(child);
+    const LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (cls == "Button") {
+      if (!(style & WS_VISIBLE)) continue;
+      info.buttons.push_back(WithoutAccelerators(GetText(child)));
+      if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) info.defaultButton = info.buttons.back();
+    } else if (cls == "Static") {
+      if ((style & SS_TYPEMASK) == SS_ICON) {
+        if ((style & WS_VISIBLE) && SendMessageA(child, STM_GETICON, 0, 0) != 0) info.hasIcon = true;
+      } else if (info.text.empty()) {
+        info.text = GetText(child);
+      }
+    }
+  }
+  return info;
+}
+
+std::optional<MessageBoxInfo> WaitForMessageBox(const std::string& caption, DWORD pid, DWORD timeoutMs) {
+  HWND box = WaitForWindow(WindowQuery{caption, "#32770", pid, true}, timeoutMs);
+  if (!box) return std::nullopt;
+  return ReadMessageBox(box);
+}
+
+}  // namespace drv

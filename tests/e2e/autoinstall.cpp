@@ -1,0 +1,115 @@
+// autoinstall.exe MEDIUM_FOLDER SHOT_FOLDER
+// Installs from a medium the way a user would: starts launcher.exe, answers
+// every screen with the typical choice (Yes, Setup, I Agree, the default
+// folder, Install!, Yes, Yes to existing shared files, OK) and saves a BMP
+// screenshot of each screen into SHOT_FOLDER. Ends with 0 when the launcher
+// ended with 0 after "Setup Complete!!!".
+#include <cstdio>
+#include <string>
+
+#include "session.h"
+
+namespace {
+
+using e2e::Session;
+
+std::string shotFolder;
+int shotNumber = 0;
+
+void Shot(const std::string& name) {
+  Sleep(400);  // let the screen settle
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", ++shotNumber);
+  const std::string path = shotFolder + prefix + name + ".bmp";
+  std::printf("autoinstall: %s%s\n", drv::SaveScreenshot(path) ? "screenshot " : "NO screenshot ",
+              path.c_str());
+  std::fflush(stdout);
+}
+
+int Fail(const char* what) {
+  std::printf("autoinstall: FAILED: %s\n", what);
+  Shot("failure");
+  return 1;
+}
+
+std::string WithBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+// After the confirmation: shared-file prompts, the progress window and the
+// completion message, in whatever order they come.
+int FinishInstallation(const Session& s) {
+  bool progressShot = false;
+  bool promptShot = false;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 10 * 60 * 1000) {
+    if (!progressShot && !s.WindowsNow("Status").empty()) {
+      Shot("progress");
+      progressShot = true;
+    }
+    std::vector<HWND> prompts = s.WindowsNow(e2e::kFileExistsCaption);
+    if (!prompts.empty()) {
+      if (!promptShot) Shot("file-exists");
+      promptShot = true;
+      drv::PressButton(prompts.front(), "Yes");
+      Sleep(300);
+      continue;
+    }
+    if (std::optional<drv::MessageBoxInfo> done = s.Box("SETUP", 0)) {
+      Shot("complete");
+      std::printf("autoinstall: %s\n", done->text.c_str());
+      e2e::Answer(*done, "OK");
+      return s.WizardEnded() ? 0 : Fail("the wizard did not end");
+    }
+    if (s.WizardEnded(0)) return Fail("the wizard ended before Setup Complete!!!");
+    Sleep(20);
+  }
+  return Fail("no completion message");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::printf("usage: autoinstall MEDIUM_FOLDER SHOT_FOLDER\n");
+    return 2;
+  }
+  const std::string medium = WithBackslash(argv[1]);
+  shotFolder = WithBackslash(argv[2]);
+  drv::MakeFolders(shotFolder);
+
+  drv::ChildProcess launcher = drv::StartProcess(drv::Quote(medium + "launcher.exe"), medium);
+  if (!launcher.started()) return Fail("launcher.exe did not start");
+  std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", launcher.id(), 60000);
+  if (!question) return Fail("no question from the launcher");
+  std::printf("autoinstall: launcher asks \"%s\"\n", question->text.c_str());
+  Shot("launcher-question");
+  e2e::Answer(*question, "Yes");
+
+  std::unique_ptr<Session> s = Session::Attach(medium + "instwiz.exe", 120000);
+  if (!s->started()) return Fail("the launcher did not start instwiz.exe");
+  HWND setup = s->Window(e2e::kSetupCaption, 60000);
+  if (!setup) return Fail("no start screen");
+  Shot("start-screen");
+  drv::PressButton(setup, "Setup");
+  HWND eula = s->Window(e2e::kEulaCaption);
+  if (!eula) return Fail("no licence window");
+  Shot("licence");
+  drv::PressButton(eula, "I Agree");
+  HWND browse = s->Window(e2e::kBrowseCaption);
+  if (!browse) return Fail("no destination window");
+  Shot("destination");
+  std::printf("autoinstall: installing into %s\n", drv::GetText(drv::FindChild(browse, "Edit")).c_str());
+  drv::PressButton(browse, "Install!");
+  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
+  if (!confirm) return Fail("no confirmation");
+  Shot("confirmation");
+  e2e::Answer(*confirm, "Yes");
+
+  if (const int rc = FinishInstallation(*s); rc != 0) return rc;
+  if (!launcher.WaitForExit(60000)) return Fail("the launcher did not end");
+  const DWORD code = launcher.ExitCode().value_or(1);
+  std::printf("autoinstall: launcher ended with exit code %lu\n", static_cast<unsigned long>(code));
+  return code == 0 ? 0 : 1;
+}

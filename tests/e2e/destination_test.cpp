@@ -1,0 +1,161 @@
+// The destination window: the box `dest`, the confirmation, an unusable
+// folder and "Cancel" on every screen.
+#include <gtest/gtest.h>
+
+#include "e2e_steps.h"
+
+namespace e2e {
+namespace {
+
+const char kBadFolderText[] =
+    "The installation directory structure is not correct!\rIt probably contains invalid characters.";
+
+TEST(Destination, EmptyBoxAsksToFillItInAndOffersTheDefault) {
+  Medium medium;
+  auto s = Session::Direct(medium);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  TypeInto(DestBox(browse), "");
+  ASSERT_EQ(drv::GetText(DestBox(browse)), "");
+  ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+  std::optional<drv::MessageBoxInfo> fill = s->Box("SETUP");
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(fill->text, "Please Fill In The Destination Directory!!!");
+  EXPECT_EQ(fill->buttons, std::vector<std::string>{"OK"});
+  EXPECT_FALSE(fill->hasIcon);
+  ASSERT_TRUE(Answer(*fill, "OK"));
+  ASSERT_TRUE(s->NoWindow("SETUP"));
+  EXPECT_EQ(drv::GetText(DestBox(browse)), medium.defaultDest());
+
+  // The next "Install!" offers the default folder.
+  ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->text, "Is This Information Correct?\rInstallation Directory: " + medium.defaultDest());
+  EXPECT_EQ(confirm->buttons, (std::vector<std::string>{"Yes", "No"}));
+  ASSERT_TRUE(Answer(*confirm, "No"));
+}
+
+TEST(Destination, FolderWithoutFinalBackslashGetsOne) {
+  Medium medium;
+  auto s = Session::Direct(medium);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  const std::string folder = medium.Scratch("Games\\No Slash");
+  TypeInto(DestBox(browse), folder);
+  const std::optional<std::string> confirmation = s->InstallConfirmed(browse);
+  ASSERT_TRUE(confirmation);
+  EXPECT_EQ(*confirmation, "Is This Information Correct?\rInstallation Directory: " + folder + "\\");
+  FinishInstallation(*s);
+  ExpectArchiveUnpacked(medium, folder + "\\");
+}
+
+TEST(Destination, NoToTheConfirmationCreatesNothing) {
+  Medium medium;
+  auto s = Session::Direct(medium);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  const std::string folder = medium.Scratch("Not\\Made\\");
+  TypeInto(DestBox(browse), folder);
+  ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
+  ASSERT_TRUE(confirm);
+  ASSERT_TRUE(Answer(*confirm, "No"));
+  ASSERT_TRUE(s->NoWindow("Confirmation"));
+  EXPECT_FALSE(drv::PathExists(medium.Scratch("Not")));
+  EXPECT_EQ(drv::GetText(DestBox(browse)), folder);
+  EXPECT_TRUE(IsWindowEnabled(drv::FindChild(browse, "Button", "Install!")));
+  EXPECT_TRUE(IsWindowEnabled(drv::FindChild(browse, "Button", "Default")));
+  EXPECT_FALSE(s->WizardEnded(0));
+}
+
+TEST(Destination, FolderNamesWithInvalidCharactersCannotBeInstalledInto) {
+  Medium medium;
+  auto s = Session::Direct(medium);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  const std::string folder = medium.Scratch("bad|name<>\\");
+  TypeInto(DestBox(browse), folder);
+  ASSERT_TRUE(s->InstallConfirmed(browse));
+  std::optional<drv::MessageBoxInfo> bad = s->Box("Cannot install!");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->text, kBadFolderText);
+  EXPECT_EQ(bad->buttons, std::vector<std::string>{"OK"});
+  EXPECT_FALSE(bad->hasIcon);
+  ASSERT_TRUE(Answer(*bad, "OK"));
+  ASSERT_TRUE(s->NoWindow("Cannot install!"));
+  EXPECT_EQ(drv::GetText(DestBox(browse)), "C:\\Program Files\\Dravik2\\");
+  EXPECT_FALSE(drv::PathExists(medium.defaultDest()));
+
+  // The next "Install!" offers the replacement folder.
+  ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->text, "Is This Information Correct?\rInstallation Directory: C:\\Program Files\\Dravik2\\");
+  ASSERT_TRUE(Answer(*confirm, "No"));
+}
+
+enum class CancelOn { StartScreen, Licence, DestinationYes, DestinationNo };
+
+TEST(Cancel, EndsTheWizardOnEveryScreen) {
+  struct Case {
+    const char* name;
+    CancelOn where;
+    bool ends;
+  } cases[] = {
+      {"start screen", CancelOn::StartScreen, true},
+      {"licence", CancelOn::Licence, true},
+      {"destination, Yes", CancelOn::DestinationYes, true},
+      {"destination, No", CancelOn::DestinationNo, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Medium medium;
+    auto s = Session::ViaLauncher(medium);
+    ASSERT_TRUE(s->started());
+    HWND setup = s->Window(kSetupCaption);
+    ASSERT_TRUE(setup);
+    if (c.where == CancelOn::StartScreen) {
+      ASSERT_TRUE(drv::PressButton(setup, "Cancel"));
+    } else {
+      ASSERT_TRUE(drv::PressButton(setup, "Setup"));
+      HWND eula = s->Window(kEulaCaption);
+      ASSERT_TRUE(eula);
+      if (c.where == CancelOn::Licence) {
+        ASSERT_TRUE(drv::PressButton(eula, "Cancel"));
+      } else {
+        ASSERT_TRUE(drv::PressButton(eula, "I Agree"));
+        HWND browse = s->Window(kBrowseCaption);
+        ASSERT_TRUE(browse);
+        const std::string typed = medium.Scratch("Typed\\");
+        TypeInto(DestBox(browse), typed);
+        ASSERT_TRUE(drv::PressButton(browse, "Cancel"));
+        std::optional<drv::MessageBoxInfo> ask = s->Box("Cancel");
+        ASSERT_TRUE(ask);
+        EXPECT_EQ(ask->text, "Installation is not complete! Are you sure you want to cancel?");
+        EXPECT_EQ(ask->buttons, (std::vector<std::string>{"Yes", "No"}));
+        EXPECT_FALSE(ask->hasIcon);
+        ASSERT_TRUE(Answer(*ask, c.ends ? "Yes" : "No"));
+        if (!c.ends) {
+          ASSERT_TRUE(s->NoWindow("Cancel"));
+          EXPECT_FALSE(s->WizardEnded(500));
+          EXPECT_EQ(drv::GetText(DestBox(browse)), typed);
+          // Still usable: the installation goes ahead into the typed folder.
+          ASSERT_TRUE(s->InstallConfirmed(browse));
+          FinishInstallation(*s);
+          ExpectArchiveUnpacked(medium, typed);
+        }
+      }
+    }
+    EXPECT_TRUE(s->WizardEnded());
+    EXPECT_EQ(s->WizardExitCode(), std::optional<DWORD>(0));
+    EXPECT_EQ(s->LauncherExitCode(), std::optional<DWORD>(0));
+    if (c.ends) {
+      EXPECT_FALSE(drv::PathExists(medium.defaultDest()));
+      EXPECT_TRUE(s->WindowsNow("SETUP").empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e

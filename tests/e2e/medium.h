@@ -1,0 +1,77 @@
+// One installation medium in a fresh temporary folder, made the way a test
+// asks for it: the deliverables, "setup.inf", "eula.txt", "zip.zip", the two
+// shortcut files and shared files. Shared files that a test places in the
+// system folder and shortcuts on the desktop are removed again at the end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "zipmaker.h"
+
+namespace e2e {
+
+struct SharedFile {
+  std::string name;
+  std::string bytes;
+};
+
+struct MediumSpec {
+  std::string title = "Dravik Development System, Version 2.1";
+  // setup.inf line 2; empty means "<temporary folder>\Dravik2\".
+  std::string defaultDest;
+  // setup.inf lines 3 and on, in order ("VBRun60.exe" marks the runtime).
+  std::vector<std::string> setupEntries;
+  // Shared files placed beside the wizard (need not match setupEntries).
+  std::vector<SharedFile> sharedFiles;
+  std::vector<ZipEntry> archive = SampleArchive();
+  std::optional<std::string> zipBytes;  // replaces the archive made from `archive`
+  std::string eula = "SOFTWARE AGREEMENT\r\n\r\nYou may install this product.\r\n";
+  bool withSetupInf = true;
+  bool withEula = true;
+  bool withDvzip = true;
+  bool withRuntime = true;
+
+  static std::vector<ZipEntry> SampleArchive();
+};
+
+class Medium {
+ public:
+  explicit Medium(const MediumSpec& spec = {});
+  Medium(const Medium&) = delete;
+  Medium& operator=(const Medium&) = delete;
+  ~Medium();
+
+  const MediumSpec& spec() const { return spec_; }
+  // The medium's folder, ending with a backslash.
+  const std::string& folder() const { return folder_; }
+  std::string operator/(const std::string& name) const { return folder_ + name; }
+  // A folder of this medium's temporary tree for destinations; not created.
+  std::string Scratch(const std::string& name) const { return root_.path() + name; }
+  const std::string& defaultDest() const { return defaultDest_; }
+
+  // Puts a file into the system folder now and removes it at the end.
+  void PlaceInSystemFolder(const std::string& name, const std::string& bytes);
+  // Removes this file from the system folder at the end.
+  void CleanUpSystemFile(const std::string& name);
+
+  static std::string ShortcutBytes(const std::string& which);
+
+ private:
+  MediumSpec spec_;
+  drv::TempFolder root_{"dvmedium"};
+  std::string folder_;
+  std::string defaultDest_;
+  std::vector<std::string> systemFiles_;
+};
+
+// The system folder, ending with a backslash.
+std::string SystemFolder();
+// "c:\windows\desktop\", made when missing.
+std::string DesktopFolder();
+// A name for a shared file that no other test uses.
+std::string UniqueSharedName(const std::string& stem);
+
+}  // namespace e2e

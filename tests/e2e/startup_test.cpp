@@ -1,0 +1,127 @@
+// Start-up failures, and damaged or missing parts of the medium that the
+// installation carries on past.
+#include <gtest/gtest.h>
+
+#include "e2e_steps.h"
+
+namespace e2e {
+namespace {
+
+TEST(StartupFailure, MissingFilesShowOnlyTheirMessage) {
+  struct Case {
+    const char* name;
+    bool withSetupInf;
+    bool withDvzip;
+    std::string message;
+  } cases[] = {
+      {"no setup.inf", false, true, "Could not open setup.inf!!!"},
+      {"no dvzip.dll", true, false, "Could not initialise dvzip.dll.  Try opening zip.zip and install manually"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediumSpec spec;
+    spec.withSetupInf = c.withSetupInf;
+    spec.withDvzip = c.withDvzip;
+    Medium medium(spec);
+    auto s = Session::Direct(medium);
+    ASSERT_TRUE(s->started());
+    std::optional<drv::MessageBoxInfo> box = s->Box("SETUP");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, c.message);
+    EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(box->hasIcon);
+    EXPECT_TRUE(s->WindowsNow(kSetupCaption).empty()) << "a window is shown before the message";
+    ASSERT_TRUE(Answer(*box, "OK"));
+    EXPECT_TRUE(s->WizardEnded());
+  }
+}
+
+TEST(StartupFailure, MissingLicenceEndsTheWizardAfterSetup) {
+  MediumSpec spec;
+  spec.withEula = false;
+  Medium medium(spec);
+  auto s = Session::Direct(medium);
+  HWND setup = s->Window(kSetupCaption);
+  ASSERT_TRUE(setup) << "the start screen comes up first";
+  ASSERT_TRUE(drv::PressButton(setup, "Setup"));
+  std::optional<drv::MessageBoxInfo> box = s->Box("File Not Found");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, "License Agreement File: EULA.txt Not Found.  Quitting...");
+  EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+  EXPECT_FALSE(box->hasIcon);
+  EXPECT_TRUE(s->WindowsNow(kEulaCaption).empty());
+  ASSERT_TRUE(Answer(*box, "OK"));
+  EXPECT_TRUE(s->WizardEnded());
+}
+
+TEST(DamagedMedium, InstallationStillCompletes) {
+  const std::string before = UniqueSharedName("before.dll");
+  const std::string after = UniqueSharedName("after.dll");
+  struct Case {
+    const char* name;
+    bool damagedZip;
+    bool withRuntime;
+  } cases[] = {
+      {"damaged zip.zip", true, true},
+      {"missing VBRun60.exe", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediumSpec spec;
+    spec.setupEntries = {before, "VBRun60.exe", after};
+    spec.sharedFiles = {{before, "before"}, {after, "after"}};
+    spec.withRuntime = c.withRuntime;
+    if (c.damagedZip) spec.zipBytes = std::string("PK\x03\x04 this is not a whole archive", 34);
+    Medium medium(spec);
+    medium.CleanUpSystemFile(before);
+    medium.CleanUpSystemFile(after);
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(s->InstallConfirmed(browse));
+    FinishInstallation(*s);
+    const std::string dest = medium.defaultDest();
+    EXPECT_TRUE(drv::IsFolder(dest));
+    EXPECT_EQ(drv::ReadFile(SystemFolder() + before), "before");
+    if (c.damagedZip) {
+      EXPECT_EQ(drv::ReadFile(SystemFolder() + after), "after");
+      EXPECT_TRUE(drv::PathExists(dest + "VBRun60.exe"));
+    } else {
+      // The failed runtime copy ends the system-file step; unpacking goes on.
+      EXPECT_FALSE(drv::PathExists(SystemFolder() + after));
+      EXPECT_FALSE(drv::PathExists(dest + "VBRun60.exe"));
+      ExpectArchiveUnpacked(medium, dest);
+    }
+    DeleteFileA((SystemFolder() + before).c_str());
+    DeleteFileA((SystemFolder() + after).c_str());
+  }
+}
+
+TEST(DamagedMedium, EntryNamesCannotWriteOutsideTheDestination) {
+  MediumSpec spec;
+  spec.archive = {
+      {"inside.txt", "inside"},
+      {"../escape1.txt", "out"},
+      {"..\\escape2.txt", "out"},
+      {"data/../../escape3.txt", "out"},
+      {"data\\..\\..\\escape4.txt", "out"},
+      {"data/deeper.txt", "deeper"},
+  };
+  Medium medium(spec);
+  const std::string outside = medium.Scratch("");
+  auto s = Session::Direct(medium);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  ASSERT_TRUE(s->InstallConfirmed(browse));
+  FinishInstallation(*s);
+  const std::string dest = medium.defaultDest();
+  EXPECT_EQ(drv::ReadFile(dest + "inside.txt"), "inside");
+  EXPECT_EQ(drv::ReadFile(dest + "data\\deeper.txt"), "deeper");
+  for (const char* name : {"escape1.txt", "escape2.txt", "escape3.txt", "escape4.txt"}) {
+    EXPECT_FALSE(drv::PathExists(outside + name)) << name;
+    EXPECT_FALSE(drv::PathExists(medium.folder() + name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace e2e

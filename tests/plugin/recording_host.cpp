@@ -1,0 +1,376 @@
+#include "recording_host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "autostring_shim.h"
+#include "exports.h"
+
+namespace dvtest {
+namespace {
+
+RecordingHost* g_current = nullptr;
+
+std::string Num(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+std::string Int(int32_t v) { return std::to_string(v); }
+std::string Str(const dv::Unit16* s) { return s ? Printable(s) : std::string("<null>"); }
+std::u16string Own(const dv::Unit16* s) { return s ? std::u16string(s) : std::u16string(); }
+
+std::u16string Trim(std::u16string_view s) {
+  while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+  return std::u16string(s);
+}
+
+// The engine's argument splitter as far as these tests need it: commas
+// outside double quotes separate arguments, blanks around them go.
+std::vector<std::u16string> SplitArguments(std::u16string_view list) {
+  std::vector<std::u16string> parts;
+  if (Trim(list).empty()) return parts;
+  std::u16string current;
+  bool quoted = false;
+  for (char16_t c : list) {
+    if (c == u'"') quoted = !quoted;
+    if (c == u',' && !quoted) {
+      parts.push_back(Trim(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  parts.push_back(Trim(current));
+  return parts;
+}
+
+bool IsNumber(const std::u16string& s) {
+  if (s.empty()) return false;
+  std::string bytes;
+  for (char16_t c : s) {
+    if (c > 0x7F) return false;
+    bytes.push_back(static_cast<char>(c));
+  }
+  char* end = nullptr;
+  std::strtod(bytes.c_str(), &end);
+  return end && *end == '\0' && end != bytes.c_str();
+}
+
+RecordingHost& H() { return RecordingHost::Current(); }
+
+// ---- The fake services (stdcall is empty in the native tree) ----
+
+void FakeExecScriptLine(dv::AutoString line) {
+  H().Record("ExecScriptLine(" + Str(line) + ")", {line});
+  const std::u16string text = Own(line);
+  if (text.rfind(u"#Kill(", 0) == 0 && text.back() == u')') {
+    const std::u16string name = text.substr(6, text.size() - 7);
+    H().numbers.erase(name);
+    H().texts.erase(name);
+  }
+  if (text == u"#TargetHandle(plug_target$)") H().texts[u"plug_target$"] = H().targetHandle;
+  if (H().onScriptLine) H().onScriptLine(text);
+}
+
+dv::HostText FakeReadTextVariable(dv::AutoString name) {
+  H().Record("ReadTextVariable(" + Str(name) + ")", {name});
+  auto it = H().texts.find(Own(name));
+  return H().Answer(it == H().texts.end() ? u"" : it->second);
+}
+
+double FakeReadNumberVariable(dv::AutoString name) {
+  H().Record("ReadNumberVariable(" + Str(name) + ")", {name});
+  auto it = H().numbers.find(Own(name));
+  return it == H().numbers.end() ? 0.0 : it->second;
+}
+
+void FakeWriteTextVariable(dv::AutoString name, dv::AutoString value) {
+  H().Record("WriteTextVariable(" + Str(name) + "," + Str(value) + ")", {name, value});
+  H().texts[Own(name)] = Own(value);
+}
+
+void FakeWriteNumberVariable(dv::AutoString name, double value) {
+  H().Record("WriteNumberVariable(" + Str(name) + "," + Num(value) + ")", {name});
+  H().numbers[Own(name)] = value;
+}
+
+void FakeLoadEnemyFile(dv::AutoString file, int32_t slot) {
+  H().Record("LoadEnemyFile(" + Str(file) + "," + Int(slot) + ")", {file});
+  auto it = H().enemyFiles.find(Own(file));
+  H().enemies[slot] = it == H().enemyFiles.end() ? Enemy{} : it->second;
+  H().loadedEnemyFile[slot] = Own(file);
+}
+
+int32_t FakeReadEnemyNumber(int32_t code, int32_t slot) {
+  H().Record("ReadEnemyNumber(" + Int(code) + "," + Int(slot) + ")", {});
+  if (code < 0 || code > 13) return 0;
+  return H().enemies[slot].numbers[static_cast<std::size_t>(code)];
+}
+
+dv::HostText FakeReadEnemyText(int32_t code, int32_t slot) {
+  H().Record("ReadEnemyText(" + Int(code) + "," + Int(slot) + ")", {});
+  return H().Answer(code == 1 ? H().enemies[slot].name : u"");
+}
+
+void FakeWriteEnemyNumber(int32_t code, int32_t value, int32_t slot) {
+  H().Record("WriteEnemyNumber(" + Int(code) + "," + Int(value) + "," + Int(slot) + ")", {});
+  if (code >= 0 && code <= 13) H().enemies[slot].numbers[static_cast<std::size_t>(code)] = value;
+}
+
+template <typename Map>
+auto Lookup(const Map& map, const Key3& key) -> typename Map::mapped_type {
+  auto it = map.find(key);
+  return it == map.end() ? typename Map::mapped_type{} : it->second;
+}
+
+int32_t FakeReadCharacterNumber(int32_t code, int32_t a, int32_t b) {
+  H().Record("ReadCharacterNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
+  return Lookup(H().characterNumbers, {code, a, b});
+}
+
+dv::HostText FakeReadCharacterText(int32_t code, int32_t index, int32_t slot) {
+  H().Record("ReadCharacterText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
+  return H().Answer(Lookup(H().characterTexts, {code, index, slot}));
+}
+
+dv::HostText FakeReadWorldText(int32_t code, int32_t index, int32_t slot) {
+  H().Record("ReadWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
+  return H().Answer(Lookup(H().worldTexts, {code, index, slot}));
+}
+
+int32_t FakeReadWorldNumber(int32_t code, int32_t index, int32_t slot) {
+  H().Record("ReadWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
+  return Lookup(H().worldNumbers, {code, index, slot});
+}
+
+void FakeWriteWorldText(int32_t code, int32_t index, int32_t slot, dv::AutoString text) {
+  H().Record("WriteWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Str(text) + ")", {text});
+  H().worldTexts[{code, index, slot}] = Own(text);
+}
+
+void FakeWriteWorldNumber(int32_t code, int32_t index, int32_t slot, int32_t value) {
+  H().Record("WriteWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Int(value) + ")", {});
+  H().worldNumbers[{code, index, slot}] = value;
+}
+
+dv::HostText FakeParseCommandName(dv::AutoString line) {
+  H().Record("ParseCommandName(" + Str(line) + ")", {line});
+  std::u16string text = Own(line);
+  std::size_t start = text.find_first_not_of(u" #");
+  if (start == std::u16string::npos) return H().Answer(u"");
+  std::u16string name = Trim(text.substr(start, text.find(u'(') == std::u16string::npos
+                                                    ? std::u16string::npos
+                                                    : text.find(u'(') - start));
+  for (auto& c : name) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return H().Answer(name);
+}
+
+dv::HostText FakeParseArgumentList(dv::AutoString line) {
+  H().Record("ParseArgumentList(" + Str(line) + ")", {line});
+  std::u16string text = Own(line);
+  const std::size_t open = text.find(u'(');
+  const std::size_t close = text.rfind(u')');
+  if (open == std::u16string::npos) return H().Answer(u"");
+  const std::size_t end = (close == std::u16string::npos || close < open) ? text.size() : close;
+  return H().Answer(text.substr(open + 1, end - open - 1));
+}
+
+int32_t FakeCountArguments(dv::AutoString list) {
+  H().Record("CountArguments(" + Str(list) + ")", {list});
+  if (H().countAnswer) return *H().countAnswer;
+  return static_cast<int32_t>(SplitArguments(Own(list)).size());
+}
+
+dv::HostText FakeArgumentAt(dv::AutoString list, int32_t n) {
+  H().Record("ArgumentAt(" + Str(list) + "," + Int(n) + ")", {list});
+  const auto parts = SplitArguments(Own(list));
+  if (n < 1 || static_cast<std::size_t>(n) > parts.size()) return H().Answer(u"");
+  return H().Answer(parts[static_cast<std::size_t>(n - 1)]);
+}
+
+int32_t FakeArgumentType(dv::AutoString argument) {
+  H().Record("ArgumentType(" + Str(argument) + ")", {argument});
+  const std::u16string text = Own(argument);
+  if (!text.empty() && text.back() == u'!') return dv::kArgNum;
+  if (!text.empty() && text.back() == u'$') return dv::kArgLit;
+  return IsNumber(text) ? dv::kArgNum : dv::kArgLit;
+}
+
+void FakeShowDebugText(dv::AutoString text) {
+  H().Record("ShowDebugText(" + Str(text) + ")", {text});
+  H().messages.push_back(Str(text));
+}
+
+dv::HostText FakeReadPathSetting(int32_t code) {
+  H().Record("ReadPathSetting(" + Int(code) + ")", {});
+  auto it = H().pathSettings.find(code);
+  return H().Answer(it == H().pathSettings.end() ? u"" : it->second);
+}
+
+void FakeLoadSpecialMoveFile(dv::AutoString file) {
+  H().Record("LoadSpecialMoveFile(" + Str(file) + ")", {file});
+  H().currentMove = Own(file);
+}
+
+dv::HostText FakeReadSpecialMoveText(int32_t code) {
+  H().Record("ReadSpecialMoveText(" + Int(code) + ")", {});
+  auto it = H().moveTexts.find(code);
+  return H().Answer(it == H().moveTexts.end() ? u"" : it->second);
+}
+
+void FakeLoadItemFile(dv::AutoString file, int32_t slot) {
+  H().Record("LoadItemFile(" + Str(file) + "," + Int(slot) + ")", {file});
+  H().lastItem = Own(file);
+}
+
+int32_t FakeReadItemNumber(int32_t code, int32_t a, int32_t b) {
+  H().Record("ReadItemNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
+  auto& flags = H().itemNumbers[H().lastItem];
+  auto it = flags.find(code);
+  return it == flags.end() ? 0 : it->second;
+}
+
+int32_t FakeReadBoardNumber(int32_t code, int32_t x, int32_t y, int32_t layer) {
+  H().Record("ReadBoardNumber(" + Int(code) + "," + Int(x) + "," + Int(y) + "," + Int(layer) + ")", {});
+  return Lookup(H().boardNumbers, {code, x, y});
+}
+
+template <typename Fn>
+void* Entry(Fn fn) {
+  return reinterpret_cast<void*>(fn);
+}
+
+std::array<void*, dv::kHostTableSize> FullTable() {
+  std::array<void*, dv::kHostTableSize> t{};
+  t[dv::kExecScriptLine] = Entry(&FakeExecScriptLine);
+  t[dv::kReadTextVariable] = Entry(&FakeReadTextVariable);
+  t[dv::kReadNumberVariable] = Entry(&FakeReadNumberVariable);
+  t[dv::kWriteTextVariable] = Entry(&FakeWriteTextVariable);
+  t[dv::kWriteNumberVariable] = Entry(&FakeWriteNumberVariable);
+  t[dv::kLoadEnemyFile] = Entry(&FakeLoadEnemyFile);
+  t[dv::kReadEnemyNumber] = Entry(&FakeReadEnemyNumber);
+  t[dv::kReadEnemyText] = Entry(&FakeReadEnemyText);
+  t[dv::kWriteEnemyNumber] = Entry(&FakeWriteEnemyNumber);
+  t[dv::kReadCharacterNumber] = Entry(&FakeReadCharacterNumber);
+  t[dv::kReadCharacterText] = Entry(&FakeReadCharacterText);
+  t[dv::kReadWorldText] = Entry(&FakeReadWorldText);
+  t[dv::kReadWorldNumber] = Entry(&FakeReadWorldNumber);
+  t[dv::kWriteWorldText] = Entry(&FakeWriteWorldText);
+  t[dv::kWriteWorldNumber] = Entry(&FakeWriteWorldNumber);
+  t[dv::kParseCommandName] = Entry(&FakeParseCommandName);
+  t[dv::kParseArgumentList] = Entry(&FakeParseArgumentList);
+  t[dv::kCountArguments] = Entry(&FakeCountArguments);
+  t[dv::kArgumentAt] = Entry(&FakeArgumentAt);
+  t[dv::kArgumentType] = Entry(&FakeArgumentType);
+  t[dv::kShowDebugText] = Entry(&FakeShowDebugText);
+  t[dv::kReadPathSetting] = Entry(&FakeReadPathSetting);
+  t[dv::kLoadSpecialMoveFile] = Entry(&FakeLoadSpecialMoveFile);
+  t[dv::kReadSpecialMoveText] = Entry(&FakeReadSpecialMoveText);
+  t[dv::kLoadItemFile] = Entry(&FakeLoadItemFile);
+  t[dv::kReadItemNumber] = Entry(&FakeReadItemNumber);
+  t[dv::kReadBoardNumber] = Entry(&FakeReadBoardNumber);
+  return t;
+}
+
+}  // namespace
+
+std::u16string Units(std::string_view bytes) {
+  std::u16string units;
+  for (char c : bytes) units.push_back(static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(c))));
+  return units;
+}
+
+std::string Printable(std::u16string_view units) {
+  std::string out;
+  for (char16_t u : units) {
+    if (u >= 0x20 && u < 0x7F) {
+      out.push_back(static_cast<char>(u));
+    } else {
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "\\u{%04X}", static_cast<unsigned>(u));
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+RecordingHost::RecordingHost() {
+  g_current = this;
+  Install();
+}
+
+RecordingHost::~RecordingHost() {
+  std::array<void*, dv::kHostTableSize> none{};
+  DVPlugInit(none.data(), dv::kHostTableSize);
+  g_current = nullptr;
+}
+
+void RecordingHost::Install(int32_t count, std::vector<int> missing) {
+  std::array<void*, dv::kHostTableSize> none{};
+  DVPlugInit(none.data(), dv::kHostTableSize);
+  std::array<void*, dv::kHostTableSize> table = FullTable();
+  for (int slot : missing) table[static_cast<std::size_t>(slot)] = nullptr;
+  DVPlugInit(table.data(), count);
+}
+
+RecordingHost& RecordingHost::Current() {
+  if (!g_current) std::abort();  // a service called with no test host: the plug-in kept a stale table
+  return *g_current;
+}
+
+double RecordingHost::Number(std::string_view name) const {
+  auto it = numbers.find(Units(name));
+  if (it == numbers.end()) {
+    ADD_FAILURE() << "no numeric variable " << name;
+    return 0;
+  }
+  return it->second;
+}
+
+std::string RecordingHost::Text(std::string_view name) const {
+  auto it = texts.find(Units(name));
+  if (it == texts.end()) {
+    ADD_FAILURE() << "no text variable " << name;
+    return "";
+  }
+  return Printable(it->second);
+}
+
+std::vector<std::string> RecordingHost::CallsTo(std::string_view service) const {
+  std::vector<std::string> out;
+  const std::string prefix = std::string(service) + "(";
+  for (const auto& c : calls) {
+    if (c.rfind(prefix, 0) == 0) out.push_back(c);
+  }
+  return out;
+}
+
+void RecordingHost::Record(std::string call, std::initializer_list<const dv::Unit16*> textArgs) {
+  for (const dv::Unit16* s : textArgs) {
+    if (!s) {
+      faults.push_back(call + ": null automation string");
+      continue;
+    }
+    const std::size_t units = std::u16string_view(s).size();
+    if (dv::shim::SysStringByteLen(s) != units * 2) faults.push_back(call + ": length prefix does not match");
+  }
+  const auto counts = dv::shim::CurrentCounts();
+  const uint64_t live = counts.autoStringsMade - counts.autoStringsFreed;
+  if (live != textArgs.size()) {
+    faults.push_back(call + ": " + std::to_string(live) + " automation strings alive, expected " +
+                     std::to_string(textArgs.size()));
+  }
+  calls.push_back(std::move(call));
+}
+
+dv::HostText RecordingHost::Answer(std::u16string text) {
+  answers_.push_back(std::move(text));
+  return answers_.back().c_str();
+}
+
+}  // namespace dvtest

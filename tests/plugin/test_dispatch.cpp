@@ -1,0 +1,175 @@
+// Exports and dispatch: names, unknown commands, the life cycle of the host
+// table, and hosts whose table lacks services.
+#include <array>
+#include <climits>
+#include <map>
+#include <set>
+
+#include "dispatch.h"
+#include "plugin_test.h"
+#include "world.h"
+
+namespace dvtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const char* const kNames[] = {"getbrightness",  "useitem",  "getequip", "getdirection",    "getenemystats",
+                              "usespecialmove", "putenemy", "getitems", "getspecialmoves", "getplayercoords"};
+
+TEST(PluginQuery, AnswersOneForEachOfTheTenNames) {
+  for (const char* name : kNames) EXPECT_EQ(DVPlugQuery(name), 1) << name;
+}
+
+TEST(PluginQuery, AnswersZeroForAnyOtherSpelling) {
+  // No host is installed: a query must not need one.
+  for (const std::string name : kNames) {
+    std::string capital = name;
+    capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+    std::string inner = name;
+    inner[3] = static_cast<char>(inner[3] - 'a' + 'A');
+    for (const std::string& variant :
+         {capital, inner, "#" + name, name + " ", " " + name, name + "(1)", name + "s", name.substr(1)}) {
+      EXPECT_EQ(DVPlugQuery(variant.c_str()), 0) << variant;
+    }
+  }
+  for (const char* other : {"", "#", "get", "usespecialmoves", "GETITEMS"}) EXPECT_EQ(DVPlugQuery(other), 0) << other;
+  EXPECT_EQ(DVPlugQuery(nullptr), 0);
+  ExpectBalanced();
+}
+
+TEST(PluginFunctionPtr, ReturnsItsArgument) {
+  for (int32_t v : {0, 1, -1, 42, INT_MIN, INT_MAX, 0x12345678}) EXPECT_EQ(FunctionPtr(v), v);
+}
+
+TEST_F(PluginTest, UnknownCommandMakesOneHostCallAndAnswersZero) {
+  for (const char* line : {"#foo(1,2)", "#", "", "plain words", "#getbrightnes(1,2,a!)", "#getitemsx(menu,Hero)",
+                           "#kill(x!)", "#get items(menu, Hero)"}) {
+    host.Clear();
+    EXPECT_EQ(Run(line), 0) << line;
+    EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(" + std::string(line) + ")")) << line;
+  }
+}
+
+TEST_F(PluginTest, BeginAndEndChangeNothing) {
+  TempDir dir;
+  SetUpRichWorld(host, dir);
+  Run("#getplayercoords(0, px!, py!)");
+  const auto before = host.calls;
+  for (int i = 0; i < 3; ++i) {
+    DVPlugEnd();
+    DVPlugBegin();
+    DVPlugEnd();
+  }
+  DVPlugBegin();
+  DVPlugBegin();
+  host.Clear();
+  EXPECT_EQ(Run("#getplayercoords(0, px!, py!)"), 1);
+  EXPECT_EQ(host.calls, before);
+}
+
+TEST_F(PluginTest, ExecuteBeforeInitAnswersZeroAndCallsNothing) {
+  std::array<void*, dv::kHostTableSize> none{};
+  EXPECT_EQ(DVPlugInit(none.data(), dv::kHostTableSize), 1);
+  for (const char* line : {"#getdirection(d$)", "#foo()", ""}) EXPECT_EQ(Run(line), 0);
+  EXPECT_THAT(host.calls, IsEmpty());
+}
+
+TEST_F(PluginTest, InitWithNoEntriesCopiesNothing) {
+  std::array<void*, dv::kHostTableSize> none{};
+  DVPlugInit(none.data(), dv::kHostTableSize);
+  host.Install(0);
+  EXPECT_EQ(Run("#getdirection(d$)"), 0);
+  host.Install(-5);
+  EXPECT_EQ(Run("#getdirection(d$)"), 0);
+  EXPECT_EQ(DVPlugInit(nullptr, 40), 1);
+  EXPECT_EQ(Run("#getdirection(d$)"), 0);
+  EXPECT_THAT(host.calls, IsEmpty());
+}
+
+TEST_F(PluginTest, InitWithALongerCountReadsNoMoreThanTheTable) {
+  // The array below has exactly the table's size: reading past it would be
+  // caught by the address sanitizer.
+  host.Install(100000);
+  host.characterNumbers[{20, 0, 0}] = 1;
+  EXPECT_EQ(Run("#getdirection(d$)"), 1);
+  EXPECT_EQ(host.Text("d$"), "South");
+}
+
+// Slots by service name, to tell which slots a run has used.
+int SlotOf(const std::string& call) {
+  static const std::map<std::string, int> slots = {
+      {"ExecScriptLine", 0},       {"ReadTextVariable", 1},     {"ReadNumberVariable", 2},
+      {"WriteTextVariable", 3},    {"WriteNumberVariable", 4},  {"LoadEnemyFile", 11},
+      {"ReadEnemyNumber", 12},     {"ReadEnemyText", 13},       {"WriteEnemyNumber", 14},
+      {"ReadCharacterNumber", 16}, {"ReadCharacterText", 17},   {"ReadWorldText", 20},
+      {"ReadWorldNumber", 21},     {"WriteWorldText", 22},      {"WriteWorldNumber", 23},
+      {"ParseCommandName", 24},    {"ParseArgumentList", 25},   {"CountArguments", 26},
+      {"ArgumentAt", 27},          {"ArgumentType", 30},        {"ShowDebugText", 31},
+      {"ReadPathSetting", 32},     {"LoadSpecialMoveFile", 33}, {"ReadSpecialMoveText", 34},
+      {"LoadItemFile", 36},        {"ReadItemNumber", 38},      {"ReadBoardNumber", 39},
+  };
+  return slots.at(call.substr(0, call.find('(')));
+}
+
+TEST(PluginMissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNothingMore) {
+  for (const FullLine& full : FullLines()) {
+    std::vector<std::string> fullCalls;
+    std::set<int> used;
+    {
+      TempDir dir;
+      RecordingHost host;
+      SetUpRichWorld(host, dir);
+      ASSERT_EQ(DVPlugExecute(full.line), 1) << full.line;
+      ASSERT_THAT(host.messages, IsEmpty()) << full.line;
+      fullCalls = host.calls;
+      for (const auto& call : fullCalls) used.insert(SlotOf(call));
+    }
+    for (int slot = 0; slot < dv::kHostTableSize; ++slot) {
+      TempDir dir;
+      RecordingHost host;
+      SetUpRichWorld(host, dir);
+      host.Install(dv::kHostTableSize, {slot});
+      const int32_t answer = DVPlugExecute(full.line);
+      ExpectBalanced(full.line);
+      if (slot == dv::kParseCommandName) {
+        EXPECT_EQ(answer, 0);
+        EXPECT_THAT(host.calls, IsEmpty()) << full.line;
+      } else if (used.count(slot) || (dv::FindCommand(full.command)->services >> slot & 1)) {
+        // A service the command may call on some path counts as needed even
+        // when this run did not reach it.
+        EXPECT_TRUE(dv::FindCommand(full.command)->services >> slot & 1) << "slot " << slot << " missing from the list of "
+                                                                         << full.command;
+        EXPECT_EQ(answer, 0) << full.line << " without slot " << slot;
+        EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(" + std::string(full.line) + ")"))
+            << full.line << " without slot " << slot;
+      } else {
+        EXPECT_EQ(answer, 1) << full.line << " without unused slot " << slot;
+        EXPECT_EQ(host.calls, fullCalls) << full.line << " without unused slot " << slot;
+      }
+    }
+  }
+}
+
+TEST(PluginMissingServices, AShortTableServesOnlyTheCommandsItCovers) {
+  for (int32_t count : {0, 5, 24, 25, 31, 32, 39, 40, 48}) {
+    TempDir dir;
+    RecordingHost host;
+    SetUpRichWorld(host, dir);
+    host.Install(count);
+    // getplayercoords calls slots up to 30 (ArgumentType) and 31 (ShowDebugText).
+    const int32_t answer = DVPlugExecute("#getplayercoords(0, px!, py!)");
+    ExpectBalanced();
+    EXPECT_EQ(answer, count >= 32 ? 1 : 0) << count;
+    if (count >= 32) {
+      EXPECT_EQ(host.Number("px!"), 4);
+    } else {
+      EXPECT_FALSE(host.HasNumber("px!"));
+      EXPECT_LE(host.calls.size(), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dvtest

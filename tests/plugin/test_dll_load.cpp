@@ -1,0 +1,271 @@
+// dvplugin.dll as the engine meets it: loaded with LoadLibrary, entry points
+// found by ordinal and by name, driven through a small stdcall host table
+// with real automation strings, and its version resource read back.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cwctype>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host_api.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Library {
+  HMODULE module = LoadLibraryA(DV_PLUGIN_DLL);
+  ~Library() {
+    if (module) FreeLibrary(module);
+  }
+  FARPROC ByOrdinal(int n) const { return GetProcAddress(module, MAKEINTRESOURCEA(n)); }
+  template <typename Fn>
+  Fn Entry(int n) const {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(ByOrdinal(n)));
+  }
+  FARPROC ByName(const char* name) const { return GetProcAddress(module, name); }
+};
+
+// ---- A small engine: variables, a line parser and a few game facts ----
+struct MiniHost {
+  std::vector<std::wstring> calls;
+  std::vector<std::wstring> faults;
+  std::map<std::wstring, double> numbers;
+  std::map<std::wstring, std::wstring> texts;
+  std::deque<std::wstring> answers;
+  int facing = 3;
+};
+MiniHost* g_host = nullptr;
+
+std::wstring Own(const dv::Unit16* s) {
+  const wchar_t* w = reinterpret_cast<const wchar_t*>(s);
+  if (!w) {
+    g_host->faults.push_back(L"null automation string");
+    return L"";
+  }
+  // Real automation strings carry their length; it must match the text.
+  if (SysStringLen(const_cast<BSTR>(w)) != wcslen(w)) g_host->faults.push_back(L"length prefix mismatch");
+  return w;
+}
+dv::HostText Answer(std::wstring text) {
+  g_host->answers.push_back(std::move(text));
+  return reinterpret_cast<dv::HostText>(g_host->answers.back().c_str());
+}
+std::vector<std::wstring> Split(const std::wstring& list) {
+  std::vector<std::wstring> parts;
+  if (list.find_first_not_of(L' ') == std::wstring::npos) return parts;
+  std::wstring current;
+  for (wchar_t c : list + L",") {
+    if (c == L',') {
+      const size_t a = current.find_first_not_of(L' '), b = current.find_last_not_of(L' ');
+      parts.push_back(a == std::wstring::npos ? L"" : current.substr(a, b - a + 1));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  return parts;
+}
+
+dv::HostText __stdcall ParseCommandName(dv::AutoString line) {
+  std::wstring text = Own(line);
+  g_host->calls.push_back(L"ParseCommandName");
+  std::wstring name = text.substr(text.find_first_not_of(L'#') == std::wstring::npos ? text.size()
+                                                                                      : text.find_first_not_of(L'#'));
+  name = name.substr(0, name.find(L'('));
+  for (auto& c : name) c = static_cast<wchar_t>(std::towlower(c));
+  return Answer(name);
+}
+dv::HostText __stdcall ParseArgumentList(dv::AutoString line) {
+  std::wstring text = Own(line);
+  g_host->calls.push_back(L"ParseArgumentList");
+  const size_t open = text.find(L'('), close = text.rfind(L')');
+  if (open == std::wstring::npos || close == std::wstring::npos || close < open) return Answer(L"");
+  return Answer(text.substr(open + 1, close - open - 1));
+}
+int32_t __stdcall CountArguments(dv::AutoString list) {
+  g_host->calls.push_back(L"CountArguments");
+  return static_cast<int32_t>(Split(Own(list)).size());
+}
+dv::HostText __stdcall ArgumentAt(dv::AutoString list, int32_t n) {
+  g_host->calls.push_back(L"ArgumentAt");
+  const auto parts = Split(Own(list));
+  return Answer(n >= 1 && static_cast<size_t>(n) <= parts.size() ? parts[n - 1] : L"");
+}
+int32_t __stdcall ArgumentType(dv::AutoString argument) {
+  const std::wstring a = Own(argument);
+  g_host->calls.push_back(L"ArgumentType(" + a + L")");
+  if (!a.empty() && a.back() == L'!') return dv::kArgNum;
+  if (!a.empty() && a.find_first_not_of(L"-0123456789") == std::wstring::npos) return dv::kArgNum;
+  return dv::kArgLit;
+}
+void __stdcall ShowDebugText(dv::AutoString text) { g_host->calls.push_back(L"ShowDebugText(" + Own(text) + L")"); }
+double __stdcall ReadNumberVariable(dv::AutoString name) {
+  const std::wstring n = Own(name);
+  g_host->calls.push_back(L"ReadNumberVariable(" + n + L")");
+  return g_host->numbers[n];
+}
+dv::HostText __stdcall ReadTextVariable(dv::AutoString name) {
+  const std::wstring n = Own(name);
+  g_host->calls.push_back(L"ReadTextVariable(" + n + L")");
+  return Answer(g_host->texts[n]);
+}
+void __stdcall WriteNumberVariable(dv::AutoString name, double value) {
+  const std::wstring n = Own(name);
+  g_host->calls.push_back(L"WriteNumberVariable(" + n + L")");
+  g_host->numbers[n] = value;
+}
+void __stdcall WriteTextVariable(dv::AutoString name, dv::AutoString value) {
+  const std::wstring n = Own(name);
+  g_host->calls.push_back(L"WriteTextVariable(" + n + L")");
+  g_host->texts[n] = Own(value);
+}
+int32_t __stdcall ReadWorldNumber(int32_t code, int32_t index, int32_t slot) {
+  g_host->calls.push_back(L"ReadWorldNumber");
+  return code * 100 + index * 10 + slot;
+}
+int32_t __stdcall ReadCharacterNumber(int32_t code, int32_t, int32_t) {
+  g_host->calls.push_back(L"ReadCharacterNumber");
+  return code == 20 ? g_host->facing : 0;
+}
+
+std::vector<void*> Table() {
+  std::vector<void*> t(dv::kHostTableSize, nullptr);
+  t[dv::kParseCommandName] = reinterpret_cast<void*>(&ParseCommandName);
+  t[dv::kParseArgumentList] = reinterpret_cast<void*>(&ParseArgumentList);
+  t[dv::kCountArguments] = reinterpret_cast<void*>(&CountArguments);
+  t[dv::kArgumentAt] = reinterpret_cast<void*>(&ArgumentAt);
+  t[dv::kArgumentType] = reinterpret_cast<void*>(&ArgumentType);
+  t[dv::kShowDebugText] = reinterpret_cast<void*>(&ShowDebugText);
+  t[dv::kReadNumberVariable] = reinterpret_cast<void*>(&ReadNumberVariable);
+  t[dv::kReadTextVariable] = reinterpret_cast<void*>(&ReadTextVariable);
+  t[dv::kWriteNumberVariable] = reinterpret_cast<void*>(&WriteNumberVariable);
+  t[dv::kWriteTextVariable] = reinterpret_cast<void*>(&WriteTextVariable);
+  t[dv::kReadWorldNumber] = reinterpret_cast<void*>(&ReadWorldNumber);
+  t[dv::kReadCharacterNumber] = reinterpret_cast<void*>(&ReadCharacterNumber);
+  return t;
+}
+
+struct Plugin {
+  Library lib;
+  DVPlugInitFn init = lib.Entry<DVPlugInitFn>(1);
+  FunctionPtrFn functionPtr = lib.Entry<FunctionPtrFn>(2);
+  DVPlugBeginFn begin = lib.Entry<DVPlugBeginFn>(3);
+  DVPlugQueryFn query = lib.Entry<DVPlugQueryFn>(4);
+  DVPlugExecuteFn execute = lib.Entry<DVPlugExecuteFn>(5);
+  DVPlugEndFn end = lib.Entry<DVPlugEndFn>(6);
+  bool complete() const { return lib.module && init && functionPtr && begin && query && execute && end; }
+};
+
+TEST(PluginDllLoad, LoadsAndFindsTheSixEntryPointsByOrdinalAndName) {
+  Library lib;
+  ASSERT_NE(lib.module, nullptr) << "LoadLibrary(" << DV_PLUGIN_DLL << ") failed: " << GetLastError();
+  const char* names[] = {"DVPlugInit", "FunctionPtr", "DVPlugBegin", "DVPlugQuery", "DVPlugExecute", "DVPlugEnd"};
+  for (int ordinal = 1; ordinal <= 6; ++ordinal) {
+    FARPROC byOrdinal = lib.ByOrdinal(ordinal);
+    EXPECT_NE(byOrdinal, nullptr) << ordinal;
+    EXPECT_EQ(byOrdinal, lib.ByName(names[ordinal - 1])) << names[ordinal - 1];
+  }
+  EXPECT_EQ(lib.ByOrdinal(7), nullptr);
+  EXPECT_EQ(lib.ByName("_DVPlugInit@8"), nullptr);
+  EXPECT_EQ(lib.ByName("DVPlugInit@8"), nullptr);
+}
+
+TEST(PluginDllLoad, FailsCleanlyForAMissingFile) {
+  HMODULE missing = LoadLibraryA("Z:\\no\\such\\folder\\dvplugin.dll");
+  EXPECT_EQ(missing, nullptr);
+  if (missing) FreeLibrary(missing);
+}
+
+TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
+  Plugin p;
+  ASSERT_TRUE(p.complete());
+  MiniHost host;
+  g_host = &host;
+
+  EXPECT_EQ(p.execute("#getdirection(d$)"), 0) << "before DVPlugInit";
+  EXPECT_THAT(host.calls, IsEmpty());
+
+  std::vector<void*> table = Table();
+  EXPECT_EQ(p.init(table.data(), static_cast<int32_t>(table.size())), 1);
+  p.begin();
+  EXPECT_EQ(p.functionPtr(0x7654321), 0x7654321);
+  EXPECT_EQ(p.query("getplayercoords"), 1);
+  EXPECT_EQ(p.query("GetPlayerCoords"), 0);
+
+  host.numbers[L"slot!"] = 2.9;
+  EXPECT_EQ(p.execute("#getplayercoords(slot!, px!, py!)"), 1);
+  EXPECT_EQ(host.numbers[L"px!"], 502.0);  // ReadWorldNumber(5, 0, 2)
+  EXPECT_EQ(host.numbers[L"py!"], 602.0);
+  EXPECT_THAT(host.calls, ::testing::Contains(L"ReadNumberVariable(slot!)"));
+
+  host.facing = 3;
+  EXPECT_EQ(p.execute("#getdirection(d$)"), 1);
+  EXPECT_EQ(host.texts[L"d$"], L"North");
+
+  host.calls.clear();
+  EXPECT_EQ(p.execute("#getdirection(a$, b$)"), 1);
+  EXPECT_THAT(host.calls, ElementsAre(L"ParseCommandName", L"ParseArgumentList", L"CountArguments",
+                                      L"ShowDebugText(Error: #GetDirection required 1 data elements!)"));
+
+  host.calls.clear();
+  EXPECT_EQ(p.execute("#nosuchcommand(1)"), 0);
+  EXPECT_THAT(host.calls, ElementsAre(L"ParseCommandName"));
+
+  // A text with bytes above 0x7F reaches the host as the units 0xFF80..0xFFFF.
+  EXPECT_EQ(p.execute("#getdirection(caf\xE9$)"), 1);
+  EXPECT_EQ(host.texts.count(std::wstring(L"caf") + static_cast<wchar_t>(0xFFE9) + L"$"), 1u);
+
+  // A table too short for getdirection's services: not handled, nothing called.
+  host.calls.clear();
+  std::vector<void*> shortTable(table.begin(), table.begin() + 25);
+  std::vector<void*> none(dv::kHostTableSize, nullptr);
+  p.init(none.data(), static_cast<int32_t>(none.size()));
+  p.init(shortTable.data(), static_cast<int32_t>(shortTable.size()));
+  EXPECT_EQ(p.execute("#getdirection(d$)"), 0);
+  EXPECT_THAT(host.calls, ElementsAre(L"ParseCommandName"));
+
+  p.end();
+  EXPECT_THAT(host.faults, IsEmpty());
+  g_host = nullptr;
+}
+
+std::string VersionString(const std::vector<char>& info, const char* name) {
+  char* value = nullptr;
+  UINT length = 0;
+  const std::string path = std::string("\\StringFileInfo\\040904b0\\") + name;
+  if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) return "<none>";
+  return std::string(value);
+}
+
+TEST(PluginDllVersion, CarriesTheVersionResource) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(DV_PLUGIN_DLL, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoA(DV_PLUGIN_DLL, 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+  EXPECT_EQ(VersionString(info, "FileVersion"), "1.0.0.1");
+  EXPECT_EQ(VersionString(info, "ProductVersion"), "1.0.0.1");
+  EXPECT_EQ(VersionString(info, "FileDescription"), "dvplugin DLL");
+  EXPECT_EQ(VersionString(info, "InternalName"), "dvplugin");
+  EXPECT_EQ(VersionString(info, "ProductName"), "dvplugin Dynamic Link Library");
+}
+
+}  // namespace

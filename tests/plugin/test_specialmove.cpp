@@ -1,0 +1,215 @@
+// usespecialmove: who pays, who is hit, bounds, animation and status effect.
+#include <string>
+
+#include "plugin_test.h"
+#include "world.h"
+
+namespace dvtest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// Rich world: Hero (party 0), Mage (party 1), Orc (enemy 0: 50/60 health,
+// 20/30 power, at 11,12), Bat (enemy 1); party members 80/100 health and
+// 40/50 power; fire.spc: power 10, cost 5, drain 3; animation fire.anm,
+// status burn.ste.
+class SpecialMoveTest : public PluginTest {
+ protected:
+  TempDir dir;
+  void SetUp() override { SetUpRichWorld(host, dir); }
+};
+
+TEST_F(SpecialMoveTest, APartyMemberHitsAnEnemy) {
+  EXPECT_EQ(Run("#usespecialmove(Hero, fire, ORC)"), 1);
+  EXPECT_THAT(WorkCalls(host),
+              ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(15)", "ReadPathSetting(3)",
+                          "ReadWorldText(14,0,0)", "ReadWorldText(14,0,1)", "ReadWorldText(14,0,2)",
+                          "ReadWorldText(14,0,3)", "ReadWorldText(0,0,0)",
+                          "ReadCharacterText(7,0,0)", "ReadCharacterText(8,0,0)", "ReadNumberVariable(hero_sp!)",
+                          "ReadNumberVariable(hero_maxsp!)", "WriteNumberVariable(hero_sp!,35)",
+                          "ReadWorldText(14,0,0)",
+                          "ReadEnemyNumber(0,0)", "ReadEnemyNumber(1,0)", "ReadEnemyNumber(2,0)", "ReadEnemyNumber(3,0)",
+                          "WriteEnemyNumber(0,40,0)", "WriteEnemyNumber(2,17,0)",
+                          "WriteTextVariable(sm_target$,orc)", "WriteTextVariable(sm_source$,hero)",
+                          "ReadSpecialMoveText(3)", "ReadWorldNumber(24,0,0)", "ReadWorldNumber(25,0,0)",
+                          "WriteTextVariable(sm_anim$,fire.anm)", "WriteNumberVariable(smtx!,11)",
+                          "WriteNumberVariable(smty!,12)", "ExecScriptLine(#Animation(sm_anim$,smtx!,smty!))",
+                          "ReadSpecialMoveText(2)", "WriteTextVariable(sm_target$,hero)",
+                          "WriteTextVariable(sm_statusfx$,burn.ste)",
+                          "ExecScriptLine(#ApplyStatus(sm_target$,sm_statusfx$))"));
+  EXPECT_EQ(host.Text("sm_target$"), "hero");
+  EXPECT_FALSE(host.HasText("target$"));
+  EXPECT_FALSE(host.HasText("source$"));
+}
+
+TEST_F(SpecialMoveTest, AnEnemyHitsAPartyMember) {
+  EXPECT_EQ(Run("#usespecialmove(Orc, fire, mage)"), 1);
+  EXPECT_THAT(WorkCalls(host),
+              ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(15)", "ReadPathSetting(3)",
+                          "ReadWorldText(14,0,0)",
+                          "ReadEnemyNumber(2,0)", "ReadEnemyNumber(3,0)", "WriteEnemyNumber(2,17,0)",
+                          "ReadWorldText(14,0,0)", "ReadWorldText(14,0,1)", "ReadWorldText(14,0,2)",
+                          "ReadWorldText(14,0,3)", "ReadWorldText(0,0,0)", "ReadWorldText(0,0,1)",
+                          "ReadCharacterText(4,0,1)", "ReadCharacterText(5,0,1)", "ReadCharacterText(7,0,1)",
+                          "ReadCharacterText(8,0,1)", "ReadNumberVariable(mage_hp!)", "ReadNumberVariable(mage_maxhp!)",
+                          "ReadNumberVariable(mage_sp!)", "ReadNumberVariable(mage_maxsp!)",
+                          "WriteNumberVariable(mage_hp!,70)", "WriteNumberVariable(mage_sp!,37)",
+                          "WriteTextVariable(target$,mage)", "WriteTextVariable(source$,orc)",
+                          "ReadSpecialMoveText(3)", "ReadWorldNumber(5,0,1)", "ReadWorldNumber(6,0,1)",
+                          "WriteTextVariable(sm_anim$,fire.anm)", "WriteNumberVariable(smtx!,5)",
+                          "WriteNumberVariable(smty!,10)", "ExecScriptLine(#Animation(sm_anim$,smtx!,smty!))",
+                          "ReadSpecialMoveText(2)", "WriteTextVariable(sm_statusfx$,burn.ste)",
+                          "ExecScriptLine(#ApplyStatus(target$,sm_statusfx$))"));
+  EXPECT_FALSE(host.HasText("sm_target$"));
+  EXPECT_FALSE(host.HasText("sm_source$"));
+}
+
+TEST_F(SpecialMoveTest, ThePartyMemberFoundPaysNotAnotherOne) {
+  // With two party members, the second one's power pays for its own move.
+  EXPECT_EQ(Run("#usespecialmove(Mage, fire, Bat)"), 1);
+  EXPECT_EQ(host.Number("mage_sp!"), 35);
+  EXPECT_EQ(host.Number("hero_sp!"), 40);
+  EXPECT_THAT(host.calls, Not(Contains("ReadCharacterText(7,0,-1)")));
+  EXPECT_THAT(host.calls, Contains("ReadCharacterText(8,0,1)"));
+  EXPECT_EQ(host.enemies[1].numbers[0], 0);  // Bat 10 health - 10
+}
+
+TEST_F(SpecialMoveTest, ValuesAreBoundedByTheirMaximumThenByZero) {
+  const struct {
+    int health, maxHealth, power, maxPower;  // the Orc's before
+    int movePower, drain;                    // lines 5 and 8
+    int newHealth, newPower;
+  } cases[] = {
+      {50, 60, 20, 30, 10, 3, 40, 17},      {50, 60, 20, 30, -100, 0, 60, 20},  // healing stops at the maximum
+      {70, 60, 40, 30, 0, 0, 60, 30},       // already above the maximum
+      {5, 60, 2, 30, 10, 3, 0, 0},          {50, -5, 20, -1, 0, 0, 0, 0},     // negative maximum
+      {50, 60, 20, 30, 0, -5, 50, 25},      {INT32_MIN + 1, 60, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    host.enemies[0].numbers[0] = c.health;
+    host.enemies[0].numbers[1] = c.maxHealth;
+    host.enemies[0].numbers[2] = c.power;
+    host.enemies[0].numbers[3] = c.maxPower;
+    dir.Write("moves/m.spc", MoveFile(c.movePower, 0, c.drain, 0, 0));
+    EXPECT_EQ(Run("#usespecialmove(Hero, m, Orc)"), 1);
+    EXPECT_EQ(host.enemies[0].numbers[0], c.newHealth) << c.health << " - " << c.movePower;
+    EXPECT_EQ(host.enemies[0].numbers[2], c.newPower) << c.power << " - " << c.drain;
+  }
+}
+
+TEST_F(SpecialMoveTest, ASourceThatCannotAffordEndsAtZeroAndTheMoveStillHits) {
+  host.SetNumber("hero_sp!", 3);
+  EXPECT_EQ(Run("#usespecialmove(Hero, fire, Orc)"), 1);
+  EXPECT_EQ(host.Number("hero_sp!"), 0);
+  EXPECT_EQ(host.enemies[0].numbers[0], 40);
+}
+
+TEST_F(SpecialMoveTest, PartyValuesAreCutTowardZeroBeforeUse) {
+  host.SetNumber("hero_sp!", 40.9);
+  host.SetNumber("hero_maxsp!", 36.7);
+  EXPECT_EQ(Run("#usespecialmove(Hero, fire, nobody)"), 1);
+  EXPECT_EQ(host.Number("hero_sp!"), 35);  // 40 - 5, within 36
+}
+
+TEST_F(SpecialMoveTest, AnEnemySourcePaysTheDrainAndAPartySourceTheCost) {
+  dir.Write("moves/m.spc", MoveFile(0, 7, 2, 0, 0));
+  EXPECT_EQ(Run("#usespecialmove(Orc, m, nobody)"), 1);
+  EXPECT_EQ(host.enemies[0].numbers[2], 18);
+  EXPECT_EQ(Run("#usespecialmove(Hero, m, nobody)"), 1);
+  EXPECT_EQ(host.Number("hero_sp!"), 33);
+}
+
+TEST_F(SpecialMoveTest, ASourceFoundAndATargetNotOnlyPays) {
+  EXPECT_EQ(Run("#usespecialmove(Hero, fire, Nobody)"), 1);
+  EXPECT_EQ(host.Number("hero_sp!"), 35);
+  const auto work = WorkCalls(host);
+  EXPECT_EQ(work.back(), "ReadWorldText(0,0,4)");
+  EXPECT_THAT(host.CallsTo("ReadSpecialMoveText"), IsEmpty());
+  EXPECT_THAT(host.CallsTo("WriteTextVariable"), IsEmpty());
+  EXPECT_THAT(host.CallsTo("WriteEnemyNumber"), IsEmpty());
+}
+
+TEST_F(SpecialMoveTest, AnUnknownSourceEndsTheCommandBeforeAnyoneIsRead) {
+  EXPECT_EQ(Run("#usespecialmove(Nobody, fire, Orc)"), 1);
+  const auto work = WorkCalls(host);
+  ASSERT_EQ(work.size(), 3u + 9u);
+  EXPECT_EQ(work.back(), "ReadWorldText(0,0,4)");
+  EXPECT_THAT(host.messages, IsEmpty());
+}
+
+TEST_F(SpecialMoveTest, AFighterThatIsBothSourceAndTargetPaysFirst) {
+  EXPECT_EQ(Run("#usespecialmove(Orc, fire, ORC)"), 1);
+  EXPECT_EQ(host.enemies[0].numbers[2], 14);  // 20 - 3 paid, then - 3 hit
+  EXPECT_EQ(host.enemies[0].numbers[0], 40);
+  EXPECT_EQ(Run("#usespecialmove(Mage, fire, Mage)"), 1);
+  EXPECT_EQ(host.Number("mage_sp!"), 32);  // 40 - 5 paid, then - 3 hit
+  EXPECT_EQ(host.Number("mage_hp!"), 70);
+}
+
+TEST_F(SpecialMoveTest, HandlesAreMatchedWithoutCaseAndWrittenLowerCase) {
+  host.SetEnemyHandle(1, "BAT");
+  host.moveTexts[2] = u"";
+  EXPECT_EQ(Run("#usespecialmove(hErO, fire, bAt)"), 1);
+  EXPECT_EQ(host.Text("sm_target$"), "bat");
+  EXPECT_EQ(host.Text("sm_source$"), "hero");
+  EXPECT_EQ(Run("#usespecialmove(BAT, fire, HERO)"), 1);
+  EXPECT_EQ(host.Text("target$"), "hero");
+  EXPECT_EQ(host.Text("source$"), "bat");
+}
+
+TEST_F(SpecialMoveTest, TheTargetKeywordNamesTheSource) {
+  host.targetHandle = u"Orc";
+  EXPECT_EQ(Run("#usespecialmove(TARGET, fire, Mage)"), 1);
+  EXPECT_EQ(WorkCalls(host)[0], "ExecScriptLine(#TargetHandle(plug_target$))");
+  EXPECT_EQ(host.Text("source$"), "orc");
+  EXPECT_EQ(host.enemies[0].numbers[2], 17);
+}
+
+TEST_F(SpecialMoveTest, SpcIsAppendedUnlessTheNameContainsIt) {
+  const struct {
+    const char* argument;
+    const char* loaded;
+  } cases[] = {{"fire", "fire.spc"},      {"fire.spc", "fire.spc"},       {"FIRE.SPC", "FIRE.SPC.spc"},
+               {"x.Spc", "x.Spc.spc"},   {"my.spc.old", "my.spc.old"},   {"\"fire\"", "fire.spc"}};
+  for (const auto& c : cases) {
+    host.Clear();
+    EXPECT_EQ(Run(std::string("#usespecialmove(Nobody, ") + c.argument + ", Orc)"), 1);
+    EXPECT_THAT(host.CallsTo("LoadSpecialMoveFile"), ElementsAre(std::string("LoadSpecialMoveFile(") + c.loaded + ")"));
+  }
+}
+
+TEST_F(SpecialMoveTest, AMissingMoveFileChangesNothingButTheBounds) {
+  host.enemies[0].numbers[0] = 70;  // above its maximum of 60
+  EXPECT_EQ(Run("#usespecialmove(Hero, nofile, Orc)"), 1);
+  EXPECT_EQ(host.Number("hero_sp!"), 40);
+  EXPECT_EQ(host.enemies[0].numbers[0], 60);
+  EXPECT_EQ(host.enemies[0].numbers[2], 20);
+}
+
+TEST_F(SpecialMoveTest, NoAnimationOrStatusWithoutTheirExtensions) {
+  host.moveTexts[3] = u"fire.ANM";
+  host.moveTexts[2] = u"burn.STE";
+  EXPECT_EQ(Run("#usespecialmove(Hero, fire, Orc)"), 1);
+  EXPECT_THAT(host.CallsTo("ExecScriptLine"), IsEmpty());
+  EXPECT_THAT(host.calls, Contains("ReadWorldNumber(25,0,0)"));
+  EXPECT_FALSE(host.HasText("sm_anim$"));
+  EXPECT_FALSE(host.HasText("sm_statusfx$"));
+  EXPECT_EQ(host.Text("sm_target$"), "orc");
+}
+
+TEST_F(SpecialMoveTest, AnEnemyTargetChangesOnlyThatEnemy) {
+  EXPECT_EQ(Run("#usespecialmove(Bat, fire, Orc)"), 1);
+  EXPECT_THAT(host.CallsTo("WriteNumberVariable"),
+              ElementsAre("WriteNumberVariable(smtx!,11)", "WriteNumberVariable(smty!,12)"));
+  EXPECT_THAT(host.CallsTo("WriteEnemyNumber"),
+              ElementsAre("WriteEnemyNumber(2,2,1)", "WriteEnemyNumber(0,40,0)", "WriteEnemyNumber(2,17,0)"));
+  EXPECT_EQ(host.CallsTo("ExecScriptLine").size(), 2u);
+  EXPECT_EQ(host.Number("mage_hp!"), 80);
+  EXPECT_EQ(host.Number("hero_hp!"), 80);
+}
+
+}  // namespace
+}  // namespace dvtest

@@ -1,0 +1,164 @@
+// The paths module: platform folders, the short form, the existence test,
+// the splitters and running a program to its end.
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "paths.h"
+
+namespace {
+
+std::string Expected(UINT(WINAPI* query)(LPSTR, UINT)) {
+  char buffer[MAX_PATH * 2] = {};
+  const UINT n = query(buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+TEST(PathsFolders, SystemAndWindowsFoldersEndWithOneBackslash) {
+  const std::string system = wiz::GetSystemFolder();
+  const std::string windows = wiz::GetWindowsFolder();
+  EXPECT_EQ(Expected(GetSystemDirectoryA) + "\\", system);
+  EXPECT_EQ(Expected(GetWindowsDirectoryA) + "\\", windows);
+  for (const std::string& folder : {system, windows}) {
+    EXPECT_TRUE(drv::IsFolder(folder)) << folder;
+    ASSERT_GE(folder.size(), 2u);
+    EXPECT_NE('\\', folder[folder.size() - 2]) << folder;
+  }
+}
+
+TEST(PathsFolders, TempFolderIsThePlatformsText) {
+  char buffer[MAX_PATH * 2] = {};
+  const DWORD n = GetTempPathA(sizeof buffer, buffer);
+  EXPECT_EQ(std::string(buffer, n), wiz::GetTempFolder());
+  EXPECT_EQ('\\', wiz::GetTempFolder().back());
+}
+
+TEST(PathsShortPath, ExistingLongNamesGetTheirShortForm) {
+  drv::TempFolder folder;
+  ASSERT_TRUE(drv::MakeFolders(folder / "Long Folder Name"));
+  const std::string file = folder / "Long Folder Name\\file with a long name.text";
+  ASSERT_TRUE(drv::WriteFile(file, "x"));
+  const std::string shortPath = wiz::GetShortPath(file);
+  ASSERT_FALSE(shortPath.empty());
+  EXPECT_EQ(std::string::npos, shortPath.find(' ')) << shortPath;
+  EXPECT_EQ(std::optional<std::string>("x"), drv::ReadFile(shortPath)) << "the short form names the same file";
+  const std::string lastPart = wiz::GetPathFileName(shortPath);
+  EXPECT_LE(lastPart.size(), 12u) << lastPart;
+
+  EXPECT_EQ("", wiz::GetShortPath(folder / "missing file.txt"));
+}
+
+TEST(PathsFileFound, OnlyReadableFilesAreFound) {
+  drv::TempFolder folder;
+  ASSERT_TRUE(drv::WriteFile(folder / "there.txt", "x"));
+  ASSERT_TRUE(drv::WriteFile(folder / "empty.txt", ""));
+  ASSERT_TRUE(drv::MakeFolders(folder / "sub"));
+  struct Case {
+    std::string path;
+    bool found;
+  };
+  const Case cases[] = {
+      {folder / "there.txt", true},  {folder / "empty.txt", true}, {folder / "THERE.TXT", true},
+      {folder / "missing.txt", false}, {folder / "sub", false},     {folder / "sub\\", false},
+      {folder / "sub\\x\\y.txt", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.found, wiz::FileFound(c.path)) << c.path;
+
+  // A file that its writer keeps locked against reading is not there.
+  drv::OwnedHandle locked(CreateFileA((folder / "there.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(locked);
+  EXPECT_FALSE(wiz::FileFound(folder / "there.txt"));
+  locked = drv::OwnedHandle();
+  EXPECT_TRUE(wiz::FileFound(folder / "there.txt")) << "the test leaves no handle open";
+}
+
+TEST(PathsSplit, FolderFileNameAndExtension) {
+  struct Case {
+    std::string path, folder, trimmed, fileName, extension;
+  };
+  const Case cases[] = {
+      {"C:\\a\\b.txt", "C:\\a\\", "C:\\a", "b.txt", "txt"},
+      {"b.txt", "", "", "", "txt"},
+      {"archive.tar.gz", "", "", "", "gz"},
+      {"C:\\my.folder\\readme", "C:\\my.folder\\", "C:\\my.folder", "readme", ""},
+      {"C:\\a\\name.", "C:\\a\\", "C:\\a", "name.", ""},
+      {"D:/games/new", "D:/games/", "D:/games", "new", ""},
+      {"C:\\dir\\", "C:\\dir\\", "C:\\dir", "", ""},
+      {"a/b\\c.d", "a/b\\", "a/b", "c.d", "d"},
+      {"\\", "\\", "", "", ""},
+      {".profile", "", "", "", "profile"},
+      {"C:\\Dir.Ext\\File.TXT", "C:\\Dir.Ext\\", "C:\\Dir.Ext", "File.TXT", "TXT"},
+      {"", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.folder, wiz::GetPathFolder(c.path));
+    EXPECT_EQ(c.trimmed, wiz::GetPathFolderTrimmed(c.path));
+    EXPECT_EQ(c.fileName, wiz::GetPathFileName(c.path));
+    EXPECT_EQ(c.extension, wiz::GetPathExtension(c.path));
+  }
+}
+
+// --- RunAndWait ---------------------------------------------------------------
+
+const std::string kRecorder = drv::FromHostPath(FAKE_INSTWIZ_EXE);
+
+// Runs with the test's own folder switched to a scratch folder, as the
+// wizard's folder is what the started program inherits.
+class RunAndWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = drv::CurrentFolder();
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.path().c_str()));
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA(saved_.c_str());
+    SetEnvironmentVariableA("FAKE_EXIT_CODE", nullptr);
+    SetEnvironmentVariableA("FAKE_RUN_DELAY_MS", nullptr);
+  }
+  drv::TempFolder folder_;
+  std::string saved_;
+};
+
+TEST_F(RunAndWaitTest, ReturnsTheExitCodeOnceTheProgramHasEnded) {
+  ASSERT_TRUE(SetEnvironmentVariableA("FAKE_RUN_DELAY_MS", "500"));
+  for (const char* code : {"0", "3", "-5", "2147483647"}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(SetEnvironmentVariableA("FAKE_EXIT_CODE", code));
+    DeleteFileA((folder_ / "runs.log").c_str());
+    EXPECT_EQ(std::stol(code), wiz::RunAndWait(drv::Quote(kRecorder) + " /x \"y z\""));
+    // The recorder writes its line as it ends: it must be there already.
+    auto runs = drv::ReadRunLog(folder_ / "runs.log");
+    ASSERT_TRUE(runs.has_value());
+    ASSERT_EQ(1u, runs->size());
+    EXPECT_EQ("/x \"y z\"", runs->front().arguments);
+    EXPECT_EQ(folder_.path(), runs->front().folder + "\\") << "the program inherits the wizard's folder";
+  }
+}
+
+TEST_F(RunAndWaitTest, AProgramThatCannotStartGivesTheFailureValueAtOnce) {
+  EXPECT_EQ(wiz::kRunFailed, wiz::RunAndWait("Z:\\no\\such\\program.exe"));
+  EXPECT_EQ(wiz::kRunFailed, wiz::RunAndWait(""));
+  ASSERT_TRUE(drv::WriteFile(folder_ / "notes.txt", "not a program"));
+  EXPECT_EQ(wiz::kRunFailed, wiz::RunAndWait(folder_ / "notes.txt"));
+}
+
+TEST_F(RunAndWaitTest, LeavesNoHandleOpen) {
+  // Once every handle to an ended process or thread is closed, its id no
+  // longer opens anything.
+  ASSERT_EQ(0, wiz::RunAndWait(drv::Quote(kRecorder)));
+  auto runs = drv::ReadRunLog(folder_ / "runs.log");
+  ASSERT_TRUE(runs.has_value());
+  ASSERT_EQ(1u, runs->size());
+  ASSERT_NE(0u, runs->front().processId);
+  bool processOpens = true, threadOpens = true;
+  for (int i = 0; i < 40 && (processOpens || threadOpens); ++i) {
+    processOpens = static_cast<bool>(drv::OwnedHandle(OpenProcess(SYNCHRONIZE, FALSE, runs->front().processId)));
+    threadOpens = static_cast<bool>(drv::OwnedHandle(OpenThread(SYNCHRONIZE, FALSE, runs->front().threadId)));
+    if (processOpens || threadOpens) Sleep(50);
+  }
+  EXPECT_FALSE(processOpens) << "the process handle was left open";
+  EXPECT_FALSE(threadOpens) << "the thread handle was left open";
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The wizard's reader of setup.inf: the line rule and limits over real files,
+// the globals it fills, and its one failure message seen from outside.
+#include <gtest/gtest.h>
+
+#include "MODULE11.h"
+#include "driver.h"
+
+namespace {
+
+std::string Names(int count, const std::string& prefix = "FILE") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + ".DLL\r\n";
+  return text;
+}
+
+std::vector<std::string> Listed(const wiz::SetupInformation& info) {
+  return std::vector<std::string>(info.systemFiles.begin(), info.systemFiles.begin() + (info.lastIndex + 1));
+}
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  bool ok;
+  std::string title;
+  std::string dest;
+  std::vector<std::string> files;
+};
+
+std::vector<ReadCase> ReadCases() {
+  std::vector<std::string> fifty;
+  for (int i = 0; i < 50; ++i) fifty.push_back("FILE" + std::to_string(i) + ".DLL");
+  std::vector<std::string> fiftyOne = fifty;
+  fiftyOne.push_back("FILE50.DLL");
+  std::vector<std::string> fiftyAndBlank = fifty;
+  fiftyAndBlank.push_back("");
+  const std::string header = "Dravik 2.1\r\nC:\\Dravik2\\\r\n";
+  return {
+      {"two lines", header, true, "Dravik 2.1", "C:\\Dravik2\\", {}},
+      {"two lines without final line end", "Dravik 2.1\r\nC:\\Dravik2\\", true, "Dravik 2.1", "C:\\Dravik2\\", {}},
+      {"one name", header + "VBRun60.exe\r\n", true, "Dravik 2.1", "C:\\Dravik2\\", {"VBRun60.exe"}},
+      {"last name without line end", header + "A.DLL\r\nB.DLL", true, "Dravik 2.1", "C:\\Dravik2\\", {"A.DLL", "B.DLL"}},
+      {"51 names", header + Names(51), true, "Dravik 2.1", "C:\\Dravik2\\", fiftyOne},
+      {"52 names", header + Names(52), false, "", "", {}},
+      {"51 names and a trailing blank line", header + Names(51) + "\r\n", false, "", "", {}},
+      {"50 names and a trailing blank line", header + Names(50) + "\r\n", true, "Dravik 2.1", "C:\\Dravik2\\",
+       fiftyAndBlank},
+      {"blank line between names", header + "A.DLL\r\n\r\nB.DLL\r\n", true, "Dravik 2.1", "C:\\Dravik2\\",
+       {"A.DLL", "", "B.DLL"}},
+      {"names with blanks", header + " VBRun60.exe\r\nMY FILE.DLL \r\n", true, "Dravik 2.1", "C:\\Dravik2\\",
+       {" VBRun60.exe", "MY FILE.DLL "}},
+      {"values taken as they stand", "  Title  \r\nc:\\games\r\nvbrun60.EXE\r\n", true, "  Title  ", "c:\\games",
+       {"vbrun60.EXE"}},
+      {"bare line feeds make one line", "Dravik 2.1\nC:\\Dravik2\\\nA.DLL\n", false, "", "", {}},
+      {"bare line feed inside a line", "T\r\nC:\\a\nb\\\r\nX\nY\r\n", true, "T", "C:\\a\nb\\", {"X\nY"}},
+      {"carriage return alone ends a line", "T\rD\rF", true, "T", "D", {"F"}},
+      {"CR CR LF gives an empty line", "T\r\r\nD\r\n", true, "T", "", {"D"}},
+      {"LF before CR belongs to the line", "T\n\rD\r\n", true, "T\n", "D", {}},
+      {"empty title and folder", "\r\n\r\n", true, "", "", {}},
+      {"empty file", "", false, "", "", {}},
+      {"one line", "Dravik 2.1\r\n", false, "", "", {}},
+      {"one line without line end", "Dravik 2.1", false, "", "", {}},
+      {"1,000-character title", std::string(1000, 'X') + "\r\nC:\\D\\\r\n", true, std::string(1000, 'X'),
+       "C:\\D\\", {}},
+      {"other bytes are ordinary", std::string("T\0\x1A\xE9\r\nD\r\n", 8), true, std::string("T\0\x1A\xE9", 4), "D",
+       {}},
+  };
+}
+
+TEST(SetupInformationParse, FilesAreReadWithTheWizardsLineRule) {
+  drv::TempFolder folder;
+  for (const ReadCase& c : ReadCases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", c.content));
+    std::optional<wiz::SetupInformation> info = wiz::ParseSetupInformation(folder / "setup.inf");
+    ASSERT_EQ(c.ok, info.has_value());
+    std::optional<wiz::SetupInformation> fromText = wiz::ParseSetupText(c.content);
+    ASSERT_EQ(c.ok, fromText.has_value());
+    if (!c.ok) continue;
+    EXPECT_EQ(c.title, info->title);
+    EXPECT_EQ(c.dest, info->defaultDestFolder);
+    EXPECT_EQ(static_cast<int>(c.files.size()) - 1, info->lastIndex);
+    EXPECT_EQ(c.files, Listed(*info));
+    EXPECT_EQ(Listed(*info), Listed(*fromText));
+  }
+}
+
+TEST(SetupInformationParse, UnopenableFilesFail) {
+  drv::TempFolder folder;
+  EXPECT_FALSE(wiz::ParseSetupInformation(folder / "setup.inf").has_value()) << "missing";
+  ASSERT_TRUE(CreateDirectoryA((folder / "setup.inf").c_str(), nullptr));
+  EXPECT_FALSE(wiz::ParseSetupInformation(folder / "setup.inf").has_value()) << "a folder";
+  EXPECT_FALSE(wiz::ParseSetupInformation(folder / "no such folder\\setup.inf").has_value());
+}
+
+TEST(SetupInformationParse, AFileOpenForWritingElsewhereIsStillRead) {
+  drv::TempFolder folder;
+  ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", "T\r\nD\r\n"));
+  drv::OwnedHandle writer(CreateFileA((folder / "setup.inf").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
+  std::optional<wiz::SetupInformation> info = wiz::ParseSetupInformation(folder / "setup.inf");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ("T", info->title);
+}
+
+TEST(SetupInformationRead, FillsTheGlobalsFromTheSourceFolder) {
+  drv::TempFolder folder;
+  ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", "Dravik 2.1\r\nC:\\Dravik2\\\r\nA.DLL\r\nVBRun60.exe\r\n"));
+  wiz::SourceFolder = folder.path();
+  wiz::SystemFileList.fill("stale");
+  wiz::ReadSetupInformation();
+  EXPECT_EQ("Dravik 2.1", wiz::SetupTitle);
+  EXPECT_EQ("C:\\Dravik2\\", wiz::DefaultDestFolder);
+  EXPECT_EQ(1, wiz::SystemFileLast);
+  EXPECT_EQ("A.DLL", wiz::SystemFileList[0]);
+  EXPECT_EQ("VBRun60.exe", wiz::SystemFileList[1]);
+
+  ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", "Other\r\nD:\\\r\n"));
+  wiz::ReadSetupInformation();
+  EXPECT_EQ("Other", wiz::SetupTitle);
+  EXPECT_EQ(-1, wiz::SystemFileLast);
+}
+
+// --- The failure, seen from outside -------------------------------------------
+
+const std::string kProbe = drv::FromHostPath(MODULE11_PROBE_EXE);
+
+TEST(SetupInformationRead, EveryFailureShowsOneMessageAndEndsAtOnce) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // nullopt: no setup.inf at all
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt},
+      {"empty", std::string()},
+      {"one line", std::string("Dravik 2.1\r\n")},
+      {"52 names", "Dravik 2.1\r\nC:\\Dravik2\\\r\n" + Names(52)},
+      {"bare line feeds", std::string("Dravik 2.1\nC:\\Dravik2\\\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drv::TempFolder folder;
+    if (c.content) {
+      ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", *c.content));
+    }
+    drv::ChildProcess probe = drv::StartProcess(drv::Quote(kProbe) + " read " + drv::Quote(folder.path()));
+    ASSERT_TRUE(probe.started());
+    std::optional<drv::MessageBoxInfo> box = drv::WaitForMessageBox("SETUP", probe.id());
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ("Could not open setup.inf!!!", box->text);
+    EXPECT_EQ(std::vector<std::string>{"OK"}, box->buttons);
+    EXPECT_FALSE(box->hasIcon);
+    ASSERT_TRUE(drv::PressButton(box->hwnd, "OK"));
+    ASSERT_TRUE(probe.WaitForExit(20000));
+    EXPECT_EQ(std::optional<DWORD>(0), probe.ExitCode()) << "the wizard ends at once";
+    EXPECT_FALSE(drv::PathExists(folder / "probe.out")) << "ReadSetupInformation returned after failing";
+  }
+}
+
+TEST(SetupInformationRead, ASuccessfulReadShowsNothingAndReturns) {
+  drv::TempFolder folder;
+  ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", "Dravik 2.1\r\nC:\\Dravik2\\\r\n" + Names(51)));
+  std::optional<DWORD> code = drv::RunToEnd(drv::Quote(kProbe) + " read " + drv::Quote(folder.path()), {}, {}, 20000);
+  EXPECT_EQ(std::optional<DWORD>(2), code);
+  std::optional<std::string> out = drv::ReadFile(folder / "probe.out");
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(0u, out->find("title=Dravik 2.1\r\ndest=C:\\Dravik2\\\r\nlast=50\r\nfile=FILE0.DLL\r\n"));
+  EXPECT_NE(std::string::npos, out->find("file=FILE50.DLL\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "eula.h"
+
+#include <commctrl.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "MODULE11.h"
+#include "formkit.h"
+#include "setupform.h"
+
+namespace wiz::eula {
+
+namespace {
+
+struct State {
+  bool ownedByWindow = false;
+  HINSTANCE inst = nullptr;
+  form::Font agreementFont = form::MakeFont("Arial", 9.75, true);
+  form::Font buttonFont = form::MakeFont("MS Sans Serif", 8.25, false);
+  HWND agreement = nullptr;
+};
+
+std::optional<std::string> ReadWholeFile(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The licence is for reading: typed characters are dropped so that typing
+// changes nothing, while Ctrl+C still copies a selection. The box is also
+// read-only, so Delete, cut and paste leave the text alone too.
+LRESULT CALLBACK AgreementProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  const WPARAM kCopy = 0x03;
+  if (msg == WM_CHAR && wp != kCopy) return 0;
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, AgreementProc, 1);
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void CreateControls(State& s, HWND hwnd) {
+  s.agreement = form::CreateControl(
+      hwnd, "EDIT", "", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_TABSTOP,
+      WS_EX_CLIENTEDGE, {240, 120, 6135, 3615}, kAgreement, s.agreementFont.get());
+  SetWindowSubclass(s.agreement, AgreementProc, 1, 0);
+  form::CreateControl(hwnd, "BUTTON", "I Agree", BS_PUSHBUTTON | WS_TABSTOP, 0,
+                      {1320, 3960, 1455, 375}, kCommand1, s.buttonFont.get());
+  form::CreateControl(hwnd, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0,
+                      {3720, 3960, 1575, 375}, kCommand2, s.buttonFont.get());
+}
+
+void Load(State& s) {
+  const std::optional<std::string> licence = ReadWholeFile("eula.txt");
+  if (!licence) {
+    MsgBox(kMissingMessage, MB_OK, kMissingCaption);
+    EndAtOnce();
+  }
+  SetWindowTextA(s.agreement, AgreementText(*licence).c_str());
+}
+
+LRESULT OnCreate(State& s, HWND hwnd) {
+  form::MarkForm(hwnd);
+  CreateControls(s, hwnd);
+  Load(s);
+  return 0;
+}
+
+// A read-only box would turn grey; the licence stays on a normal white page.
+LRESULT OnCtlColorStatic(HDC dc) {
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+void OnAgreeClick(HWND hwnd, HINSTANCE inst) {
+  DestroyWindow(hwnd);
+  setupform::Show(inst);
+}
+
+void OnCommand(State& s, HWND hwnd, int id, int code) {
+  if (code != BN_CLICKED) return;
+  if (id == kCommand1) OnAgreeClick(hwnd, s.inst);
+  else if (id == kCommand2) EndAtOnce();
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) form::AttachState<State>(hwnd, lp);
+  State* s = form::StateOf<State>(hwnd);
+  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+  switch (msg) {
+    case WM_CREATE: return OnCreate(*s, hwnd);
+    case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wp));
+    case WM_COMMAND: OnCommand(*s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_NCDESTROY:
+      form::FormClosed(hwnd);
+      form::DeleteState<State>(hwnd);
+      return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+std::string AgreementText(const std::string& fileBytes) {
+  std::string text;
+  text.reserve(fileBytes.size() + fileBytes.size() / 16 + 2);
+  size_t pos = 0;
+  while (pos < fileBytes.size()) {
+    const size_t cr = fileBytes.find('\r', pos);
+    const size_t end = cr == std::string::npos ? fileBytes.size() : cr;
+    text.append(fileBytes, pos, end - pos);
+    text += "\r\n";
+    pos = end;
+    if (pos < fileBytes.size()) ++pos;  // the carriage return
+    if (cr != std::string::npos && pos < fileBytes.size() && fileBytes[pos] == '\n') ++pos;
+  }
+  return text;
+}
+
+HWND Show(HINSTANCE inst) {
+  if (!form::RegisterFormClass(inst, kClassName, WindowProc, GetSysColorBrush(COLOR_BTNFACE))) {
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  state->inst = inst;
+  HWND hwnd = form::CreateForm(std::move(state), 0, kClassName, kCaption,
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
+                               nullptr, inst);
+  if (!hwnd) return nullptr;
+  form::SetClientSizeTwips(hwnd, 6660, 4740, true);
+  ShowWindow(hwnd, SW_SHOW);
+  form::BringToFront(hwnd);
+  return hwnd;
+}
+
+HWND Window() { return form::FindThreadWindow(kClassName); }
+
+}  // namespace wiz::eula

@@ -1,0 +1,30 @@
+// The licence window `eula`: the agreement from "eula.txt", "I Agree" and
+// "Cancel".
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace wiz::eula {
+
+inline constexpr char kClassName[] = "DravikEula";
+inline constexpr char kCaption[] = "Software Agreement";
+inline constexpr char kMissingMessage[] = "License Agreement File: EULA.txt Not Found.  Quitting...";
+inline constexpr char kMissingCaption[] = "File Not Found";
+
+enum ControlId { kAgreement = 201, kCommand1 = 202, kCommand2 = 203 };
+
+// Loads the window (a missing "eula.txt" ends the wizard after its message)
+// and shows it centred, in front.
+HWND Show(HINSTANCE inst);
+
+// The licence window of this wizard, or nullptr.
+HWND Window();
+
+// The agreement box's text for the bytes of a licence file: lines end at a
+// carriage return (a line feed right after it belongs to the line end), and
+// every line, the last one included, is closed by CR LF.
+std::string AgreementText(const std::string& fileBytes);
+
+}  // namespace wiz::eula

@@ -1,0 +1,155 @@
+#include "fileexists.h"
+
+#include <memory>
+#include <vector>
+
+#include "MODULE11.h"
+#include "formkit.h"
+
+namespace wiz::fileexists {
+
+namespace {
+
+struct State {
+  bool ownedByWindow = false;
+  OverwriteAnswer* answer = nullptr;  // the caller's, alive while the window is
+  form::Font promptFont = form::MakeFont("Arial", 8.25, false);
+  form::Font questionFont = form::MakeFont("Arial", 9.75, true);
+  form::Font buttonFont = form::MakeFont("MS Sans Serif", 8.25, false);
+  HWND yes = nullptr;
+};
+
+struct ButtonAnswer {
+  int id;
+  const char* text;
+  OverwriteAnswer answer;
+  int left;
+};
+
+// In tab order.
+constexpr ButtonAnswer kButtons[] = {
+    {kCommand1, "Yes", OverwriteAnswer::Yes, 120},
+    {kCommand2, "Yes to All", OverwriteAnswer::YesToAll, 1680},
+    {kCommand3, "No", OverwriteAnswer::No, 3240},
+    {kCommand4, "No to All", OverwriteAnswer::NoToAll, 4800},
+};
+
+void CreateControls(State& s, HWND hwnd) {
+  form::CreateControl(hwnd, "STATIC", OverwritePromptText, SS_CENTER, 0, {960, 120, 4575, 1335},
+                      kLabel1, s.promptFont.get());
+  form::CreateControl(hwnd, "STATIC", kQuestion, SS_LEFT, 0, {1800, 1440, 2775, 375}, kLabel2,
+                      s.questionFont.get());
+  for (const ButtonAnswer& b : kButtons) {
+    const DWORD kind = b.id == kCommand1 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    HWND button = form::CreateControl(hwnd, "BUTTON", b.text, kind | WS_TABSTOP, 0,
+                                      {b.left, 1920, 1455, 375}, b.id, s.buttonFont.get());
+    if (b.id == kCommand1) s.yes = button;
+  }
+}
+
+LRESULT OnCreate(State& s, HWND hwnd) {
+  form::MarkForm(hwnd);
+  CreateControls(s, hwnd);
+  return 0;
+}
+
+void OnButton(State& s, HWND hwnd, OverwriteAnswer answer) {
+  *s.answer = answer;
+  DestroyWindow(hwnd);
+}
+
+void OnCommand(State& s, HWND hwnd, int id, int code) {
+  // Enter arrives as IDOK and means the button that has the focus.
+  if (id == IDOK) id = GetDlgCtrlID(GetFocus());
+  else if (code != BN_CLICKED) return;
+  for (const ButtonAnswer& b : kButtons) {
+    if (b.id == id) return OnButton(s, hwnd, b.answer);
+  }
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) form::AttachState<State>(hwnd, lp);
+  State* s = form::StateOf<State>(hwnd);
+  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+  switch (msg) {
+    case WM_CREATE: return OnCreate(*s, hwnd);
+    case WM_COMMAND: OnCommand(*s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_NCDESTROY:
+      form::FormClosed(hwnd);
+      form::DeleteState<State>(hwnd);
+      return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+struct WindowsToDisable {
+  HWND keep;
+  std::vector<HWND>* list;
+};
+
+BOOL CALLBACK CollectEnabled(HWND hwnd, LPARAM param) {
+  auto* walk = reinterpret_cast<WindowsToDisable*>(param);
+  if (hwnd != walk->keep && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    walk->list->push_back(hwnd);
+  }
+  return TRUE;
+}
+
+// The wizard's other windows take no input while the question is open.
+struct OtherWindowsDisabled {
+  std::vector<HWND> disabled;
+  explicit OtherWindowsDisabled(HWND keep) {
+    WindowsToDisable walk{keep, &disabled};
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&walk));
+    for (HWND h : disabled) EnableWindow(h, FALSE);
+  }
+  OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+  OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+  ~OtherWindowsDisabled() {
+    for (HWND h : disabled) {
+      if (IsWindow(h)) EnableWindow(h, TRUE);
+    }
+  }
+};
+
+void RunModalLoop(HWND hwnd) {
+  MSG msg;
+  while (IsWindow(hwnd)) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
+      return;
+    }
+    if (got == -1) return;
+    if (IsDialogMessageA(hwnd, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+}  // namespace
+
+OverwriteAnswer AskModal(HINSTANCE inst) {
+  OverwriteAnswer answer = OverwriteAnswer::Closed;
+  if (!form::RegisterFormClass(inst, kClassName, WindowProc, GetSysColorBrush(COLOR_BTNFACE))) {
+    return answer;
+  }
+  auto state = std::make_unique<State>();
+  state->answer = &answer;
+  HWND hwnd = form::CreateForm(std::move(state), 0, kClassName, kCaption, WS_OVERLAPPEDWINDOW,
+                               0, 0, nullptr, inst);
+  if (!hwnd) return answer;
+  form::SetClientSizeTwips(hwnd, 6360, 2490, true);
+  OtherWindowsDisabled others(hwnd);
+  ShowWindow(hwnd, SW_SHOW);
+  form::BringToFront(hwnd);
+  SetFocus(GetDlgItem(hwnd, kCommand1));
+  RunModalLoop(hwnd);
+  return answer;
+}
+
+OverwriteAnswer WindowQuestion::Ask(const std::string&) {
+  return AskModal(GetModuleHandleA(nullptr));
+}
+
+}  // namespace wiz::fileexists

@@ -1,0 +1,152 @@
+#include "formkit.h"
+
+#include <cmath>
+#include <vector>
+
+namespace wiz::form {
+
+namespace {
+const char kFormMark[] = "DravikWizardForm";
+}
+
+Dpi ScreenDpi() {
+  WindowDC screen(nullptr);
+  if (!screen.dc) return {96, 96};
+  return {GetDeviceCaps(screen.dc, LOGPIXELSX), GetDeviceCaps(screen.dc, LOGPIXELSY)};
+}
+
+int TwipsToPixels(int twips, int dpi) { return MulDiv(twips, dpi, 1440); }
+
+int PointsToFontHeight(double points, int dpi) {
+  const double pixels = points * dpi / 72.0;
+  return -static_cast<int>(std::lround(pixels));
+}
+
+Font MakeFont(const char* face, double points, bool bold, bool italic) {
+  return Font(CreateFontA(PointsToFontHeight(points, ScreenDpi().y), 0, 0, 0,
+                          bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE, FALSE, FALSE,
+                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
+}
+
+bool RegisterFormClass(HINSTANCE inst, const char* className, WNDPROC proc, HBRUSH background) {
+  WNDCLASSEXA wc{};
+  if (GetClassInfoExA(inst, className, &wc)) return true;
+  wc = WNDCLASSEXA{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = inst;
+  wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(1));
+  wc.hIconSm = wc.hIcon;
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hbrBackground = background;
+  wc.lpszClassName = className;
+  return RegisterClassExA(&wc) != 0;
+}
+
+HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
+                   DWORD exStyle, const TwipsRect& place, int id, HFONT font) {
+  const Dpi dpi = ScreenDpi();
+  HWND h = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
+                           TwipsToPixels(place.left, dpi.x), TwipsToPixels(place.top, dpi.y),
+                           TwipsToPixels(place.width, dpi.x), TwipsToPixels(place.height, dpi.y),
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)),
+                           nullptr);
+  if (h && font) SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return h;
+}
+
+void SetClientSizeTwips(HWND hwnd, int widthTwips, int heightTwips, bool centre) {
+  const Dpi dpi = ScreenDpi();
+  RECT r{0, 0, TwipsToPixels(widthTwips, dpi.x), TwipsToPixels(heightTwips, dpi.y)};
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  int x = 0, y = 0;
+  if (centre) {
+    x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+  } else {
+    flags |= SWP_NOMOVE;
+  }
+  SetWindowPos(hwnd, nullptr, x, y, w, h, flags);
+}
+
+void BringToFront(HWND hwnd) {
+  if (!hwnd || !IsWindow(hwnd)) return;
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(hwnd);
+}
+
+std::string WindowText(HWND hwnd) {
+  const int n = GetWindowTextLengthA(hwnd);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  const int got = GetWindowTextA(hwnd, text.data(), n + 1);
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+namespace {
+struct ClassSearch {
+  const char* className;
+  HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<ClassSearch*>(param);
+  char name[64] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  if (lstrcmpiA(name, search->className) == 0) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK CountMarked(HWND hwnd, LPARAM param) {
+  if (GetPropA(hwnd, kFormMark)) ++*reinterpret_cast<int*>(param);
+  return TRUE;
+}
+}  // namespace
+
+HWND FindThreadWindow(const char* className) {
+  ClassSearch search{className, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchClass, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void MarkForm(HWND hwnd) { SetPropA(hwnd, kFormMark, reinterpret_cast<HANDLE>(1)); }
+
+bool AnyFormOpen() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountMarked, reinterpret_cast<LPARAM>(&count));
+  return count > 0;
+}
+
+void FormClosed(HWND hwnd) {
+  RemovePropA(hwnd, kFormMark);
+  // The loop checks again when the quit arrives: a form may be opened in the
+  // same event that closed this one.
+  if (!AnyFormOpen()) PostQuitMessage(0);
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  for (;;) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1) return 1;
+    if (got == 0) {
+      if (AnyFormOpen()) continue;
+      return 0;
+    }
+    HWND active = GetActiveWindow();
+    if (active && GetPropA(active, kFormMark) && IsDialogMessageA(active, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+}  // namespace wiz::form

@@ -1,0 +1,156 @@
+// Small shared pieces of the wizard's windows: RAII for GDI objects and DCs,
+// twips and points converted with the screen's real pixels per inch, control
+// creation, per-window state and the rule that ends the wizard with its last
+// window.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace wiz::form {
+
+// --- RAII -------------------------------------------------------------------
+template <class H>
+struct GdiObject {
+  H handle = nullptr;
+  GdiObject() = default;
+  explicit GdiObject(H h) : handle(h) {}
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  GdiObject(GdiObject&& o) noexcept : handle(o.handle) { o.handle = nullptr; }
+  GdiObject& operator=(GdiObject&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      handle = o.handle;
+      o.handle = nullptr;
+    }
+    return *this;
+  }
+  ~GdiObject() { Reset(); }
+  void Reset() {
+    if (handle) DeleteObject(handle);
+    handle = nullptr;
+  }
+  H get() const { return handle; }
+};
+using Font = GdiObject<HFONT>;
+using Brush = GdiObject<HBRUSH>;
+using Bitmap = GdiObject<HBITMAP>;
+
+// A DC from GetDC, released to the window it came from.
+struct WindowDC {
+  HWND hwnd;
+  HDC dc;
+  explicit WindowDC(HWND h) : hwnd(h), dc(GetDC(h)) {}
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  ~WindowDC() {
+    if (dc) ReleaseDC(hwnd, dc);
+  }
+};
+
+// A memory DC, deleted on scope exit.
+struct MemoryDC {
+  HDC dc;
+  explicit MemoryDC(HDC like) : dc(CreateCompatibleDC(like)) {}
+  MemoryDC(const MemoryDC&) = delete;
+  MemoryDC& operator=(const MemoryDC&) = delete;
+  ~MemoryDC() {
+    if (dc) DeleteDC(dc);
+  }
+};
+
+// Selects an object into a DC and puts the previous one back on scope exit.
+struct ScopedSelect {
+  HDC dc;
+  HGDIOBJ old;
+  ScopedSelect(HDC d, HGDIOBJ obj) : dc(d), old(SelectObject(d, obj)) {}
+  ScopedSelect(const ScopedSelect&) = delete;
+  ScopedSelect& operator=(const ScopedSelect&) = delete;
+  ~ScopedSelect() {
+    if (old) SelectObject(dc, old);
+  }
+};
+
+// --- Units ------------------------------------------------------------------
+struct Dpi {
+  int x;
+  int y;
+};
+Dpi ScreenDpi();
+int TwipsToPixels(int twips, int dpi);
+// Font height for CreateFont (negative: character height) from points.
+int PointsToFontHeight(double points, int dpi);
+
+// A place in twips: left, top, width, height.
+struct TwipsRect {
+  int left, top, width, height;
+};
+
+Font MakeFont(const char* face, double points, bool bold, bool italic = false);
+
+// --- Windows and controls -------------------------------------------------------
+// Registers a form class with the wizard's icon (resource 1); false on failure.
+bool RegisterFormClass(HINSTANCE inst, const char* className, WNDPROC proc, HBRUSH background);
+
+HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
+                   DWORD exStyle, const TwipsRect& place, int id, HFONT font);
+
+// Resizes a window so that its client area has the given size in twips,
+// optionally centred on the screen.
+void SetClientSizeTwips(HWND hwnd, int widthTwips, int heightTwips, bool centre);
+
+// Puts a window in front of the others.
+void BringToFront(HWND hwnd);
+
+std::string WindowText(HWND hwnd);
+
+// The first top-level window of this thread with the given class, or nullptr.
+HWND FindThreadWindow(const char* className);
+
+// --- State attached to a window ------------------------------------------------
+// A form's state travels in CreateWindow's last argument and is reached from
+// the handle through GWLP_USERDATA. Once CreateWindow has succeeded the
+// window owns it and deletes it at WM_NCDESTROY; when creation fails the
+// creator's pointer still owns it. State types carry `bool ownedByWindow`.
+template <class State>
+State* AttachState(HWND hwnd, LPARAM createStruct) {
+  auto* cs = reinterpret_cast<CREATESTRUCTA*>(createStruct);
+  auto* state = static_cast<State*>(cs->lpCreateParams);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  return state;
+}
+
+template <class State>
+State* StateOf(HWND hwnd) {
+  return reinterpret_cast<State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+template <class State>
+void DeleteState(HWND hwnd) {
+  State* state = StateOf<State>(hwnd);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  if (state && state->ownedByWindow) delete state;
+}
+
+template <class State>
+HWND CreateForm(std::unique_ptr<State> state, DWORD exStyle, const char* className,
+                const char* caption, DWORD style, int x, int y, HWND owner, HINSTANCE inst) {
+  HWND hwnd = CreateWindowExA(exStyle, className, caption, style, x, y, CW_USEDEFAULT,
+                              CW_USEDEFAULT, owner, nullptr, inst, state.get());
+  if (hwnd && IsWindow(hwnd)) state.release()->ownedByWindow = true;
+  return hwnd;
+}
+
+// --- The wizard's lifetime -----------------------------------------------------
+// Every form marks itself when created and reports its end; once the last
+// form has gone, the message loop ends.
+void MarkForm(HWND hwnd);
+void FormClosed(HWND hwnd);
+bool AnyFormOpen();
+// Runs the wizard's message loop until its last form has closed.
+int RunMessageLoop();
+
+}  // namespace wiz::form

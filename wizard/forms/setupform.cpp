@@ -1,0 +1,187 @@
+#include "setupform.h"
+
+#include <memory>
+
+#include "MODULE11.h"
+#include "MODULE11_install.h"
+#include "formkit.h"
+#include "paths.h"
+
+namespace wiz::setupform {
+
+namespace {
+
+const COLORREF kLabelGrey = RGB(192, 192, 192);
+
+struct State {
+  bool ownedByWindow = false;
+  // The window may be closed from its title bar while "Install!" waits in a
+  // message box or the progress window; the running handler then frees it.
+  bool installing = false;
+  bool windowGone = false;
+  form::Font headingFont = form::MakeFont("Arial", 9.75, true);
+  form::Font controlFont = form::MakeFont("MS Sans Serif", 8.25, false);
+  form::Font noteFont = form::MakeFont("Arial", 8.25, false);
+  form::Brush greyBrush{CreateSolidBrush(kLabelGrey)};
+  HWND dest = nullptr;
+  HWND install = nullptr;
+  HWND defaultButton = nullptr;
+};
+
+void CreateControls(State& s, HWND hwnd) {
+  form::CreateControl(hwnd, "STATIC", "Setup Information", SS_LEFT, 0, {1080, 120, 1815, 255},
+                      kLabel2, s.headingFont.get());
+  HWND label1 = form::CreateControl(hwnd, "STATIC", "Install Into:", SS_LEFT | WS_CLIPSIBLINGS,
+                                    0, {120, 600, 975, 255}, kLabel1, s.controlFont.get());
+  s.dest = form::CreateControl(hwnd, "EDIT", kInitialDest, ES_AUTOHSCROLL | WS_TABSTOP,
+                               WS_EX_CLIENTEDGE, {960, 600, 2655, 285}, kDest,
+                               s.controlFont.get());
+  s.defaultButton = form::CreateControl(hwnd, "BUTTON", "Default", BS_PUSHBUTTON | WS_TABSTOP, 0,
+                                        {2760, 960, 855, 255}, kCommand3, s.controlFont.get());
+  form::CreateControl(hwnd, "STATIC", kNote, SS_CENTER, 0, {720, 1440, 2535, 615}, kLabel4,
+                      s.noteFont.get());
+  form::CreateControl(hwnd, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0,
+                      {120, 2520, 1575, 375}, kCommand2, s.controlFont.get());
+  s.install = form::CreateControl(hwnd, "BUTTON", "Install!", BS_PUSHBUTTON | WS_TABSTOP, 0,
+                                  {2040, 2520, 1575, 375}, kCommand1, s.controlFont.get());
+  // The label's right end lies under the box.
+  SetWindowPos(label1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void SetDest(State& s, const std::string& text) {
+  if (!s.windowGone) SetWindowTextA(s.dest, text.c_str());
+}
+
+LRESULT OnCreate(State& s, HWND hwnd) {
+  form::MarkForm(hwnd);
+  CreateControls(s, hwnd);
+  form::BringToFront(hwnd);
+  SetDest(s, DefaultDestFolder);
+  return 0;
+}
+
+LRESULT OnCtlColorStatic(State& s, HDC dc, int id) {
+  if (id == kLabel1) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, kLabelGrey);
+    return reinterpret_cast<LRESULT>(s.greyBrush.get());
+  }
+  SetTextColor(dc, id == kLabel2 ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void OnDefaultClick(State& s) {
+  SetDest(s, DefaultDestFolder);
+  DestEdited = false;
+}
+
+void OnCancelClick() {
+  if (MsgBox(kCancelQuestion, MB_YESNO, kCancelCaption) == IDYES) EndAtOnce();
+}
+
+// While "Install!" runs, "Install!" and "Default" are disabled so that the
+// events let through by message boxes and the progress window cannot start a
+// second installation inside the first. "Cancel" stays usable.
+struct InstallRunning {
+  State& s;
+  explicit InstallRunning(State& state) : s(state) {
+    s.installing = true;
+    EnableWindow(s.install, FALSE);
+    EnableWindow(s.defaultButton, FALSE);
+  }
+  InstallRunning(const InstallRunning&) = delete;
+  InstallRunning& operator=(const InstallRunning&) = delete;
+  ~InstallRunning() {
+    s.installing = false;
+    if (s.windowGone) {
+      delete &s;
+      return;
+    }
+    EnableWindow(s.install, TRUE);
+    EnableWindow(s.defaultButton, TRUE);
+  }
+};
+
+// The installation driver. Returns to the window after an empty box, No to
+// the confirmation or a folder that cannot be made; otherwise ends the wizard.
+void OnInstallClick(State& s) {
+  InstallRunning running(s);
+  SystemFolder = GetSystemFolder();
+  DestFolder = s.windowGone ? std::string() : form::WindowText(s.dest);
+  if (DestFolder.empty()) {
+    MsgBox(kFillInMessage, MB_OK);
+    SetDest(s, DefaultDestFolder);
+    return;
+  }
+  SystemFolder = EnsureTrailingBackslash(SystemFolder);
+  DestFolder = EnsureTrailingBackslash(DestFolder);
+  if (MsgBox(ConfirmationText(DestFolder), MB_YESNO, kConfirmCaption) != IDYES) return;
+  MakeFolderPath(DestFolder);
+  if (CreateFolder(DestFolder) == kPathNotFound) {
+    MsgBox(kBadFolderMessage, MB_OK, kBadFolderCaption);
+    SetDest(s, kBadFolderReplacement);
+    return;
+  }
+  CopySystemFiles();
+  UnpackProduct();
+  if (ShortcutsWanted(DefaultDestFolder, DestFolder, DestEdited)) PlaceShortcuts();
+  MsgBox(kCompleteMessage, MB_OK);
+  EndAtOnce();
+}
+
+void OnCommand(State& s, int id, int code) {
+  if (id == kDest && code == EN_CHANGE) {
+    DestEdited = true;
+    return;
+  }
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case kCommand3: OnDefaultClick(s); break;
+    case kCommand2: OnCancelClick(); break;
+    case kCommand1: OnInstallClick(s); break;
+  }
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) form::AttachState<State>(hwnd, lp);
+  State* s = form::StateOf<State>(hwnd);
+  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+  switch (msg) {
+    case WM_CREATE: return OnCreate(*s, hwnd);
+    case WM_CTLCOLORSTATIC:
+      return OnCtlColorStatic(*s, reinterpret_cast<HDC>(wp),
+                              GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
+    case WM_COMMAND: OnCommand(*s, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_NCDESTROY:
+      form::FormClosed(hwnd);
+      if (s->installing) {
+        s->windowGone = true;
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      } else {
+        form::DeleteState<State>(hwnd);
+      }
+      return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+HWND Show(HINSTANCE inst) {
+  if (!form::RegisterFormClass(inst, kClassName, WindowProc, GetSysColorBrush(COLOR_BTNFACE))) {
+    return nullptr;
+  }
+  HWND hwnd = form::CreateForm(std::make_unique<State>(), 0, kClassName, kCaption,
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
+                               nullptr, inst);
+  if (!hwnd) return nullptr;
+  form::SetClientSizeTwips(hwnd, 3810, 3075, true);
+  ShowWindow(hwnd, SW_SHOW);
+  form::BringToFront(hwnd);
+  return hwnd;
+}
+
+HWND Window() { return form::FindThreadWindow(kClassName); }
+
+}  // namespace wiz::setupform

@@ -1,0 +1,36 @@
+// The destination window `setupform`: the folder box `dest`, "Default",
+// "Cancel" and "Install!", which runs the installation.
+#pragma once
+
+#include <windows.h>
+
+namespace wiz::setupform {
+
+inline constexpr char kClassName[] = "DravikSetupForm";
+inline constexpr char kCaption[] = "Browse";
+inline constexpr char kInitialDest[] = "C:\\Dravik2\\";
+inline constexpr char kNote[] =
+    "Please Note:  If you do not use the default directory, icons will not be placed on your "
+    "desktop!";
+inline constexpr char kCancelQuestion[] =
+    "Installation is not complete! Are you sure you want to cancel?";
+inline constexpr char kCancelCaption[] = "Cancel";
+
+enum ControlId {
+  kLabel2 = 301,
+  kLabel1 = 302,
+  kDest = 303,
+  kCommand3 = 304,  // "Default"
+  kLabel4 = 305,
+  kCommand2 = 306,  // "Cancel"
+  kCommand1 = 307,  // "Install!"
+};
+
+// Loads the window (front of the window order, DefaultDestFolder in `dest`)
+// and shows it centred.
+HWND Show(HINSTANCE inst);
+
+// The destination window of this wizard, or nullptr.
+HWND Window();
+
+}  // namespace wiz::setupform

@@ -1,0 +1,316 @@
+// The progress window. The bar is drawn into an off-screen image that the
+// bar's WM_PAINT copies, so it survives being covered and uncovered.
+#include "statusbar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace wiz::statusbar {
+namespace {
+
+constexpr char kFormClass[] = "DravikStatusForm";
+constexpr char kBarClass[] = "DravikStatusBar";
+constexpr char kCaption[] = "Status";
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// Geometry in twips from the top left of the client area.
+struct TwipRect {
+  int left, top, width, height;
+};
+constexpr int kClientWidth = 5745;
+constexpr int kClientHeight = 750;
+constexpr TwipRect kLabel1Rect{240, 0, 5295, 255};
+constexpr TwipRect kBarRect{240, 240, 4575, 255};
+constexpr TwipRect kPercRect{4920, 240, 615, 255};
+
+// The wizard's one progress window; nullptr while none is loaded.
+HWND g_window = nullptr;
+
+// --- RAII for the GDI objects of the bar image ---------------------------------
+
+struct ScreenDc {
+  HDC dc = GetDC(nullptr);
+  ~ScreenDc() {
+    if (dc) ReleaseDC(nullptr, dc);
+  }
+};
+
+struct MemoryDc {
+  HDC dc = nullptr;
+  ~MemoryDc() {
+    if (dc) DeleteDC(dc);
+  }
+};
+
+struct GdiBitmap {
+  HBITMAP bitmap = nullptr;
+  ~GdiBitmap() {
+    if (bitmap) DeleteObject(bitmap);
+  }
+};
+
+// Puts the DC's original bitmap back before the DC and ours are deleted.
+struct SelectedBitmap {
+  HDC dc = nullptr;
+  HGDIOBJ previous = nullptr;
+  ~SelectedBitmap() {
+    if (dc && previous) SelectObject(dc, previous);
+  }
+};
+
+// The bar's persistent image, one pixel per pixel of the bar's inner area.
+// Member order matters: the selection is undone first, the DC deleted last.
+struct BarImage {
+  MemoryDc memory;
+  GdiBitmap bitmap;
+  SelectedBitmap selection;
+  int width = 0;
+  int height = 0;
+};
+
+struct FormState {
+  HWND label1 = nullptr;
+  HWND bar = nullptr;
+  HWND perc = nullptr;
+};
+
+std::unique_ptr<BarImage> MakeBarImage(int width, int height) {
+  auto image = std::make_unique<BarImage>();
+  if (width <= 0 || height <= 0) return image;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  image->memory.dc = CreateCompatibleDC(nullptr);
+  image->bitmap.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!image->memory.dc || !image->bitmap.bitmap) return std::make_unique<BarImage>();
+  image->selection.dc = image->memory.dc;
+  image->selection.previous = SelectObject(image->memory.dc, image->bitmap.bitmap);
+  image->width = width;
+  image->height = height;
+  return image;
+}
+
+// Fills the pixel columns first..last (both included) over the full height.
+void FillColumns(BarImage& image, int first, int last, COLORREF colour) {
+  if (!image.memory.dc || last < first) return;
+  RECT r{first, 0, last + 1, image.height};
+  SetDCBrushColor(image.memory.dc, colour);
+  FillRect(image.memory.dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+// White from sPercent to 100, then ever narrower gradient rectangles from 0
+// to i for i = sPercent down to 0, each over the one before.
+void DrawBar(BarImage& image, int sPercent) {
+  const int w = image.width;
+  FillColumns(image, ScaleToColumn(sPercent, w), ScaleToColumn(100, w), kWhite);
+  for (int i = sPercent; i >= 0; --i) FillColumns(image, 0, ScaleToColumn(i, w), GradientColour(i));
+}
+
+BarImage* ImageOf(HWND bar) { return reinterpret_cast<BarImage*>(GetWindowLongPtrA(bar, GWLP_USERDATA)); }
+FormState* StateOf(HWND form) { return reinterpret_cast<FormState*>(GetWindowLongPtrA(form, GWLP_USERDATA)); }
+
+// --- The bar (picture box) -------------------------------------------------------
+
+LRESULT OnBarCreate(HWND bar) {
+  RECT inner{};
+  GetClientRect(bar, &inner);
+  auto image = MakeBarImage(inner.right, inner.bottom);
+  // An empty picture box shows its background colour until the first update.
+  FillColumns(*image, 0, image->width - 1, GetSysColor(COLOR_BTNFACE));
+  SetWindowLongPtrA(bar, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(image.release()));
+  return 0;
+}
+
+void OnBarPaint(HWND bar) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(bar, &ps);
+  if (BarImage* image = ImageOf(bar); image && image->memory.dc) {
+    BitBlt(dc, 0, 0, image->width, image->height, image->memory.dc, 0, 0, SRCCOPY);
+  }
+  EndPaint(bar, &ps);
+}
+
+void OnBarNcDestroy(HWND bar) {
+  delete ImageOf(bar);
+  SetWindowLongPtrA(bar, GWLP_USERDATA, 0);
+}
+
+LRESULT CALLBACK BarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE: return OnBarCreate(bar);
+    case WM_ERASEBKGND: return 1;  // the image covers every pixel
+    case WM_PAINT: OnBarPaint(bar); return 0;
+    case WM_NCDESTROY: OnBarNcDestroy(bar); break;
+  }
+  return DefWindowProcA(bar, msg, wParam, lParam);
+}
+
+// --- The form -----------------------------------------------------------------------
+
+struct Dpi {
+  int x = 96, y = 96;
+};
+
+Dpi ScreenDpi() {
+  ScreenDc screen;
+  Dpi dpi;
+  if (screen.dc) {
+    dpi.x = GetDeviceCaps(screen.dc, LOGPIXELSX);
+    dpi.y = GetDeviceCaps(screen.dc, LOGPIXELSY);
+  }
+  return dpi;
+}
+
+int TwipsToPixels(int twips, int pixelsPerInch) { return MulDiv(twips, pixelsPerInch, 1440); }
+
+HWND CreateChild(HWND form, const char* cls, const char* text, DWORD style, DWORD exStyle, const TwipRect& r,
+                 int id, const Dpi& dpi) {
+  return CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, TwipsToPixels(r.left, dpi.x),
+                         TwipsToPixels(r.top, dpi.y), TwipsToPixels(r.width, dpi.x),
+                         TwipsToPixels(r.height, dpi.y), form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+LRESULT OnCreate(HWND form) {
+  FormState* state = StateOf(form);
+  const Dpi dpi = ScreenDpi();
+  const DWORD label = SS_LEFT | SS_NOPREFIX;  // names are shown as they are, "&" included
+  state->label1 = CreateChild(form, "STATIC", "", label, 0, kLabel1Rect, kLabel1Id, dpi);
+  state->bar = CreateChild(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBarId, dpi);
+  state->perc = CreateChild(form, "STATIC", "0 %", label, 0, kPercRect, kPercId, dpi);
+  if (!state->label1 || !state->bar || !state->perc) return -1;
+  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  SendMessageA(state->label1, WM_SETFONT, font, FALSE);
+  SendMessageA(state->perc, WM_SETFONT, font, FALSE);
+  return 0;
+}
+
+void OnDestroy(HWND form) {
+  if (g_window == form) g_window = nullptr;
+}
+
+LRESULT CALLBACK FormProc(HWND form, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrA(form, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new FormState));
+      break;
+    case WM_CREATE: return OnCreate(form);
+    case WM_DESTROY: OnDestroy(form); return 0;
+    case WM_NCDESTROY:
+      delete StateOf(form);
+      SetWindowLongPtrA(form, GWLP_USERDATA, 0);
+      break;
+  }
+  return DefWindowProcA(form, msg, wParam, lParam);
+}
+
+HICON WizardIcon() {
+  HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kWizardIconId));
+  return icon ? icon : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+}
+
+bool RegisterClasses() {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA form{};
+  form.cbSize = sizeof(form);
+  form.lpfnWndProc = FormProc;
+  form.hInstance = instance;
+  form.hIcon = WizardIcon();
+  form.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  form.lpszClassName = kFormClass;
+  WNDCLASSEXA bar{};
+  bar.cbSize = sizeof(bar);
+  bar.lpfnWndProc = BarProc;
+  bar.hInstance = instance;
+  bar.hCursor = form.hCursor;
+  bar.lpszClassName = kBarClass;
+  return RegisterClassExA(&form) != 0 && RegisterClassExA(&bar) != 0;
+}
+
+// Creates the form hidden, centred on the screen with its client area sized
+// in twips.
+HWND LoadForm() {
+  static const bool registered = RegisterClasses();
+  if (!registered) return nullptr;
+  const Dpi dpi = ScreenDpi();
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;  // the form never paints over the bar
+  RECT frame{0, 0, TwipsToPixels(kClientWidth, dpi.x), TwipsToPixels(kClientHeight, dpi.y)};
+  AdjustWindowRectEx(&frame, style, FALSE, 0);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return CreateWindowExA(0, kFormClass, kCaption, style, left, top, width, height, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+// Lets every window of the thread handle what is pending, so the wizard stays
+// live between two items. A quit request is put back for the main loop.
+void ProcessPendingEvents() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root && IsDialogMessageA(root, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+}  // namespace
+
+COLORREF GradientColour(int i) {
+  const double step = 2.5 * i;
+  const auto channel = [](double v) { return static_cast<BYTE>(std::clamp(std::nearbyint(v), 0.0, 255.0)); };
+  return RGB(channel(255.0 - step), 0, channel(step));
+}
+
+int ScaleToColumn(int x, int innerWidth) {
+  if (innerWidth <= 0) return -1;
+  return std::clamp(x, 0, 100) * (innerWidth - 1) / 100;
+}
+
+std::string PercentText(int sPercent) {
+  const std::string digits = std::to_string(sPercent);
+  return (sPercent < 0 ? digits : " " + digits) + " %";
+}
+
+void Show() {
+  Unload();
+  g_window = LoadForm();
+  if (!g_window) return;
+  ShowWindow(g_window, SW_SHOWNORMAL);
+  UpdateWindow(g_window);
+}
+
+void setStatus(int sPercent, const std::string& text) {
+  if (!g_window) g_window = LoadForm();  // closed by the user: back, but hidden
+  if (FormState* state = g_window ? StateOf(g_window) : nullptr) {
+    if (BarImage* image = ImageOf(state->bar)) {
+      DrawBar(*image, sPercent);
+      InvalidateRect(state->bar, nullptr, FALSE);
+    }
+    SetWindowTextA(state->perc, PercentText(sPercent).c_str());
+    SetWindowTextA(state->label1, text.c_str());
+  }
+  ProcessPendingEvents();
+}
+
+void Unload() {
+  if (g_window) DestroyWindow(g_window);  // WM_DESTROY clears g_window
+  g_window = nullptr;
+}
+
+HWND Window() { return g_window; }
+
+}  // namespace wiz::statusbar

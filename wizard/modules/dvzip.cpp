@@ -1,0 +1,298 @@
+// The archive module: every call into dvzip.dll, and the extraction and
+// creation walks that report through the progress window.
+#include "dvzip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "statusbar.h"
+
+namespace wiz {
+namespace {
+
+// Signatures of the library's operations: stdcall, ANSI strings, int32 results.
+using NoArgs = int32_t(__stdcall*)();
+using OneText = int32_t(__stdcall*)(const char*);
+using TwoTexts = int32_t(__stdcall*)(const char*, const char*);
+using TextAndInt = int32_t(__stdcall*)(const char*, int32_t);
+using IntAndBuffer = int32_t(__stdcall*)(int32_t, char*);
+
+constexpr const char* kOperationNames[DvzipDll::kOperationCount] = {
+    "ZIPTest", "ZIPOpen", "ZIPGetFileCount", "ZIPGetFile", "ZIPExtract",
+    "ZIPClose", "ZIPCreate", "ZIPAdd", "ZIPCloseNew"};
+
+// GetProcAddress answers a generic function pointer; the cast through
+// void(*)() is the documented way to reach the real signature.
+template <typename Fn>
+Fn As(FARPROC proc) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A component Windows would resolve to the parent folder: "..", and any run
+// of dots and blanks holding two dots, since trailing dots and blanks are
+// dropped from path components.
+bool IsParentComponent(const std::string& component) {
+  if (component.find_first_not_of(". ") != std::string::npos) return false;
+  return std::count(component.begin(), component.end(), '.') >= 2;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(),
+                                                static_cast<int>(a.size()), b.data(),
+                                                static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+std::string CurrentFolder() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetCurrentDirectoryA(sizeof(buffer), buffer);
+  return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : std::string();
+}
+
+std::string FullPath(const std::string& path) {
+  if (path.empty()) return {};
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof(buffer), buffer, nullptr);
+  return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : path;
+}
+
+std::string JoinPath(std::string folder, const std::string& name) {
+  if (!folder.empty() && !IsSeparator(folder.back())) folder += '\\';
+  return folder + name;
+}
+
+// The folder's entries as a directory listing gives them: ordinary files and
+// folders, no hidden or system entries, without "." and "..".
+std::vector<std::string> ListCurrentFolder() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA("*.*", &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+    names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// One folder's files and subfolders, in listing order, without the file at
+// skipPath.
+struct FolderListing {
+  std::vector<std::string> files;
+  std::vector<std::string> subfolders;
+};
+
+FolderListing ListFolder(const std::string& skipPath) {
+  FolderListing listing;
+  const std::string here = CurrentFolder();
+  for (const std::string& name : ListCurrentFolder()) {
+    if (!skipPath.empty() && EqualIgnoringCase(JoinPath(here, name), skipPath)) continue;
+    (IsFolder(name) ? listing.subfolders : listing.files).push_back(name);
+  }
+  return listing;
+}
+
+// Runs `visit` with `subfolder` as the current folder and restores the
+// current folder afterwards. A subfolder that cannot be entered is skipped:
+// walking on in the parent would visit it again without end.
+template <typename Visit>
+void InsideSubfolder(const std::string& subfolder, Visit visit) {
+  const std::string remembered = CurrentFolder();
+  if (!SetCurrentDirectoryA(subfolder.c_str())) return;
+  visit();
+  SetCurrentDirectoryA(remembered.c_str());
+}
+
+class StatusWindowDisplay final : public ProgressDisplay {
+ public:
+  void Show() override { statusbar::Show(); }
+  void SetStatus(int percent, const std::string& text) override { statusbar::setStatus(percent, text); }
+  void Unload() override { statusbar::Unload(); }
+};
+
+}  // namespace
+
+// --- The real library -----------------------------------------------------------
+
+DvzipDll::DvzipDll(std::string fileName) : fileName_(std::move(fileName)) {}
+
+DvzipDll::~DvzipDll() {
+  if (module_) FreeLibrary(module_);
+}
+
+FARPROC DvzipDll::Lookup(Operation op) {
+  if (!operations_[op]) {
+    if (!module_) module_ = LoadLibraryA(fileName_.c_str());
+    if (module_) operations_[op] = GetProcAddress(module_, kOperationNames[op]);
+  }
+  return operations_[op];
+}
+
+std::optional<int32_t> DvzipDll::Test() {
+  if (FARPROC p = Lookup(kTest)) return As<NoArgs>(p)();
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::Open(const std::string& archivePath) {
+  if (FARPROC p = Lookup(kOpen)) return As<OneText>(p)(archivePath.c_str());
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::GetFileCount() {
+  if (FARPROC p = Lookup(kGetFileCount)) return As<NoArgs>(p)();
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::GetFile(int32_t index, char* buffer) {
+  if (FARPROC p = Lookup(kGetFile)) return As<IntAndBuffer>(p)(index, buffer);
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::Extract(const std::string& entryName, const std::string& outputPath) {
+  if (FARPROC p = Lookup(kExtract)) return As<TwoTexts>(p)(entryName.c_str(), outputPath.c_str());
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::Close() {
+  if (FARPROC p = Lookup(kClose)) return As<NoArgs>(p)();
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::Create(const std::string& archivePath, int32_t mode) {
+  if (FARPROC p = Lookup(kCreate)) return As<TextAndInt>(p)(archivePath.c_str(), mode);
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::Add(const std::string& filePath, const std::string& entryName) {
+  if (FARPROC p = Lookup(kAdd)) return As<TwoTexts>(p)(filePath.c_str(), entryName.c_str());
+  return std::nullopt;
+}
+std::optional<int32_t> DvzipDll::CloseNew() {
+  if (FARPROC p = Lookup(kCloseNew)) return As<NoArgs>(p)();
+  return std::nullopt;
+}
+
+ArchiveLibrary& DvzipLibrary() {
+  static DvzipDll library;
+  return library;
+}
+
+ProgressDisplay& StatusWindow() {
+  static StatusWindowDisplay display;
+  return display;
+}
+
+// --- Decisions ----------------------------------------------------------------------
+
+int ProgressPercent(int done, int total) {
+  if (total <= 0) return 0;
+  // Kept in double variables: the quotient must be rounded to double before
+  // the multiplication, or 29/100 would show 29 instead of 28.
+  const double share = static_cast<double>(done) / total;
+  const double percent = share * 100.0;
+  return std::clamp(static_cast<int>(std::floor(std::clamp(percent, 0.0, 100.0))), 0, 100);
+}
+
+std::string EntryNameFromBuffer(const char* buffer, std::optional<int32_t> length) {
+  if (!length || *length < 0) return {};
+  const size_t n = std::min<size_t>(static_cast<size_t>(*length), kEntryNameBuffer);
+  const char* end = static_cast<const char*>(std::memchr(buffer, '\0', n));
+  return std::string(buffer, end ? static_cast<size_t>(end - buffer) : n);
+}
+
+bool IsSafeEntryName(const std::string& name) {
+  if (name.empty()) return true;  // names destFolder itself; the library finds no such entry
+  if (IsSeparator(name[0])) return false;  // "\x", "/x", "\\server\share"
+  if (name.size() > 1 && name[1] == ':') return false;  // "C:x", "C:\x"
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    if (IsParentComponent(name.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// --- Operations -----------------------------------------------------------------------
+
+std::string GetArchiveEntryName(ArchiveLibrary& library, int32_t index) {
+  // Room for a name of the full 400 characters and a terminator after it.
+  std::vector<char> buffer(kEntryNameBuffer + 1, '\0');
+  const std::optional<int32_t> length = library.GetFile(index, buffer.data());
+  return EntryNameFromBuffer(buffer.data(), length);
+}
+
+std::string GetArchiveEntryName(int32_t index) { return GetArchiveEntryName(DvzipLibrary(), index); }
+
+void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
+                    const std::string& destFolder) {
+  library.Open(archivePath);
+  const int count = library.GetFileCount().value_or(0);
+  progress.Show();
+  for (int i = 0; i < count; ++i) {
+    const int percentage = ProgressPercent(i + 1, count);
+    const std::string name = GetArchiveEntryName(library, i);
+    progress.SetStatus(percentage, "Extracting " + name);
+    if (IsSafeEntryName(name)) library.Extract(name, destFolder + name);
+  }
+  library.Close();
+  progress.Unload();
+}
+
+void ExtractArchive(const std::string& archivePath, const std::string& destFolder) {
+  ExtractArchive(DvzipLibrary(), StatusWindow(), archivePath, destFolder);
+}
+
+bool IsFolder(const std::string& name) {
+  const std::string remembered = CurrentFolder();
+  const bool entered = SetCurrentDirectoryA(name.c_str()) != 0;
+  SetCurrentDirectoryA(remembered.c_str());
+  return entered;
+}
+
+int CountFolderFiles(bool recurse, const std::string& skipPath) {
+  const FolderListing listing = ListFolder(skipPath);
+  int count = static_cast<int>(listing.files.size());
+  if (recurse) {
+    for (const std::string& subfolder : listing.subfolders) {
+      InsideSubfolder(subfolder, [&] { count += CountFolderFiles(recurse, skipPath); });
+    }
+  }
+  return count;
+}
+
+void AddFolderFiles(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& skipPath,
+                    const std::string& prefix, bool recurse, int total, int& runningCount) {
+  const FolderListing listing = ListFolder(skipPath);
+  for (const std::string& file : listing.files) {
+    ++runningCount;
+    progress.SetStatus(ProgressPercent(runningCount, total), "Adding " + prefix + file);
+    library.Add(file, prefix + file);
+  }
+  if (!recurse) return;
+  for (const std::string& subfolder : listing.subfolders) {
+    InsideSubfolder(subfolder, [&] {
+      AddFolderFiles(library, progress, skipPath, prefix + subfolder + "\\", recurse, total, runningCount);
+    });
+  }
+}
+
+void CreateArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
+                   bool recurse, bool mode) {
+  // The archive may lie inside the folder being packed; it must not pack itself.
+  const std::string skipPath = FullPath(archivePath);
+  library.Create(archivePath, mode ? 1 : 0);
+  progress.Show();
+  progress.SetStatus(0, "");
+  const int total = CountFolderFiles(recurse, skipPath);
+  int runningCount = 0;
+  AddFolderFiles(library, progress, skipPath, "", recurse, total, runningCount);
+  progress.Unload();
+  library.CloseNew();
+}
+
+void CreateArchive(const std::string& archivePath, bool recurse, bool mode) {
+  CreateArchive(DvzipLibrary(), StatusWindow(), archivePath, recurse, mode);
+}
+
+}  // namespace wiz

@@ -1,0 +1,126 @@
+// The archive module: the only code that calls the outside archive library
+// "dvzip.dll". Extraction and archive creation report progress through the
+// statusbar window; no library result is examined and nothing is reported.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wiz {
+
+// The library's nine operations as the module calls them. A call that cannot
+// be made (library or operation missing) answers nullopt; otherwise the
+// operation's own 32-bit result.
+struct ArchiveLibrary {
+  virtual ~ArchiveLibrary() = default;
+  virtual std::optional<int32_t> Test() = 0;
+  virtual std::optional<int32_t> Open(const std::string& archivePath) = 0;
+  virtual std::optional<int32_t> GetFileCount() = 0;
+  // `buffer` holds kEntryNameBuffer characters (and one more for a terminator).
+  virtual std::optional<int32_t> GetFile(int32_t index, char* buffer) = 0;
+  virtual std::optional<int32_t> Extract(const std::string& entryName, const std::string& outputPath) = 0;
+  virtual std::optional<int32_t> Close() = 0;
+  virtual std::optional<int32_t> Create(const std::string& archivePath, int32_t mode) = 0;
+  virtual std::optional<int32_t> Add(const std::string& filePath, const std::string& entryName) = 0;
+  virtual std::optional<int32_t> CloseNew() = 0;
+};
+
+constexpr int kEntryNameBuffer = 400;
+
+// The real library, loaded by file name through the ordinary DLL search on the
+// first call of any operation and kept loaded; each operation is looked up by
+// its plain name on its first call.
+class DvzipDll final : public ArchiveLibrary {
+ public:
+  explicit DvzipDll(std::string fileName = "dvzip.dll");
+  ~DvzipDll() override;
+  DvzipDll(const DvzipDll&) = delete;
+  DvzipDll& operator=(const DvzipDll&) = delete;
+
+  std::optional<int32_t> Test() override;
+  std::optional<int32_t> Open(const std::string& archivePath) override;
+  std::optional<int32_t> GetFileCount() override;
+  std::optional<int32_t> GetFile(int32_t index, char* buffer) override;
+  std::optional<int32_t> Extract(const std::string& entryName, const std::string& outputPath) override;
+  std::optional<int32_t> Close() override;
+  std::optional<int32_t> Create(const std::string& archivePath, int32_t mode) override;
+  std::optional<int32_t> Add(const std::string& filePath, const std::string& entryName) override;
+  std::optional<int32_t> CloseNew() override;
+
+  enum Operation { kTest, kOpen, kGetFileCount, kGetFile, kExtract, kClose, kCreate, kAdd, kCloseNew, kOperationCount };
+
+ private:
+  // nullptr when the library cannot be loaded or lacks the operation.
+  FARPROC Lookup(Operation op);
+
+  std::string fileName_;
+  HMODULE module_ = nullptr;
+  std::array<FARPROC, kOperationCount> operations_{};
+};
+
+// The wizard's one instance of the library, alive for the rest of the run.
+ArchiveLibrary& DvzipLibrary();
+
+// Where an archive operation shows its progress. The statusbar window is the
+// wizard's display; tests can record instead.
+struct ProgressDisplay {
+  virtual ~ProgressDisplay() = default;
+  virtual void Show() = 0;  // a fresh window, shown without waiting
+  virtual void SetStatus(int percent, const std::string& text) = 0;
+  virtual void Unload() = 0;
+};
+ProgressDisplay& StatusWindow();
+
+// --- Decisions --------------------------------------------------------------
+
+// Share of work done once `done` of `total` items are finished, in whole
+// percent rounded down; the quotient is formed first in double precision.
+// Clamped to 0..100 (and 0 for an empty total) so a folder that changes
+// between counting and adding cannot push the bar outside its scale.
+int ProgressPercent(int done, int total);
+
+// The entry name in the library's buffer after ZIPGetFile answered `length`:
+// empty on failure or a negative length, the whole buffer past its size, and
+// never past a NUL (the library and the file system stop there too).
+std::string EntryNameFromBuffer(const char* buffer, std::optional<int32_t> length);
+
+// True when destFolder + name stays inside destFolder: the name is not
+// absolute ("\x", "/x", "C:...", "\\server\share") and no component of it is
+// ".." (or a run of dots and blanks that Windows would take as one).
+bool IsSafeEntryName(const std::string& name);
+
+// --- Operations --------------------------------------------------------------
+
+// Name of entry `index` of the archive open in `library` ("" when unreadable).
+std::string GetArchiveEntryName(ArchiveLibrary& library, int32_t index);
+std::string GetArchiveEntryName(int32_t index);
+
+// Unpacks every entry of the archive into destFolder (ending in a backslash)
+// under a progress display. Entries whose names would leave destFolder are
+// shown but not unpacked. Failing steps are skipped.
+void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress,
+                    const std::string& archivePath, const std::string& destFolder);
+void ExtractArchive(const std::string& archivePath, const std::string& destFolder);
+
+// Packs the current folder (and its subfolders when `recurse`) into a new
+// archive; entries are named with their folder path below the current folder.
+void CreateArchive(ArchiveLibrary& library, ProgressDisplay& progress,
+                   const std::string& archivePath, bool recurse, bool mode);
+void CreateArchive(const std::string& archivePath, bool recurse, bool mode);
+
+// Files below the current folder that AddFolderFiles would add; the file at
+// `skipPath` (a full path, compared without regard to case) is left out.
+int CountFolderFiles(bool recurse, const std::string& skipPath = "");
+void AddFolderFiles(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& skipPath,
+                    const std::string& prefix, bool recurse, int total, int& runningCount);
+
+// True when `name` (relative to the current folder) can be made the current
+// folder; the current folder is the same afterwards in either case.
+bool IsFolder(const std::string& name);
+
+}  // namespace wiz
