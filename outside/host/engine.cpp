@@ -6,7 +6,7 @@
 #include "format.h"
 #include "script_line.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 using Arguments = std::vector<std::string>;
@@ -144,4 +144,4 @@ bool RunEngineLine(Host& host, std::string_view line) {
   return false;
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -6,7 +6,7 @@
 
 #include "host.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 // The value an engine command's argument stands for: a quoted literal without
 // its quotes, a variable's value for a name ending "!" or "$", a decimal
@@ -23,4 +23,4 @@ bool IsAssignment(std::string_view line);
 // logged as a line the engine cannot run. Answers whether the line ran.
 bool RunEngineLine(Host& host, std::string_view line);
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace dv::host {
+namespace dv::engine {
 
 std::string FormatNumber(double value) {
   if (std::isnan(value)) return "nan";
@@ -39,4 +39,4 @@ std::string FormatValue(const Value& value) {
   return QuoteText(std::get<std::string>(value));
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

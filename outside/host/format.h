@@ -6,7 +6,7 @@
 
 #include "world.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 // Shortest text that reads back as the same double: "5", "-2.5", "1e+300".
 std::string FormatNumber(double value);
@@ -15,4 +15,4 @@ std::string QuoteText(std::string_view text);
 // A variable's value as the report shows it: a number, or quoted text.
 std::string FormatValue(const Value& value);
 
-}  // namespace dv::host
+}  // namespace dv::engine

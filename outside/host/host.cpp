@@ -1,6 +1,6 @@
 #include "host.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 double ReadNumberVariable(const World& world, const std::string& name) {
   auto found = world.variables.find(name);
@@ -20,4 +20,4 @@ void WriteVariable(World& world, const std::string& name, Value value) {
   world.variables[name] = std::move(value);
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -9,7 +9,7 @@
 
 #include "world.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 struct Host {
   World world;
@@ -28,4 +28,4 @@ double ReadNumberVariable(const World& world, const std::string& name);
 std::string ReadTextVariable(const World& world, const std::string& name);
 void WriteVariable(World& world, const std::string& name, Value value);
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -13,7 +13,7 @@
 #include "world.h"
 
 int main(int argc, char** argv) {
-  using namespace dv::host;
+  using namespace dv::engine;
   CLI::App app{"Runs a script through the dvplugin plug-in against a world read from JSON."};
   std::string world_path, script_path, plugin_path = DefaultPluginPath();
   bool trace = false;

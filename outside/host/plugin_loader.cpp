@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 struct ExportSlot {
@@ -120,4 +120,4 @@ bool LoadPlugin(const std::string& path, PluginLibrary& library, PluginExports& 
   return true;
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

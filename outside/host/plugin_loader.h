@@ -6,7 +6,7 @@
 
 #include "plugin/host_api.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 struct PluginExports {
   DVPlugInitFn init = nullptr;
@@ -34,4 +34,4 @@ std::string DefaultPluginPath();
 // false, with a message for the user in error, and leaves nothing loaded.
 bool LoadPlugin(const std::string& path, PluginLibrary& library, PluginExports& exports, std::string& error);
 
-}  // namespace dv::host
+}  // namespace dv::engine

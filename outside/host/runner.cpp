@@ -6,7 +6,7 @@
 #include "format.h"
 #include "script_line.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 bool StartPlugin(Host& host, const PluginExports& plugin, HostTable& table, int entries) {
   ActiveHostScope active(host);
@@ -64,4 +64,4 @@ void PrintReport(const Host& host, std::ostream& out) {
   for (const std::string& entry : host.log) out << "  " << entry << '\n';
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -10,7 +10,7 @@
 #include "plugin_loader.h"
 #include "services.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 // Hands the plug-in the first `entries` entries of the table and begins;
 // false when the plug-in does not accept the table.
@@ -24,4 +24,4 @@ void RunScript(Host& host, const PluginExports& plugin, std::istream& script);
 // The variables, sorted by name, then the engine log.
 void PrintReport(const Host& host, std::ostream& out);
 
-}  // namespace dv::host
+}  // namespace dv::engine

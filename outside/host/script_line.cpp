@@ -1,6 +1,6 @@
 #include "script_line.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 // Calls visit(piece) for each argument of the list until it answers false.
@@ -127,4 +127,4 @@ std::string_view StripQuotes(std::string_view text) {
   return text;
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-namespace dv::host {
+namespace dv::engine {
 
 constexpr int kArgumentNumber = 0;
 constexpr int kArgumentText = 1;
@@ -44,4 +44,4 @@ bool IsDecimalNumber(std::string_view text);
 std::string_view StripQuotes(std::string_view text);
 std::string LowerAscii(std::string_view text);
 
-}  // namespace dv::host
+}  // namespace dv::engine

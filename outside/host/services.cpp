@@ -10,7 +10,7 @@
 #include "script_line.h"
 #include "units.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 Host* g_active = nullptr;
@@ -402,4 +402,4 @@ ActiveHostScope::~ActiveHostScope() { g_active = previous_; }
 
 Host* ActiveHost() { return g_active; }
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -7,7 +7,7 @@
 #include "host.h"
 #include "plugin/host_api.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 constexpr int kHostTableEntries = dv::kHostTableSize;
 using HostTable = std::array<void*, kHostTableEntries>;
@@ -30,4 +30,4 @@ class ActiveHostScope {
 
 Host* ActiveHost();
 
-}  // namespace dv::host
+}  // namespace dv::engine

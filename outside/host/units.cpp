@@ -1,6 +1,6 @@
 #include "units.h"
 
-namespace dv::host {
+namespace dv::engine {
 
 std::string FromUnits(const char16_t* units) {
   std::string bytes;
@@ -19,4 +19,4 @@ std::u16string ToUnits(const std::string& bytes) {
   return units;
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dv::host {
+namespace dv::engine {
 
 // Bytes of a zero-terminated 16-bit text; an absent text is empty.
 std::string FromUnits(const char16_t* units);
@@ -14,4 +14,4 @@ std::string FromUnits(const char16_t* units);
 // 16-bit units for bytes, one unit per byte.
 std::u16string ToUnits(const std::string& bytes);
 
-}  // namespace dv::host
+}  // namespace dv::engine

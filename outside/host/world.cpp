@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 using nlohmann::json;
@@ -296,4 +296,4 @@ const EnemyFile* FindEnemyFile(const World& world, const std::string& text) {
   return nullptr;
 }
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace dv::host {
+namespace dv::engine {
 
 // A script variable's value: a number for names ending "!", text for "$".
 using Value = std::variant<double, std::string>;
@@ -106,4 +106,4 @@ const std::string& EntryAt(const std::vector<std::string>& list, int64_t index);
 // The enemy file a text names: its file name, else an enemy name; nullptr if none.
 const EnemyFile* FindEnemyFile(const World& world, const std::string& text);
 
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -18,7 +18,7 @@
 #include "plugin/host_api.h"
 #include "units.h"
 
-namespace dv::host::test {
+namespace dv::engine::test {
 
 class AutoText {
  public:
@@ -52,4 +52,4 @@ class AutoText {
 #endif
 };
 
-}  // namespace dv::host::test
+}  // namespace dv::engine::test

@@ -13,7 +13,7 @@
 #include "services.h"
 #include "world.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 using test::HostPath;
@@ -152,4 +152,4 @@ TEST(PluginScenes, TargetKeywordAsksTheEngine) {
 }
 
 }  // namespace
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -10,7 +10,7 @@
 #include "runner.h"
 #include "world.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 World TestWorld() {
@@ -183,4 +183,4 @@ TEST(Runner, Report) {
 }
 
 }  // namespace
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -10,7 +10,7 @@
 #include "runner.h"
 #include "services.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 using test::HostPath;
@@ -78,4 +78,4 @@ TEST(Loader, ShortHostTable) {
 }
 
 }  // namespace
-}  // namespace dv::host
+}  // namespace dv::engine

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace dv::host::test {
+namespace dv::engine::test {
 
 inline std::string HostPath(std::string path) {
 #if defined(_WIN32)
@@ -16,4 +16,4 @@ inline std::string HostPath(std::string path) {
   return path;
 }
 
-}  // namespace dv::host::test
+}  // namespace dv::engine::test

@@ -8,7 +8,7 @@
 #include "script_line.h"
 #include "units.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 TEST(ScriptLine, CommandName) {
@@ -155,4 +155,4 @@ TEST(Units, RoundTripEveryByte) {
 }
 
 }  // namespace
-}  // namespace dv::host
+}  // namespace dv::engine

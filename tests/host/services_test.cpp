@@ -12,7 +12,7 @@
 #include "units.h"
 #include "world.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 using test::AutoText;
@@ -312,4 +312,4 @@ TEST(ServicesTrace, ShowsCallsWithArgumentsAndAnswers) {
 }
 
 }  // namespace
-}  // namespace dv::host
+}  // namespace dv::engine

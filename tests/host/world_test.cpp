@@ -6,7 +6,7 @@
 
 #include "world.h"
 
-namespace dv::host {
+namespace dv::engine {
 namespace {
 
 TEST(World, FillsEveryPart) {
@@ -111,4 +111,4 @@ TEST(World, FolderOf) {
 }
 
 }  // namespace
-}  // namespace dv::host
+}  // namespace dv::engine
