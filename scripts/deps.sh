@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
           zlib1g-dev nlohmann-json3-dev libcli11-dev
           g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev binutils-mingw-w64-i686
-          wine wine32:i386 xvfb x11-utils imagemagick zip unzip p7zip-full nsis)
+          wine wine32:i386 fonts-wine fonts-liberation xvfb x11-utils imagemagick zip unzip p7zip-full nsis)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -26,19 +26,6 @@ if [ $interactive = 1 ] && [ -z "$user_display" ]; then
 fi
 
 "$root/scripts/deps.sh"
-# The wizard's screens are drawn in "MS Sans Serif" and "Arial": Wine's own
-# fonts and Liberation Sans (Arial's metrics) keep their texts inside their
-# boxes. Only the look depends on them.
-for font in fonts-wine fonts-liberation; do
-  if ! dpkg-query -W -f='${Status}' "$font" 2>/dev/null | grep -q 'install ok installed'; then
-    if [ "$(id -u)" = 0 ]; then
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$font" >/dev/null ||
-        echo "install: could not install $font; texts may not fit their boxes" >&2
-    else
-      echo "install: $font is missing; texts may not fit their boxes" >&2
-    fi
-  fi
-done
 "$root/scripts/build.sh" win32
 
 build=$root/build/win32
@@ -74,7 +61,6 @@ echo "== starting a private Wine prefix (first start takes a few seconds)"
 "$wine_env" start "$state"
 eval "$("$wine_env" env "$state")"
 drive_c=$WINEPREFIX/drive_c
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
 
 # The two desktop shortcuts, written by the shell itself.
 wine "$(need "$build/tests/e2e/makeshortcut.exe")" "$(windows_path "$medium/Dravik.lnk")" \
@@ -103,9 +89,6 @@ else
   for bmp in "$shots"/*.bmp; do
     convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"
   done
-  mkdir -p "$root/docs/screenshots"
-  rm -f "$root/docs/screenshots/"*.png
-  cp "$shots"/*.png "$root/docs/screenshots/"
 fi
 
 # --- What was installed -------------------------------------------------------------
@@ -122,6 +105,6 @@ done
 echo "== desktop shortcuts (c:\\windows\\desktop)"
 ls -l "$drive_c/windows/desktop"
 if [ $interactive = 0 ]; then
-  echo "== screenshots: $shots (copied to docs/screenshots/)"
+  echo "== screenshots: $shots"
   ls "$shots"
 fi

@@ -205,7 +205,7 @@ bool BufferedOutput::Truncate(uint64_t length) {
 
 bool CreateArchive(const std::string& path, Compression compression, ArchiveWriter& writer) {
   AbandonArchive(writer);
-  if (path.empty() || IsSeparator(path.back())) return false;
+  if (path.empty() || IsSeparator(path.back()) || IsFolder(path)) return false;
   const std::string folder = FolderOf(path);
   for (uint32_t serial = 0; serial < 100; ++serial) {
     std::string temporary = TemporaryName(folder, ProcessNumber(), 0x80000000u + serial);

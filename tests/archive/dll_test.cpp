@@ -19,13 +19,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-[[maybe_unused]] std::string ProgramFolder() {
-  char path[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
 // --- Loading ----------------------------------------------------------------------
 
 TEST(ArchiveLibraryLoad, MissingLibraryFailsEveryCall) {
@@ -75,7 +68,7 @@ std::string WithBackslashes(std::string name) {
 }
 
 TEST(ArchiveRealLibrary, UnpacksNestedFoldersByteForByte) {
-  TempFolder work;
+  drv::TempFolder work{"dvarch"};
   const std::vector<ZipEntry> entries = {
       {"readme.txt", "Dravik\r\n"},
       {"data/maps/a.map", Binary(5000, 1)},
@@ -96,14 +89,14 @@ TEST(ArchiveRealLibrary, UnpacksNestedFoldersByteForByte) {
   std::sort(expected.begin(), expected.end());
   EXPECT_THAT(ListTree(dest), ElementsAreArray(expected));
   for (const ZipEntry& e : entries) {
-    std::string data;
-    ASSERT_TRUE(ReadFile(dest + WithBackslashes(e.name), data)) << e.name;
-    EXPECT_TRUE(data == e.data) << e.name << " differs";
+    const std::optional<std::string> data = drv::ReadFile(dest + WithBackslashes(e.name));
+    ASSERT_TRUE(data) << e.name;
+    EXPECT_TRUE(*data == e.data) << e.name << " differs";
   }
 }
 
 TEST(ArchiveRealLibrary, EscapingNamesWriteNothingOutsideTheDestination) {
-  TempFolder sandbox, archives;
+  drv::TempFolder sandbox{"dvarch"}, archives{"dvarch"};
   const std::string dest = sandbox / "dest\\";
   ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
   const std::string driveRoot = sandbox.path().substr(0, 3);  // "C:\"
@@ -126,13 +119,13 @@ TEST(ArchiveRealLibrary, EscapingNamesWriteNothingOutsideTheDestination) {
 
   EXPECT_EQ(display.texts.size(), entries.size()) << "every entry shows its status line";
   EXPECT_THAT(ListTree(sandbox.path()), ElementsAre("dest\\fine\\also.txt", "dest\\good.txt"));
-  EXPECT_FALSE(Exists(driveRoot + rootName));
+  EXPECT_FALSE(drv::PathExists(driveRoot + rootName));
   EXPECT_THAT(ListTree(archives.path()), ElementsAre("zip.zip"));
 }
 
 TEST(ArchiveRealLibrary, UnreadableArchivesUnpackNothing) {
-  TempFolder work;
-  ASSERT_TRUE(WriteFile(work / "damaged.zip", "PK\x03\x04 this is not an archive"));
+  drv::TempFolder work{"dvarch"};
+  ASSERT_TRUE(drv::WriteFile(work / "damaged.zip", "PK\x03\x04 this is not an archive"));
   for (const char* archive : {"missing.zip", "damaged.zip"}) {
     const std::string dest = work / (std::string(archive) + ".out\\");
     CreateDirectoryA(dest.c_str(), nullptr);
@@ -147,10 +140,10 @@ TEST(ArchiveRealLibrary, UnreadableArchivesUnpackNothing) {
 }
 
 TEST(ArchiveRealLibrary, CreatedArchiveHoldsTheWholeTree) {
-  TempFolder tree, out;
+  drv::TempFolder tree{"dvarch"}, out{"dvarch"};
   const std::vector<ZipEntry> files = {
       {"a.txt", "alpha"}, {"sub\\b.txt", "beta"}, {"sub\\deeper\\c.bin", Binary(3000, 3)}};
-  for (const ZipEntry& f : files) ASSERT_TRUE(WriteFile(tree / f.name, f.data));
+  for (const ZipEntry& f : files) ASSERT_TRUE(WriteFileAndFolders(tree / f.name, f.data));
   {
     CurrentFolderScope inside(tree.path());
     wiz::CreateArchive("packed.zip", true, true);  // inside the folder it packs
@@ -169,9 +162,9 @@ TEST(ArchiveRealLibrary, CreatedArchiveHoldsTheWholeTree) {
   RecordingDisplay display(log);
   wiz::ExtractArchive(wiz::DvzipLibrary(), display, tree / "packed.zip", out.path());
   for (const ZipEntry& f : files) {
-    std::string data;
-    ASSERT_TRUE(ReadFile(out / f.name, data)) << f.name;
-    EXPECT_TRUE(data == f.data) << f.name;
+    const std::optional<std::string> data = drv::ReadFile(out / f.name);
+    ASSERT_TRUE(data) << f.name;
+    EXPECT_TRUE(*data == f.data) << f.name;
   }
 }
 
@@ -181,68 +174,34 @@ TEST(ArchiveRealLibrary, CreatedArchiveHoldsTheWholeTree) {
 
 // --- The start-up probe, run as its own program -------------------------------------------
 
-struct MessageBoxSeen {
-  bool shown = false;
-  std::string text;
-  std::vector<std::string> buttons;
-  bool icon = false;
-  DWORD exitCode = STILL_ACTIVE;
+struct ProbeRun {
+  std::optional<drv::MessageBoxInfo> box;  // the message box, answered with OK
+  std::optional<DWORD> exitCode;
 };
 
-BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
-  auto* seen = reinterpret_cast<MessageBoxSeen*>(param);
-  char cls[32] = {}, text[512] = {};
-  GetClassNameA(child, cls, sizeof(cls));
-  GetWindowTextA(child, text, sizeof(text));
-  const LONG style = GetWindowLongA(child, GWL_STYLE);
-  if (!lstrcmpiA(cls, "Button")) {
-    if (style & WS_VISIBLE) seen->buttons.push_back(text);
-  } else if (!lstrcmpiA(cls, "Static")) {
-    if ((style & SS_TYPEMASK) == SS_ICON) {
-      seen->icon |= (style & WS_VISIBLE) && SendMessageA(child, STM_GETICON, 0, 0) != 0;
-    } else if (text[0]) {
-      seen->text += text;
-    }
+// Starts the probe program in `folder`, answers its message box (if one
+// shows) and waits for its end.
+ProbeRun RunProbe(const drv::TempFolder& folder) {
+  ProbeRun run;
+  drv::ChildProcess probe = drv::StartProcess(drv::Quote(folder / "archive_probe.exe"), folder.path());
+  if (!probe.started()) {
+    ADD_FAILURE() << "cannot start the probe, error " << probe.start_error();
+    return run;
   }
-  return TRUE;
+  for (int attempt = 0; attempt < 200 && !run.box; ++attempt) {
+    run.box = drv::WaitForMessageBox("SETUP", probe.id(), 100);
+    if (run.box) {
+      EXPECT_TRUE(drv::PressButton(run.box->hwnd, "OK"));
+    }
+    if (probe.WaitForExit(0)) break;
+  }
+  if (!probe.WaitForExit(drv::kDefaultWaitMs)) ADD_FAILURE() << "the probe did not end";
+  run.exitCode = probe.ExitCode();
+  return run;
 }
 
-// Starts the probe program in `folder`, answers its message box with OK (if
-// one shows) and waits for its end.
-MessageBoxSeen RunProbe(const std::string& folder) {
-  MessageBoxSeen seen;
-  const std::string program = folder + "archive_probe.exe";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  std::string commandLine = "\"" + program + "\"";
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                      &startup, &process)) {
-    ADD_FAILURE() << "cannot start " << program;
-    return seen;
-  }
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    HWND box = FindWindowA("#32770", "SETUP");
-    if (box) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(box, &owner);
-      if (owner == process.dwProcessId) {
-        seen.shown = true;
-        EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&seen));
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        break;
-      }
-    }
-    if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
-  }
-  if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "the probe did not end";
-    TerminateProcess(process.hProcess, 1);
-  }
-  GetExitCodeProcess(process.hProcess, &seen.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return seen;
+void CopyBeside(const drv::TempFolder& folder, const char* file, const char* as) {
+  ASSERT_TRUE(drv::CopyFileTo(drv::ProgramFolder() + file, folder / as)) << file;
 }
 
 TEST(ArchiveProbe, UnusableLibraryEndsTheWizardAfterItsMessage) {
@@ -251,31 +210,27 @@ TEST(ArchiveProbe, UnusableLibraryEndsTheWizardAfterItsMessage) {
     const char* library;  // copied in as dvzip.dll; nullptr for none
   } cases[] = {{"dvzip.dll absent", nullptr}, {"ZIPTest missing", "dvzip_partial.dll"}};
   for (const Case& c : cases) {
-    TempFolder folder;
-    ASSERT_TRUE(CopyFileA((ProgramFolder() + "archive_probe.exe").c_str(), (folder / "archive_probe.exe").c_str(),
-                          FALSE));
-    if (c.library) {
-      ASSERT_TRUE(CopyFileA((ProgramFolder() + c.library).c_str(), (folder / "dvzip.dll").c_str(), FALSE));
-    }
-    const MessageBoxSeen seen = RunProbe(folder.path());
-    EXPECT_TRUE(seen.shown) << c.label;
-    EXPECT_EQ(seen.text, "Could not initialise dvzip.dll.  Try opening zip.zip and install manually") << c.label;
-    EXPECT_THAT(seen.buttons, ElementsAre("OK")) << c.label;
-    EXPECT_FALSE(seen.icon) << c.label;
-    EXPECT_NE(seen.exitCode, 42u) << c.label << ": the program must end at the probe";
-    EXPECT_NE(seen.exitCode, static_cast<DWORD>(STILL_ACTIVE)) << c.label;
+    drv::TempFolder folder{"dvarch"};
+    CopyBeside(folder, "archive_probe.exe", "archive_probe.exe");
+    if (c.library) CopyBeside(folder, c.library, "dvzip.dll");
+    const ProbeRun run = RunProbe(folder);
+    ASSERT_TRUE(run.box) << c.label;
+    EXPECT_EQ(run.box->text, "Could not initialise dvzip.dll.  Try opening zip.zip and install manually") << c.label;
+    EXPECT_THAT(run.box->buttons, ElementsAre("OK")) << c.label;
+    EXPECT_FALSE(run.box->hasIcon) << c.label;
+    ASSERT_TRUE(run.exitCode) << c.label;
+    EXPECT_NE(*run.exitCode, 42u) << c.label << ": the program must end at the probe";
   }
 }
 
 #ifdef DV_HAVE_DVZIP
 TEST(ArchiveProbe, UsableLibraryPassesSilently) {
-  TempFolder folder;
-  for (const char* file : {"archive_probe.exe", "dvzip.dll"}) {
-    ASSERT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), (folder / file).c_str(), FALSE));
-  }
-  const MessageBoxSeen seen = RunProbe(folder.path());
-  EXPECT_FALSE(seen.shown);
-  EXPECT_EQ(seen.exitCode, 42u);
+  drv::TempFolder folder{"dvarch"};
+  CopyBeside(folder, "archive_probe.exe", "archive_probe.exe");
+  CopyBeside(folder, "dvzip.dll", "dvzip.dll");
+  const ProbeRun run = RunProbe(folder);
+  EXPECT_FALSE(run.box);
+  EXPECT_EQ(run.exitCode, 42u);
 }
 #endif
 

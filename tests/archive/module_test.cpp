@@ -264,11 +264,11 @@ TEST(ArchiveExtract, UsesTheStatusWindowWhileItRuns) {
 // a.txt, b.txt, out.zip (the archive), hidden.txt (hidden), sub\c.txt,
 // sub\out.zip (another file of that name), sub\deeper\d.txt
 struct PackTree {
-  TempFolder root;
+  drv::TempFolder root{"dvarch"};
   PackTree() {
     for (const char* name : {"a.txt", "b.txt", "out.zip", "hidden.txt", "sub\\c.txt", "sub\\out.zip",
                              "sub\\deeper\\d.txt"}) {
-      WriteFile(root / name, name);
+      WriteFileAndFolders(root / name, name);
     }
     SetFileAttributesA((root / "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
   }
@@ -277,14 +277,14 @@ struct PackTree {
 TEST(ArchiveIsFolder, AnswersWithoutMovingTheCurrentFolder) {
   PackTree tree;
   CurrentFolderScope inside(tree.root.path());
-  const std::string before = CurrentFolder();
+  const std::string before = drv::CurrentFolder();
   struct Case {
     const char* name;
     bool folder;
   } cases[] = {{"sub", true}, {"sub\\deeper", true}, {"a.txt", false}, {"missing", false}, {"", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(wiz::IsFolder(c.name), c.folder) << c.name;
-    EXPECT_EQ(CurrentFolder(), before) << c.name;
+    EXPECT_EQ(drv::CurrentFolder(), before) << c.name;
   }
 }
 
@@ -296,7 +296,7 @@ TEST(ArchiveCountFiles, CountsWhatWouldBeAdded) {
   EXPECT_EQ(wiz::CountFolderFiles(true), 6);
   EXPECT_EQ(wiz::CountFolderFiles(false, archive), 2);
   EXPECT_EQ(wiz::CountFolderFiles(true, archive), 5);
-  EXPECT_EQ(CurrentFolder() + "\\", tree.root.path());
+  EXPECT_EQ(drv::CurrentFolder(), tree.root.path());
 }
 
 TEST(ArchiveCreate, PacksTheTreeWithFolderPaths) {
@@ -323,7 +323,7 @@ TEST(ArchiveCreate, PacksTheTreeWithFolderPaths) {
       if (op == "ZIPAdd" && !display.texts.empty()) {
         const std::string& text = display.texts.back();
         const std::string file = text.substr(text.find_last_of("\\ ") + 1);
-        if (!Exists(file)) missing.push_back(text);
+        if (!drv::PathExists(file)) missing.push_back(text);
       }
     };
     wiz::CreateArchive(library, display, "out.zip", c.recurse, c.mode);
@@ -340,7 +340,7 @@ TEST(ArchiveCreate, PacksTheTreeWithFolderPaths) {
     EXPECT_THAT(adds, UnorderedElementsAreArray(c.adds)) << "recurse " << c.recurse;
     EXPECT_THAT(display.percents, ElementsAreArray(c.percents)) << "recurse " << c.recurse;
     EXPECT_THAT(missing, ElementsAre());
-    EXPECT_EQ(CurrentFolder() + "\\", tree.root.path());
+    EXPECT_EQ(drv::CurrentFolder(), tree.root.path());
     // Each status line names the entry that follows it.
     for (size_t i = 1; i < display.texts.size(); ++i) {
       EXPECT_EQ(display.texts[i].rfind("Adding ", 0), 0u) << display.texts[i];
@@ -350,7 +350,7 @@ TEST(ArchiveCreate, PacksTheTreeWithFolderPaths) {
 
 TEST(ArchiveCreate, ArchiveOutsideTheFolderLeavesNothingOut) {
   PackTree tree;
-  TempFolder elsewhere;
+  drv::TempFolder elsewhere{"dvarch"};
   CurrentFolderScope inside(tree.root.path());
   EventLog log;
   RecordingLibrary library(log);

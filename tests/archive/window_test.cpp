@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "driver.h"
 #include "statusbar.h"
 
 namespace archive_test {
@@ -70,14 +71,14 @@ Pixels BarPixels() {
 
 // The bar's inner area as the screen shows it.
 Pixels BarOnScreen() {
-  HWND bar = Bar();
-  RECT inner;
-  GetClientRect(bar, &inner);
-  POINT origin{0, 0};
-  ClientToScreen(bar, &origin);
-  HDC dc = GetDC(nullptr);
-  Pixels p = Capture(dc, origin.x, origin.y, inner.right, inner.bottom);
-  ReleaseDC(nullptr, dc);
+  Pixels p;
+  if (std::optional<drv::Image> image = drv::CaptureClient(Bar())) {
+    p.width = image->width;
+    p.height = image->height;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) p.colours.push_back(image->At(x, y));
+    }
+  }
   return p;
 }
 
@@ -109,6 +110,22 @@ std::vector<COLORREF> ExpectedRow(int sPercent, int width) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// Waits until the screen shows the bar for sPercent. Other test programs
+// share the display, so the window is lifted above theirs first, and the
+// screen catches up with Wine's window image asynchronously.
+// Only window events run meanwhile: no update redraws the bar.
+::testing::AssertionResult ScreenShowsValue(int sPercent) {
+  SetWindowPos(sb::Window(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::testing::AssertionResult shown = ::testing::AssertionFailure();
+  for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(50);
+    shown = ShowsValue(BarOnScreen(), sPercent);
+  }
+  return shown;
 }
 
 std::string ControlText(int id) {
@@ -269,7 +286,7 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
     Sleep(20);
   }
   EXPECT_TRUE(ShowsValue(BarPixels(), 57));
-  EXPECT_TRUE(ShowsValue(BarOnScreen(), 57));
+  EXPECT_TRUE(ScreenShowsValue(57));
 }
 
 TEST_F(StatusbarWindow, TextsAreShownUnchanged) {
@@ -302,16 +319,15 @@ TEST_F(StatusbarWindow, CoveringAndUncoveringKeepsTheBar) {
                                frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(cover, nullptr);
-  sb::setStatus(57, "a");  // processes the cover's painting
-  DestroyWindow(cover);
-  // The screen catches up with the uncovering asynchronously under X.
-  ::testing::AssertionResult shown = ::testing::AssertionFailure();
-  for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
-    sb::setStatus(57, "a");
+  bool covered = false;
+  for (int attempt = 0; attempt < 40 && !covered; ++attempt) {
+    sb::setStatus(57, "a");  // lets the cover paint
     Sleep(50);
-    shown = ShowsValue(BarOnScreen(), 57);
+    covered = !ShowsValue(BarOnScreen(), 57);
   }
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(covered) << "the cover hides the bar";
+  DestroyWindow(cover);
+  EXPECT_TRUE(ScreenShowsValue(57));
   EXPECT_TRUE(ShowsValue(BarPixels(), 57));
 }
 

@@ -60,6 +60,10 @@ TEST(Destination, NoToTheConfirmationCreatesNothing) {
   ASSERT_TRUE(drv::PressButton(browse, "Install!"));
   std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
   ASSERT_TRUE(confirm);
+  // While the installation runs, a second "Install!" cannot start.
+  EXPECT_FALSE(IsWindowEnabled(drv::FindChild(browse, "Button", "Install!")));
+  EXPECT_FALSE(IsWindowEnabled(drv::FindChild(browse, "Button", "Default")));
+  EXPECT_TRUE(IsWindowEnabled(drv::FindChild(browse, "Button", "Cancel")));
   ASSERT_TRUE(Answer(*confirm, "No"));
   ASSERT_TRUE(s->NoWindow("Confirmation"));
   EXPECT_FALSE(drv::PathExists(medium.Scratch("Not")));

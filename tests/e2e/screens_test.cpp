@@ -104,6 +104,37 @@ TEST(Screens, CaptionsControlsAndPlaces) {
   EXPECT_EQ(drv::ClientPixel(browse, l1.left + 1, l1.bottom - 2), std::optional<COLORREF>(RGB(192, 192, 192)));
 }
 
+std::string VersionString(const std::vector<char>& info, const char* name) {
+  char* value = nullptr;
+  UINT size = 0;
+  const std::string key = std::string("\\StringFileInfo\\040904b0\\") + name;
+  if (!VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &size) || !value) return "<none>";
+  return std::string(value);
+}
+
+TEST(Screens, ProgramCarriesItsVersionAndIcon) {
+  Medium medium;
+  const std::string program = medium / "instwiz.exe";
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeA(program.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  const std::pair<const char*, const char*> expected[] = {
+      {"ProductName", "SETUP"},        {"FileVersion", "2.00"},
+      {"ProductVersion", "2.00"},      {"InternalName", "instwiz"},
+      {"OriginalFilename", "instwiz.exe"},
+  };
+  for (const auto& [name, value] : expected) EXPECT_EQ(VersionString(info, name), value) << name;
+
+  // Icon 1, 32 x 32: the program's icon, which every window class carries.
+  HMODULE image = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(image);
+  HICON icon = static_cast<HICON>(LoadImageA(image, MAKEINTRESOURCEA(1), IMAGE_ICON, 32, 32, 0));
+  EXPECT_TRUE(icon);
+  if (icon) DestroyIcon(icon);
+  FreeLibrary(image);
+}
+
 TEST(Screens, StartScreenDrawsTheGradientBehindTheTitle) {
   Medium medium;
   auto s = Session::Direct(medium);

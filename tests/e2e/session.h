@@ -20,7 +20,7 @@ inline constexpr char kSetupCaption[] = "Dravik Development System, 2.1 Setup";
 inline constexpr char kEulaCaption[] = "Software Agreement";
 inline constexpr char kBrowseCaption[] = "Browse";
 inline constexpr char kFileExistsCaption[] = "File Exists";
-inline constexpr DWORD kWaitMs = 20000;
+inline constexpr DWORD kWaitMs = 60000;  // generous: Wine is slow on a loaded machine
 
 class Session {
  public:

@@ -51,6 +51,8 @@ start_prefix() {
     # Wine manages the windows itself.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d Y /f </dev/null >/dev/null 2>&1
+    # "Arial" drawn with a font of the same metrics, so texts fit their boxes.
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
     wineserver -w
     touch "$state/prefix.ready"
   fi

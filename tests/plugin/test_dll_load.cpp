@@ -6,6 +6,7 @@
 
 #include <cwctype>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ struct MiniHost {
   std::map<std::wstring, std::wstring> texts;
   std::deque<std::wstring> answers;
   int facing = 3;
+  int32_t lastSlot = 0;
 };
 MiniHost* g_host = nullptr;
 
@@ -129,7 +131,8 @@ void __stdcall WriteTextVariable(dv::AutoString name, dv::AutoString value) {
 }
 int32_t __stdcall ReadWorldNumber(int32_t code, int32_t index, int32_t slot) {
   g_host->calls.push_back(L"ReadWorldNumber");
-  return code * 100 + index * 10 + slot;
+  g_host->lastSlot = slot;
+  return code * 100 + index * 10 + slot % 10;
 }
 int32_t __stdcall ReadCharacterNumber(int32_t code, int32_t, int32_t) {
   g_host->calls.push_back(L"ReadCharacterNumber");
@@ -233,6 +236,33 @@ TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
   EXPECT_THAT(host.calls, ElementsAre(L"ParseCommandName"));
 
   p.end();
+  EXPECT_THAT(host.faults, IsEmpty());
+  g_host = nullptr;
+}
+
+TEST(PluginDllLoad, NumericVariablesAreCutTheSameWayOn32BitWindows) {
+  Plugin p;
+  ASSERT_TRUE(p.complete());
+  MiniHost host;
+  g_host = &host;
+  std::vector<void*> table = Table();
+  p.init(table.data(), static_cast<int32_t>(table.size()));
+  const struct {
+    double value;
+    int32_t slot;
+  } cases[] = {
+      {2.9, 2},          {-2.9, -2},        {0.4, 0},           {4294967296.0 + 5, 5},
+      {-2147483649.0, 2147483647},          {2147483648.0, INT32_MIN},
+      {9223372036854775808.0, 0},           {-9223372036854775808.0, 0},
+      {9223372036854774784.0, -1024},       {std::numeric_limits<double>::quiet_NaN(), 0},
+      {std::numeric_limits<double>::infinity(), 0}, {-std::numeric_limits<double>::infinity(), 0},
+  };
+  for (const auto& c : cases) {
+    host.numbers[L"s!"] = c.value;
+    host.lastSlot = 12345;
+    EXPECT_EQ(p.execute("#getplayercoords(s!, px!, py!)"), 1);
+    EXPECT_EQ(host.lastSlot, c.slot) << c.value;
+  }
   EXPECT_THAT(host.faults, IsEmpty());
   g_host = nullptr;
 }

@@ -11,13 +11,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class EnemyTest : public PluginTest {
+class PluginEnemyTest : public PluginTest {
  protected:
   TempDir dir;
   void SetUp() override { SetUpRichWorld(host, dir); }
 };
 
-TEST_F(EnemyTest, StatsOfASlotAreWrittenUnderTheEnemysName) {
+TEST_F(PluginEnemyTest, StatsOfASlotAreWrittenUnderTheEnemysName) {
   Enemy big;
   big.name = u"Big Orc.v2";
   big.numbers = {1, 2, 3, 4, 5, 6, 66, 77, 88, 99, 100, 111, 13, 14};
@@ -34,7 +34,7 @@ TEST_F(EnemyTest, StatsOfASlotAreWrittenUnderTheEnemysName) {
                           "WriteNumberVariable(Big Orc.v2[gold]!,14)"));
 }
 
-TEST_F(EnemyTest, StatsOfASlotIgnoreTheFileArgument) {
+TEST_F(PluginEnemyTest, StatsOfASlotIgnoreTheFileArgument) {
   Run("#getenemystats(orc.ene, 1)");
   const auto first = WorkCalls(host);
   for (const char* other : {"bat.ene", "\"quoted\"", "x"}) {
@@ -46,7 +46,7 @@ TEST_F(EnemyTest, StatsOfASlotIgnoreTheFileArgument) {
   EXPECT_EQ(host.Number("Bat[gold]!"), 1);
 }
 
-TEST_F(EnemyTest, MinusOneBorrowsSlotZeroAndPutsItsEnemyBack) {
+TEST_F(PluginEnemyTest, MinusOneBorrowsSlotZeroAndPutsItsEnemyBack) {
   host.SetNumber("n!", -1.5);  // cut toward zero: -1
   for (const char* line : {"#getenemystats(bat.ene, -1)", "#getenemystats(bat.ene, n!)"}) {
     host.Clear();
@@ -63,14 +63,14 @@ TEST_F(EnemyTest, MinusOneBorrowsSlotZeroAndPutsItsEnemyBack) {
   }
 }
 
-TEST_F(EnemyTest, MinusOneRestoresAlsoAnEmptyHandle) {
+TEST_F(PluginEnemyTest, MinusOneRestoresAlsoAnEmptyHandle) {
   host.SetEnemyHandle(0, "");
   EXPECT_EQ(Run("#getenemystats(bat.ene, -1)"), 1);
   EXPECT_EQ(host.calls.back(), "LoadEnemyFile(,0)");
   EXPECT_EQ(host.Number("Bat[maxhealth]!"), 10);
 }
 
-TEST_F(EnemyTest, TheEnemyInSlotZeroIsThereAgainAfterwards) {
+TEST_F(PluginEnemyTest, TheEnemyInSlotZeroIsThereAgainAfterwards) {
   host.SetEnemyHandle(0, "orc.ene");  // a handle the engine loads as a file
   EXPECT_EQ(Run("#getenemystats(bat.ene, -1)"), 1);
   EXPECT_EQ(host.enemies[0].name, u"Orc");
@@ -79,7 +79,7 @@ TEST_F(EnemyTest, TheEnemyInSlotZeroIsThereAgainAfterwards) {
   EXPECT_EQ(host.Number("Bat[health]!"), 10);
 }
 
-TEST_F(EnemyTest, LaterCallsOverwriteAndDifferentEnemiesDoNotCollide) {
+TEST_F(PluginEnemyTest, LaterCallsOverwriteAndDifferentEnemiesDoNotCollide) {
   Run("#getenemystats(x, 0)");
   Run("#getenemystats(x, 1)");
   EXPECT_EQ(host.Number("Orc[health]!"), 50);
@@ -90,7 +90,7 @@ TEST_F(EnemyTest, LaterCallsOverwriteAndDifferentEnemiesDoNotCollide) {
   EXPECT_EQ(host.Number("Orc[gold]!"), 15);
 }
 
-TEST_F(EnemyTest, PutEnemyPlacesRecordsAndDrawsInOrder) {
+TEST_F(PluginEnemyTest, PutEnemyPlacesRecordsAndDrawsInOrder) {
   host.SetNumber("y!", 2);
   host.SetNumber("s!", 1);
   EXPECT_EQ(Run("#putenemy(bat.ene, 3.7, y!, s!)"), 1);
@@ -105,7 +105,7 @@ TEST_F(EnemyTest, PutEnemyPlacesRecordsAndDrawsInOrder) {
   EXPECT_EQ((host.worldNumbers[{24, 0, 1}]), 3);
 }
 
-TEST_F(EnemyTest, PutEnemyLeavesNoVariablesBehindAndDrawsTheResolvedFile) {
+TEST_F(PluginEnemyTest, PutEnemyLeavesNoVariablesBehindAndDrawsTheResolvedFile) {
   host.SetText("enemyname$", "old");
   host.SetNumber("ex!", 99);
   host.SetNumber("ey!", 98);
@@ -127,7 +127,7 @@ TEST_F(EnemyTest, PutEnemyLeavesNoVariablesBehindAndDrawsTheResolvedFile) {
   EXPECT_FALSE(host.HasNumber("ey!"));
 }
 
-TEST_F(EnemyTest, PutEnemyPassesAnySlotOn) {
+TEST_F(PluginEnemyTest, PutEnemyPassesAnySlotOn) {
   EXPECT_EQ(Run("#putenemy(orc.ene, 0, 0, 17)"), 1);
   EXPECT_EQ(WorkCalls(host)[0], "LoadEnemyFile(orc.ene,17)");
   EXPECT_THAT(host.messages, IsEmpty());

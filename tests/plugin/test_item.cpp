@@ -10,7 +10,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class ItemTest : public PluginTest {
+class PluginItemTest : public PluginTest {
  protected:
   TempDir dir;
   void SetUp() override { SetUpRichWorld(host, dir); }
@@ -22,7 +22,7 @@ class ItemTest : public PluginTest {
   void SetFlags(const std::string& item, int menu, int battle) { host.itemNumbers[Units(item)] = {{1, menu}, {3, battle}}; }
 };
 
-TEST_F(ItemTest, ContextWordFoldsCaseAndNamesTheVariables) {
+TEST_F(PluginItemTest, ContextWordFoldsCaseAndNamesTheVariables) {
   SetInventory(1, {"a.itm", "b.itm"});
   SetFlags("a.itm", 1, 0);
   SetFlags("b.itm", 1, 1);
@@ -40,7 +40,7 @@ TEST_F(ItemTest, ContextWordFoldsCaseAndNamesTheVariables) {
   EXPECT_FALSE(host.HasText("Mage[battleitem]2$"));
 }
 
-TEST_F(ItemTest, EachEntryIsLoadedIntoItemPlaceElevenThenAsked) {
+TEST_F(PluginItemTest, EachEntryIsLoadedIntoItemPlaceElevenThenAsked) {
   SetInventory(0, {"potion.itm", "ether.itm"});
   EXPECT_EQ(Run("#getitems(battle, Hero)"), 1);
   EXPECT_THAT(WorkCalls(host),
@@ -50,7 +50,7 @@ TEST_F(ItemTest, EachEntryIsLoadedIntoItemPlaceElevenThenAsked) {
                           "WriteTextVariable(Hero[battleitem]2$,ether.itm)", "ReadWorldText(4,2,0)"));
 }
 
-TEST_F(ItemTest, TheMemberIsMatchedWithCaseAndUnknownWordsEndSilently) {
+TEST_F(PluginItemTest, TheMemberIsMatchedWithCaseAndUnknownWordsEndSilently) {
   for (const char* line : {"#getitems(menu, hero)", "#getitems(menu, Nobody)", "#getitems(shop, Hero)",
                            "#getitems(menus, Hero)", "#getitems(, Hero)"}) {
     host.texts.clear();
@@ -63,7 +63,7 @@ TEST_F(ItemTest, TheMemberIsMatchedWithCaseAndUnknownWordsEndSilently) {
   }
 }
 
-TEST_F(ItemTest, TheScanStopsAtTheFirstEntryWithoutItm) {
+TEST_F(PluginItemTest, TheScanStopsAtTheFirstEntryWithoutItm) {
   SetInventory(0, {"my.itm.bak", "x.ITM", "ether.itm"});
   SetFlags("my.itm.bak", 1, 1);
   EXPECT_EQ(Run("#getitems(menu, Hero)"), 1);
@@ -72,14 +72,14 @@ TEST_F(ItemTest, TheScanStopsAtTheFirstEntryWithoutItm) {
   EXPECT_THAT(host.CallsTo("LoadItemFile"), ElementsAre("LoadItemFile(my.itm.bak,11)"));
 }
 
-TEST_F(ItemTest, AnEmptyFirstEntryListsNothing) {
+TEST_F(PluginItemTest, AnEmptyFirstEntryListsNothing) {
   SetInventory(0, {"", "potion.itm"});
   EXPECT_EQ(Run("#getitems(menu, Hero)"), 1);
   EXPECT_THAT(host.CallsTo("ReadWorldText"), ElementsAre("ReadWorldText(0,0,0)", "ReadWorldText(4,0,0)"));
   EXPECT_THAT(host.CallsTo("WriteTextVariable"), IsEmpty());
 }
 
-TEST_F(ItemTest, UnflaggedItemsLeaveNoGapInTheNumbering) {
+TEST_F(PluginItemTest, UnflaggedItemsLeaveNoGapInTheNumbering) {
   SetInventory(0, {"a.itm", "b.itm", "c.itm", "d.itm"});
   SetFlags("a.itm", 1, 0);
   SetFlags("b.itm", 0, 0);
@@ -92,7 +92,7 @@ TEST_F(ItemTest, UnflaggedItemsLeaveNoGapInTheNumbering) {
   EXPECT_EQ(host.Text("Hero[menuitem]3$"), "from before");
 }
 
-TEST_F(ItemTest, TheScanReadsAtMostEntriesZeroTo500) {
+TEST_F(PluginItemTest, TheScanReadsAtMostEntriesZeroTo500) {
   std::vector<std::string> entries;
   for (int i = 0; i < 600; ++i) {
     entries.push_back("i" + std::to_string(i) + ".itm");
@@ -107,7 +107,7 @@ TEST_F(ItemTest, TheScanReadsAtMostEntriesZeroTo500) {
   EXPECT_FALSE(host.HasText("Hero[menuitem]502$"));
 }
 
-TEST_F(ItemTest, EquipmentIsCopiedIntoTheNamedVariable) {
+TEST_F(PluginItemTest, EquipmentIsCopiedIntoTheNamedVariable) {
   host.SetWorldText(7, 2, 1, "staff.itm");
   host.SetNumber("p!", 2.9);
   host.SetText("v$", "w$");
@@ -119,7 +119,7 @@ TEST_F(ItemTest, EquipmentIsCopiedIntoTheNamedVariable) {
   EXPECT_THAT(host.CallsTo("ReadTextVariable"), IsEmpty());
 }
 
-TEST_F(ItemTest, EquipmentOfAnUnknownMemberWritesNothing) {
+TEST_F(PluginItemTest, EquipmentOfAnUnknownMemberWritesNothing) {
   for (const char* line : {"#getequip(hero, 1, e$)", "#getequip(Nobody, 1, e$)"}) {
     EXPECT_EQ(Run(line), 1);
   }
@@ -127,7 +127,7 @@ TEST_F(ItemTest, EquipmentOfAnUnknownMemberWritesNothing) {
   EXPECT_THAT(host.messages, IsEmpty());
 }
 
-TEST_F(ItemTest, UseItemOnlyResolvesTheTarget) {
+TEST_F(PluginItemTest, UseItemOnlyResolvesTheTarget) {
   for (const char* line : {"#useitem(TARGET, potion, x)", "#useitem(target, a, b)"}) {
     host.Clear();
     EXPECT_EQ(Run(line), 1);

@@ -16,13 +16,13 @@ using ::testing::Not;
 // 20/30 power, at 11,12), Bat (enemy 1); party members 80/100 health and
 // 40/50 power; fire.spc: power 10, cost 5, drain 3; animation fire.anm,
 // status burn.ste.
-class SpecialMoveTest : public PluginTest {
+class PluginSpecialMoveTest : public PluginTest {
  protected:
   TempDir dir;
   void SetUp() override { SetUpRichWorld(host, dir); }
 };
 
-TEST_F(SpecialMoveTest, APartyMemberHitsAnEnemy) {
+TEST_F(PluginSpecialMoveTest, APartyMemberHitsAnEnemy) {
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, ORC)"), 1);
   EXPECT_THAT(WorkCalls(host),
               ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(15)", "ReadPathSetting(3)",
@@ -45,7 +45,7 @@ TEST_F(SpecialMoveTest, APartyMemberHitsAnEnemy) {
   EXPECT_FALSE(host.HasText("source$"));
 }
 
-TEST_F(SpecialMoveTest, AnEnemyHitsAPartyMember) {
+TEST_F(PluginSpecialMoveTest, AnEnemyHitsAPartyMember) {
   EXPECT_EQ(Run("#usespecialmove(Orc, fire, mage)"), 1);
   EXPECT_THAT(WorkCalls(host),
               ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(15)", "ReadPathSetting(3)",
@@ -67,7 +67,7 @@ TEST_F(SpecialMoveTest, AnEnemyHitsAPartyMember) {
   EXPECT_FALSE(host.HasText("sm_source$"));
 }
 
-TEST_F(SpecialMoveTest, ThePartyMemberFoundPaysNotAnotherOne) {
+TEST_F(PluginSpecialMoveTest, ThePartyMemberFoundPaysNotAnotherOne) {
   // With two party members, the second one's power pays for its own move.
   EXPECT_EQ(Run("#usespecialmove(Mage, fire, Bat)"), 1);
   EXPECT_EQ(host.Number("mage_sp!"), 35);
@@ -77,7 +77,7 @@ TEST_F(SpecialMoveTest, ThePartyMemberFoundPaysNotAnotherOne) {
   EXPECT_EQ(host.enemies[1].numbers[0], 0);  // Bat 10 health - 10
 }
 
-TEST_F(SpecialMoveTest, ValuesAreBoundedByTheirMaximumThenByZero) {
+TEST_F(PluginSpecialMoveTest, ValuesAreBoundedByTheirMaximumThenByZero) {
   const struct {
     int health, maxHealth, power, maxPower;  // the Orc's before
     int movePower, drain;                    // lines 5 and 8
@@ -100,21 +100,21 @@ TEST_F(SpecialMoveTest, ValuesAreBoundedByTheirMaximumThenByZero) {
   }
 }
 
-TEST_F(SpecialMoveTest, ASourceThatCannotAffordEndsAtZeroAndTheMoveStillHits) {
+TEST_F(PluginSpecialMoveTest, ASourceThatCannotAffordEndsAtZeroAndTheMoveStillHits) {
   host.SetNumber("hero_sp!", 3);
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, Orc)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 0);
   EXPECT_EQ(host.enemies[0].numbers[0], 40);
 }
 
-TEST_F(SpecialMoveTest, PartyValuesAreCutTowardZeroBeforeUse) {
+TEST_F(PluginSpecialMoveTest, PartyValuesAreCutTowardZeroBeforeUse) {
   host.SetNumber("hero_sp!", 40.9);
   host.SetNumber("hero_maxsp!", 36.7);
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, nobody)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 35);  // 40 - 5, within 36
 }
 
-TEST_F(SpecialMoveTest, AnEnemySourcePaysTheDrainAndAPartySourceTheCost) {
+TEST_F(PluginSpecialMoveTest, AnEnemySourcePaysTheDrainAndAPartySourceTheCost) {
   dir.Write("moves/m.spc", MoveFile(0, 7, 2, 0, 0));
   EXPECT_EQ(Run("#usespecialmove(Orc, m, nobody)"), 1);
   EXPECT_EQ(host.enemies[0].numbers[2], 18);
@@ -122,7 +122,7 @@ TEST_F(SpecialMoveTest, AnEnemySourcePaysTheDrainAndAPartySourceTheCost) {
   EXPECT_EQ(host.Number("hero_sp!"), 33);
 }
 
-TEST_F(SpecialMoveTest, ASourceFoundAndATargetNotOnlyPays) {
+TEST_F(PluginSpecialMoveTest, ASourceFoundAndATargetNotOnlyPays) {
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, Nobody)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 35);
   const auto work = WorkCalls(host);
@@ -132,7 +132,7 @@ TEST_F(SpecialMoveTest, ASourceFoundAndATargetNotOnlyPays) {
   EXPECT_THAT(host.CallsTo("WriteEnemyNumber"), IsEmpty());
 }
 
-TEST_F(SpecialMoveTest, AnUnknownSourceEndsTheCommandBeforeAnyoneIsRead) {
+TEST_F(PluginSpecialMoveTest, AnUnknownSourceEndsTheCommandBeforeAnyoneIsRead) {
   EXPECT_EQ(Run("#usespecialmove(Nobody, fire, Orc)"), 1);
   const auto work = WorkCalls(host);
   ASSERT_EQ(work.size(), 3u + 9u);
@@ -140,7 +140,7 @@ TEST_F(SpecialMoveTest, AnUnknownSourceEndsTheCommandBeforeAnyoneIsRead) {
   EXPECT_THAT(host.messages, IsEmpty());
 }
 
-TEST_F(SpecialMoveTest, AFighterThatIsBothSourceAndTargetPaysFirst) {
+TEST_F(PluginSpecialMoveTest, AFighterThatIsBothSourceAndTargetPaysFirst) {
   EXPECT_EQ(Run("#usespecialmove(Orc, fire, ORC)"), 1);
   EXPECT_EQ(host.enemies[0].numbers[2], 14);  // 20 - 3 paid, then - 3 hit
   EXPECT_EQ(host.enemies[0].numbers[0], 40);
@@ -149,7 +149,7 @@ TEST_F(SpecialMoveTest, AFighterThatIsBothSourceAndTargetPaysFirst) {
   EXPECT_EQ(host.Number("mage_hp!"), 70);
 }
 
-TEST_F(SpecialMoveTest, HandlesAreMatchedWithoutCaseAndWrittenLowerCase) {
+TEST_F(PluginSpecialMoveTest, HandlesAreMatchedWithoutCaseAndWrittenLowerCase) {
   host.SetEnemyHandle(1, "BAT");
   host.moveTexts[2] = u"";
   EXPECT_EQ(Run("#usespecialmove(hErO, fire, bAt)"), 1);
@@ -160,7 +160,7 @@ TEST_F(SpecialMoveTest, HandlesAreMatchedWithoutCaseAndWrittenLowerCase) {
   EXPECT_EQ(host.Text("source$"), "bat");
 }
 
-TEST_F(SpecialMoveTest, TheTargetKeywordNamesTheSource) {
+TEST_F(PluginSpecialMoveTest, TheTargetKeywordNamesTheSource) {
   host.targetHandle = u"Orc";
   EXPECT_EQ(Run("#usespecialmove(TARGET, fire, Mage)"), 1);
   EXPECT_EQ(WorkCalls(host)[0], "ExecScriptLine(#TargetHandle(plug_target$))");
@@ -168,7 +168,7 @@ TEST_F(SpecialMoveTest, TheTargetKeywordNamesTheSource) {
   EXPECT_EQ(host.enemies[0].numbers[2], 17);
 }
 
-TEST_F(SpecialMoveTest, SpcIsAppendedUnlessTheNameContainsIt) {
+TEST_F(PluginSpecialMoveTest, SpcIsAppendedUnlessTheNameContainsIt) {
   const struct {
     const char* argument;
     const char* loaded;
@@ -181,7 +181,7 @@ TEST_F(SpecialMoveTest, SpcIsAppendedUnlessTheNameContainsIt) {
   }
 }
 
-TEST_F(SpecialMoveTest, AMissingMoveFileChangesNothingButTheBounds) {
+TEST_F(PluginSpecialMoveTest, AMissingMoveFileChangesNothingButTheBounds) {
   host.enemies[0].numbers[0] = 70;  // above its maximum of 60
   EXPECT_EQ(Run("#usespecialmove(Hero, nofile, Orc)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 40);
@@ -189,7 +189,7 @@ TEST_F(SpecialMoveTest, AMissingMoveFileChangesNothingButTheBounds) {
   EXPECT_EQ(host.enemies[0].numbers[2], 20);
 }
 
-TEST_F(SpecialMoveTest, NoAnimationOrStatusWithoutTheirExtensions) {
+TEST_F(PluginSpecialMoveTest, NoAnimationOrStatusWithoutTheirExtensions) {
   host.moveTexts[3] = u"fire.ANM";
   host.moveTexts[2] = u"burn.STE";
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, Orc)"), 1);
@@ -200,7 +200,7 @@ TEST_F(SpecialMoveTest, NoAnimationOrStatusWithoutTheirExtensions) {
   EXPECT_EQ(host.Text("sm_target$"), "orc");
 }
 
-TEST_F(SpecialMoveTest, AnEnemyTargetChangesOnlyThatEnemy) {
+TEST_F(PluginSpecialMoveTest, AnEnemyTargetChangesOnlyThatEnemy) {
   EXPECT_EQ(Run("#usespecialmove(Bat, fire, Orc)"), 1);
   EXPECT_THAT(host.CallsTo("WriteNumberVariable"),
               ElementsAre("WriteNumberVariable(smtx!,11)", "WriteNumberVariable(smty!,12)"));

@@ -12,7 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class MoveFileTest : public PluginTest {
+class PluginMoveFileTest : public PluginTest {
  protected:
   TempDir dir;
   void SetUp() override { PointMoveFolderAt(host, dir); }
@@ -26,13 +26,13 @@ class MoveFileTest : public PluginTest {
   }
 };
 
-TEST_F(MoveFileTest, ReadsTheWantedLinesAsIntegers) {
+TEST_F(PluginMoveFileTest, ReadsTheWantedLinesAsIntegers) {
   dir.Write("moves/a.spc", MoveFile({"1", "2", "3", "4", "  -15 points", "+6", "7", "8x", "1", "0\r", "11"}));
   EXPECT_EQ(Read("a.spc"), (std::array<int32_t, 5>{-15, 6, 8, 1, 0}));
   EXPECT_THAT(host.calls, ElementsAre("ReadPathSetting(15)", "ReadPathSetting(3)"));
 }
 
-TEST_F(MoveFileTest, LinesLongerThan99CharactersCountAsSeveral) {
+TEST_F(PluginMoveFileTest, LinesLongerThan99CharactersCountAsSeveral) {
   const struct {
     size_t length;  // of line 1, before its line break
     int32_t line5;  // what is read as line 5
@@ -46,7 +46,7 @@ TEST_F(MoveFileTest, LinesLongerThan99CharactersCountAsSeveral) {
   EXPECT_EQ(Read("num.spc")[0], 7);
 }
 
-TEST_F(MoveFileTest, LinesPastTheEndOfTheFileGiveZero) {
+TEST_F(PluginMoveFileTest, LinesPastTheEndOfTheFileGiveZero) {
   dir.Write("moves/short.spc", MoveFile({"1", "2", "3", "4", "5", "6"}));
   EXPECT_EQ(Read("short.spc"), (std::array<int32_t, 5>{5, 6, 0, 0, 0}));
   dir.Write("moves/nolf.spc", "1\n2\n3\n4\n5\n6\n7\n8\n9");
@@ -55,7 +55,7 @@ TEST_F(MoveFileTest, LinesPastTheEndOfTheFileGiveZero) {
   EXPECT_EQ(Read("empty.spc"), (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
 }
 
-TEST_F(MoveFileTest, MissingFilesAndFoldersGiveZero) {
+TEST_F(PluginMoveFileTest, MissingFilesAndFoldersGiveZero) {
   EXPECT_EQ(Read("nothere.spc"), (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
   EXPECT_EQ(Read(""), (std::array<int32_t, 5>{0, 0, 0, 0, 0}));  // the folder itself
   host.pathSettings[3] = Units("no such folder/");
@@ -63,7 +63,7 @@ TEST_F(MoveFileTest, MissingFilesAndFoldersGiveZero) {
   EXPECT_EQ(Read("a.spc"), (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
 }
 
-TEST_F(MoveFileTest, NamesThatLeaveTheMoveFolderAreNotRead) {
+TEST_F(PluginMoveFileTest, NamesThatLeaveTheMoveFolderAreNotRead) {
   dir.Write("secret.spc", MoveFile(1, 2, 3, 4, 5));
   dir.Write("moves/sub/ok.spc", MoveFile(1, 2, 3, 4, 5));
   EXPECT_EQ(Read("../secret.spc"), (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
@@ -78,7 +78,7 @@ TEST_F(MoveFileTest, NamesThatLeaveTheMoveFolderAreNotRead) {
   for (const auto& c : cases) EXPECT_EQ(dv::LeavesMoveFolder(c.name), c.leaves) << c.name;
 }
 
-TEST_F(MoveFileTest, BinaryContentNeverReadsPastTheBuffer) {
+TEST_F(PluginMoveFileTest, BinaryContentNeverReadsPastTheBuffer) {
   std::string bytes;
   for (int round = 0; round < 40; ++round) {
     for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>((b * 37 + round) & 0xFF));
@@ -91,7 +91,7 @@ TEST_F(MoveFileTest, BinaryContentNeverReadsPastTheBuffer) {
   EXPECT_EQ(values[1], 0);
 }
 
-TEST_F(MoveFileTest, TenMegabyteFilesAreReadOnlyAsFarAsNeeded) {
+TEST_F(PluginMoveFileTest, TenMegabyteFilesAreReadOnlyAsFarAsNeeded) {
   dir.Write("moves/big.spc", std::string(10 * 1024 * 1024, '7'));
   // Read 5 is characters 397..495, 99 sevens: their low 32 bits.
   EXPECT_EQ(Read("big.spc")[0], 1908874353);
@@ -103,7 +103,7 @@ TEST_F(MoveFileTest, TenMegabyteFilesAreReadOnlyAsFarAsNeeded) {
 
 // ---- getspecialmoves ----
 
-class MoveListTest : public PluginTest {
+class PluginMoveListTest : public PluginTest {
  protected:
   TempDir dir;
   void SetUp() override {
@@ -115,7 +115,7 @@ class MoveListTest : public PluginTest {
   }
 };
 
-TEST_F(MoveListTest, ListsMarkedMovesWithoutGapsUnderTheLowerCaseWord) {
+TEST_F(PluginMoveListTest, ListsMarkedMovesWithoutGapsUnderTheLowerCaseWord) {
   dir.Write("moves/a.spc", MoveFile(0, 0, 0, 1, 0));
   dir.Write("moves/b.spc", MoveFile(0, 0, 0, 0, 1));
   dir.Write("moves/c.spc", MoveFile(0, 0, 0, 1, 1));
@@ -140,7 +140,7 @@ TEST_F(MoveListTest, ListsMarkedMovesWithoutGapsUnderTheLowerCaseWord) {
   EXPECT_THAT(host.CallsTo("LoadSpecialMoveFile"), IsEmpty());
 }
 
-TEST_F(MoveListTest, TheListStopsAtTheFirstEntryWithoutSpc) {
+TEST_F(PluginMoveListTest, TheListStopsAtTheFirstEntryWithoutSpc) {
   dir.Write("moves/a.spc", MoveFile(0, 0, 0, 1, 1));
   dir.Write("moves/b.SPC", MoveFile(0, 0, 0, 1, 1));
   SetMoves(0, {"a.spc", "b.SPC", "a.spc"});
@@ -149,7 +149,7 @@ TEST_F(MoveListTest, TheListStopsAtTheFirstEntryWithoutSpc) {
   EXPECT_THAT(host.CallsTo("ReadCharacterText"), ElementsAre("ReadCharacterText(11,1,0)", "ReadCharacterText(11,2,0)"));
 }
 
-TEST_F(MoveListTest, ReadsEntries1To200AtMost) {
+TEST_F(PluginMoveListTest, ReadsEntries1To200AtMost) {
   dir.Write("moves/a.spc", MoveFile(0, 0, 0, 1, 1));
   SetMoves(0, std::vector<std::string>(250, "a.spc"));
   EXPECT_EQ(Run("#getspecialmoves(menu, Hero)"), 1);
@@ -158,7 +158,7 @@ TEST_F(MoveListTest, ReadsEntries1To200AtMost) {
   EXPECT_EQ(host.CallsTo("ReadPathSetting").size(), 400u);
 }
 
-TEST_F(MoveListTest, AMoveWhoseFileIsMissingOrShortIsNotListed) {
+TEST_F(PluginMoveListTest, AMoveWhoseFileIsMissingOrShortIsNotListed) {
   dir.Write("moves/yes.spc", MoveFile(0, 0, 0, 1, 1));
   dir.Write("moves/short.spc", MoveFile({"1", "2", "3", "4", "5", "6", "7", "8", "1"}));  // ends after line 9
   SetMoves(0, {"yes.spc", "gone.spc", "short.spc", "yes.spc"});
@@ -168,7 +168,7 @@ TEST_F(MoveListTest, AMoveWhoseFileIsMissingOrShortIsNotListed) {
                           "WriteTextVariable(Hero[battlespecialmove]2$,yes.spc)"));
 }
 
-TEST_F(MoveListTest, ALongLineShiftsTheCounting) {
+TEST_F(PluginMoveListTest, ALongLineShiftsTheCounting) {
   // Line 1 of 150 characters counts as two lines, so the 9th read is line 8.
   dir.Write("moves/long.spc", MoveFile({std::string(150, 'x'), "2", "3", "4", "5", "6", "7", "1", "0", "0"}));
   SetMoves(0, {"long.spc"});
@@ -176,7 +176,7 @@ TEST_F(MoveListTest, ALongLineShiftsTheCounting) {
   EXPECT_THAT(host.CallsTo("WriteTextVariable"), ElementsAre("WriteTextVariable(Hero[menuspecialmove]1$,long.spc)"));
 }
 
-TEST_F(MoveListTest, UnknownMembersAndWordsEndSilently) {
+TEST_F(PluginMoveListTest, UnknownMembersAndWordsEndSilently) {
   dir.Write("moves/a.spc", MoveFile(0, 0, 0, 1, 1));
   SetMoves(0, {"a.spc"});
   for (const char* line : {"#getspecialmoves(menu, hero)", "#getspecialmoves(menu, Nobody)",

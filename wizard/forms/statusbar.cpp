@@ -67,13 +67,24 @@ struct BarImage {
   SelectedBitmap selection;
   int width = 0;
   int height = 0;
+  int drawnValue = -1;  // value the image shows; -1 while empty
 };
 
+// The controls and the texts they show: an update that changes nothing on
+// screen is skipped, which keeps per-item updates cheap.
 struct FormState {
   HWND label1 = nullptr;
   HWND bar = nullptr;
   HWND perc = nullptr;
+  std::string label1Text;
+  std::string percText = "0 %";
 };
+
+void SetTextIfChanged(HWND control, std::string& shown, const std::string& text) {
+  if (shown == text) return;
+  SetWindowTextA(control, text.c_str());
+  shown = text;
+}
 
 std::unique_ptr<BarImage> MakeBarImage(int width, int height) {
   auto image = std::make_unique<BarImage>();
@@ -183,7 +194,7 @@ LRESULT OnCreate(HWND form) {
   const DWORD label = SS_LEFT | SS_NOPREFIX;  // names are shown as they are, "&" included
   state->label1 = CreateChild(form, "STATIC", "", label, 0, kLabel1Rect, kLabel1Id, dpi);
   state->bar = CreateChild(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBarId, dpi);
-  state->perc = CreateChild(form, "STATIC", "0 %", label, 0, kPercRect, kPercId, dpi);
+  state->perc = CreateChild(form, "STATIC", state->percText.c_str(), label, 0, kPercRect, kPercId, dpi);
   if (!state->label1 || !state->bar || !state->perc) return -1;
   const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   SendMessageA(state->label1, WM_SETFONT, font, FALSE);
@@ -260,8 +271,9 @@ void ProcessPendingEvents() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
-    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root && IsDialogMessageA(root, &msg)) continue;
+    // Keyboard navigation in the active window, as the wizard's own loop does.
+    HWND active = GetActiveWindow();
+    if (active && IsDialogMessageA(active, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
@@ -296,12 +308,13 @@ void Show() {
 void setStatus(int sPercent, const std::string& text) {
   if (!g_window) g_window = LoadForm();  // closed by the user: back, but hidden
   if (FormState* state = g_window ? StateOf(g_window) : nullptr) {
-    if (BarImage* image = ImageOf(state->bar)) {
+    if (BarImage* image = ImageOf(state->bar); image && image->drawnValue != sPercent) {
       DrawBar(*image, sPercent);
+      image->drawnValue = sPercent;
       InvalidateRect(state->bar, nullptr, FALSE);
     }
-    SetWindowTextA(state->perc, PercentText(sPercent).c_str());
-    SetWindowTextA(state->label1, text.c_str());
+    SetTextIfChanged(state->perc, state->percText, PercentText(sPercent));
+    SetTextIfChanged(state->label1, state->label1Text, text);
   }
   ProcessPendingEvents();
 }

@@ -49,33 +49,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   }
 }
 
-// Reads lines the way the wizard's sequential reader does: a line ends at a
-// carriage return, a line feed right after it belongs to the line end, a
-// bare line feed is an ordinary character, and the end of the file is
-// reached when no character is left.
-class LineReader {
- public:
-  explicit LineReader(const std::string& text) : text_(text) {}
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  // nullopt when reading past the end.
-  std::optional<std::string> Next() {
-    if (AtEnd()) return std::nullopt;
-    const size_t cr = text_.find('\r', pos_);
-    const size_t stop = cr == std::string::npos ? text_.size() : cr;
-    std::string line = text_.substr(pos_, stop - pos_);
-    pos_ = stop;
-    if (pos_ < text_.size()) {
-      ++pos_;  // the carriage return
-      if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    }
-    return line;
-  }
-
- private:
-  const std::string& text_;
-  size_t pos_ = 0;
-};
-
 }  // namespace
 
 // --- Ending and messages -------------------------------------------------
@@ -88,23 +61,6 @@ int MsgBox(const std::string& text, unsigned flags, const std::string& caption) 
 }
 
 // --- Setup information (setup.inf) --------------------------------------
-
-std::optional<SetupInformation> ParseSetupText(const std::string& content) {
-  LineReader reader(content);
-  SetupInformation info;
-  std::optional<std::string> title = reader.Next();
-  std::optional<std::string> dest = reader.Next();
-  if (!title || !dest) return std::nullopt;
-  info.title = std::move(*title);
-  info.defaultDestFolder = std::move(*dest);
-  int count = 0;
-  while (!reader.AtEnd()) {
-    if (count >= kSystemFileSlots) return std::nullopt;
-    info.systemFiles[count++] = *reader.Next();
-  }
-  info.lastIndex = count - 1;
-  return info;
-}
 
 std::optional<SetupInformation> ParseSetupInformation(const std::string& path) {
   std::optional<std::string> content = ReadWholeFile(path);

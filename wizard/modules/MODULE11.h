@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "setupinf_text.h"
+
 namespace wiz {
 
 // --- Globals -------------------------------------------------------------
 extern std::string SourceFolder;       // folder of the wizard program, ends with "\"
 extern std::string SetupTitle;         // setup.inf line 1
 extern std::string DefaultDestFolder;  // setup.inf line 2
-constexpr int kSystemFileSlots = 51;
 extern std::array<std::string, kSystemFileSlots> SystemFileList;  // setup.inf lines 3..53
 extern int SystemFileLast;             // index of the last entry, -1 when none
 extern bool DestEdited;                // set by every change of `dest`, cleared by "Default"
@@ -31,17 +32,9 @@ extern std::string OverwritePromptText;
 int MsgBox(const std::string& text, unsigned flags = 0, const std::string& caption = "SETUP");
 
 // --- Setup information (setup.inf) --------------------------------------
-struct SetupInformation {
-  std::string title;
-  std::string defaultDestFolder;
-  std::array<std::string, kSystemFileSlots> systemFiles;
-  int lastIndex = -1;
-};
 // Reads a setup.inf with the wizard's line rule; nullopt on every failure
 // (missing, fewer than two lines, more than 51 names).
 std::optional<SetupInformation> ParseSetupInformation(const std::string& path);
-// The same line rule over the file's bytes, for callers that have them already.
-std::optional<SetupInformation> ParseSetupText(const std::string& content);
 // Fills SetupTitle, DefaultDestFolder and SystemFileList from
 // SourceFolder + "setup.inf"; on failure shows "Could not open setup.inf!!!"
 // and ends the wizard.

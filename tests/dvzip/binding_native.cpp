@@ -1,0 +1,9 @@
+#include "dvzip_binding.h"
+
+const DvzipFunctions& Dvzip() {
+  static const DvzipFunctions functions{ZIPTest,  ZIPOpen,  ZIPGetFileCount, ZIPGetFile, ZIPExtract,
+                                        ZIPClose, ZIPCreate, ZIPAdd,         ZIPCloseNew};
+  return functions;
+}
+
+std::string BindingProblem() { return {}; }

@@ -1,0 +1,84 @@
+// The path rules inside the library: which names may be written, the folder
+// part of a path, and creating the folders along an output path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "file_io.h"
+#include "zip_paths.h"
+
+namespace {
+
+TEST(ZipPaths, EscapingNames) {
+  struct Case {
+    const char* name;
+    bool escaping;
+  };
+  const Case cases[] = {
+      {"readme.txt", false},       {"data/maps/a.map", false}, {"data\\maps\\a.map", false},
+      {"folder/", false},          {"..name", false},          {"a..b/c", false},
+      {"./here.txt", false},       {".hidden", false},         {"...x", false},
+      {"", true},                  {"/rooted", true},          {"\\rooted", true},
+      {"C:drive", true},           {"c:\\windows\\x", true},   {"..", true},
+      {"../up", true},             {"..\\up", true},           {"a/../../up", true},
+      {"a/b/..", true},            {"a/.. /b", true},          {"a/.../b", true},
+      {"a\\. .\\b", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dvzip::IsEscapingName(c.name), c.escaping) << '"' << c.name << '"';
+  }
+}
+
+TEST(ZipPaths, FolderNamesEndInASeparator) {
+  EXPECT_TRUE(dvzip::IsFolderName("a/"));
+  EXPECT_TRUE(dvzip::IsFolderName("a\\b\\"));
+  EXPECT_FALSE(dvzip::IsFolderName("a/b"));
+  EXPECT_FALSE(dvzip::IsFolderName(""));
+}
+
+TEST(ZipPaths, FolderOfKeepsTheFinalSeparator) {
+  struct Case {
+    const char* path;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"C:\\Dravik2\\data/maps/a.map", "C:\\Dravik2\\data/maps/"},
+      {"/tmp/x", "/tmp/"},
+      {"name.txt", ""},
+      {"dir\\", "dir\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dvzip::FolderOf(c.path), c.folder) << c.path;
+}
+
+TEST(ZipPaths, TemporaryNamesStayInTheirFolder) {
+  EXPECT_EQ(dvzip::TemporaryName("C:\\out\\", 0x1a, 7), "C:\\out\\.dvzip-1a-7.tmp");
+  EXPECT_EQ(dvzip::TemporaryName("", 1, 0), ".dvzip-1-0.tmp");
+}
+
+class MakeFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::path(DVZIP_SCRATCH) / "MakeFolders";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  std::string Root() const { return root.string(); }
+  std::filesystem::path root;
+};
+
+TEST_F(MakeFolders, CreatesEveryLevelWhateverTheSeparators) {
+  ASSERT_TRUE(dvzip::MakeFolders(Root() + "/a\\b//c/"));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "a" / "b" / "c"));
+  EXPECT_TRUE(dvzip::MakeFolders(Root() + "/a\\b"));  // already there
+}
+
+TEST_F(MakeFolders, FailsWhereAFileIsInTheWay) {
+  dvzip::OutputFile blocker;
+  ASSERT_TRUE(blocker.CreateNew(Root() + "/file"));
+  ASSERT_TRUE(blocker.Close());
+  EXPECT_FALSE(dvzip::MakeFolders(Root() + "/file/sub"));
+  EXPECT_FALSE(std::filesystem::exists(root / "file" / "sub"));
+}
+
+}  // namespace
