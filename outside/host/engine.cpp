@@ -37,26 +37,26 @@ void TargetHandle(Host& host, const Arguments& args) {
     }
   }
   WriteVariable(host.world, args[0], handle);
-  host.log.push_back("TargetHandle " + args[0] + " = " + QuoteText(handle));
+  Log(host, "TargetHandle " + args[0] + " = " + QuoteText(handle));
 }
 
 void DrawEnemy(Host& host, const Arguments& args) {
-  host.log.push_back("DrawEnemy " + Show(host.world, args[0]) + " at " + Show(host.world, args[1]) + ", " +
+  Log(host, "DrawEnemy " + Show(host.world, args[0]) + " at " + Show(host.world, args[1]) + ", " +
                      Show(host.world, args[2]));
 }
 
 void Kill(Host& host, const Arguments& args) {
   bool existed = host.world.variables.erase(args[0]) > 0;
-  host.log.push_back("Kill " + args[0] + (existed ? "" : " (no such variable)"));
+  Log(host, "Kill " + args[0] + (existed ? "" : " (no such variable)"));
 }
 
 void Animation(Host& host, const Arguments& args) {
-  host.log.push_back("Animation " + Show(host.world, args[0]) + " at " + Show(host.world, args[1]) + ", " +
+  Log(host, "Animation " + Show(host.world, args[0]) + " at " + Show(host.world, args[1]) + ", " +
                      Show(host.world, args[2]));
 }
 
 void ApplyStatus(Host& host, const Arguments& args) {
-  host.log.push_back("ApplyStatus " + Show(host.world, args[1]) + " to " + Show(host.world, args[0]));
+  Log(host, "ApplyStatus " + Show(host.world, args[1]) + " to " + Show(host.world, args[0]));
 }
 
 struct EngineCommand {
@@ -95,7 +95,7 @@ void RunAssignment(Host& host, std::string_view line) {
   Value value = EvaluateArgument(host.world, TrimBlanks(line.substr(equals + 1)));
   bool wants_number = name.back() == '!';
   if (wants_number != std::holds_alternative<double>(value)) {
-    host.log.push_back("Type mismatch: " + std::string(TrimBlanks(line)));
+    Log(host, "Type mismatch: " + std::string(TrimBlanks(line)));
     return;
   }
   WriteVariable(host.world, name, std::move(value));
@@ -124,12 +124,12 @@ bool RunEngineLine(Host& host, std::string_view line) {
   if (!text.empty() && text.front() == '#') {
     const EngineCommand* command = FindCommand(ParseCommandName(text));
     if (!command) {
-      host.log.push_back("Unknown command: " + QuoteText(text));
+      Log(host, "Unknown command: " + QuoteText(text));
       return false;
     }
     Arguments args = SplitArguments(text);
     if (args.size() != command->count) {
-      host.log.push_back(std::string("#") + command->written + " needs " + std::to_string(command->count) +
+      Log(host, std::string("#") + command->written + " needs " + std::to_string(command->count) +
                          (command->count == 1 ? " argument: " : " arguments: ") + QuoteText(text));
       return false;
     }
@@ -140,7 +140,7 @@ bool RunEngineLine(Host& host, std::string_view line) {
     RunAssignment(host, text);
     return true;
   }
-  host.log.push_back("Cannot run: " + QuoteText(text));
+  Log(host, "Cannot run: " + QuoteText(text));
   return false;
 }
 

@@ -2,6 +2,11 @@
 
 namespace dv::engine {
 
+void Log(Host& host, std::string entry) {
+  if (host.trace) *host.trace << "[engine] " << entry << '\n';
+  host.log.push_back(std::move(entry));
+}
+
 double ReadNumberVariable(const World& world, const std::string& name) {
   auto found = world.variables.find(name);
   if (found == world.variables.end()) return 0;

@@ -22,6 +22,9 @@ struct Host {
   std::unique_ptr<char16_t[]> answer;
 };
 
+// Adds an entry to the engine log; with tracing on it shows in the trace too.
+void Log(Host& host, std::string entry);
+
 // Variables as the engine keeps them: a missing variable reads as 0 or "",
 // and so does one that holds the other kind of value.
 double ReadNumberVariable(const World& world, const std::string& name);

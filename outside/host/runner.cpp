@@ -35,9 +35,10 @@ void RunScriptLine(Host& host, const PluginExports& plugin, std::string_view lin
     if (host.trace) *host.trace << "[plugin] DVPlugQuery(" << QuoteText(name) << ") -> " << claimed << '\n';
     if (claimed == 1) {
       std::string copy(text);
+      if (host.trace) *host.trace << "[plugin] DVPlugExecute(" << QuoteText(copy) << ")\n";
       int32_t handled = plugin.execute(copy.c_str());
-      if (host.trace) *host.trace << "[plugin] DVPlugExecute(" << QuoteText(copy) << ") -> " << handled << '\n';
-      if (handled != 1) host.log.push_back("The plug-in claimed but did not run: " + QuoteText(copy));
+      if (host.trace) *host.trace << "[plugin] DVPlugExecute -> " << handled << '\n';
+      if (handled != 1) Log(host, "The plug-in claimed but did not run: " + QuoteText(copy));
       return;
     }
   }

@@ -99,7 +99,7 @@ void DV_STDCALL ServeLoadEnemyFile(AutoString file, int32_t slot) {
   EnemySlot* enemy = EnemyAt(host->world, slot);
   if (!enemy) return;
   const EnemyFile* known = FindEnemyFile(host->world, f);
-  if (!known && !f.empty()) host->log.push_back("LoadEnemyFile: no enemy file " + QuoteText(f));
+  if (!known && !f.empty()) Log(*host, "LoadEnemyFile: no enemy file " + QuoteText(f));
   enemy->loaded = known ? *known : EnemyFile{};
 }
 
@@ -276,7 +276,7 @@ void DV_STDCALL ServeShowDebugText(AutoString text) {
   if (!host) return;
   std::string t = FromUnits(text);
   Trace(*host, "ShowDebugText", "", t);
-  host->log.push_back("Debug: " + t);
+  Log(*host, "Debug: " + t);
 }
 
 // --- Files -----------------------------------------------------------------
@@ -296,7 +296,7 @@ void DV_STDCALL ServeLoadSpecialMoveFile(AutoString file) {
   Trace(*host, "LoadSpecialMoveFile", "", f);
   auto found = host->world.special_moves.find(f);
   if (found == host->world.special_moves.end() && !f.empty())
-    host->log.push_back("LoadSpecialMoveFile: no special move " + QuoteText(f));
+    Log(*host, "LoadSpecialMoveFile: no special move " + QuoteText(f));
   host->world.current_move = found != host->world.special_moves.end() ? found->second : SpecialMove{};
 }
 
@@ -316,7 +316,7 @@ void DV_STDCALL ServeLoadItemFile(AutoString file, int32_t slot) {
   Trace(*host, "LoadItemFile", "", f, slot);
   auto found = host->world.item_files.find(f);
   if (found == host->world.item_files.end() && !f.empty())
-    host->log.push_back("LoadItemFile: no item file " + QuoteText(f));
+    Log(*host, "LoadItemFile: no item file " + QuoteText(f));
   host->world.last_item = found != host->world.item_files.end() ? found->second : ItemFile{};
 }
 

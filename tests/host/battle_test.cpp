@@ -151,5 +151,30 @@ TEST(PluginScenes, TargetKeywordAsksTheEngine) {
   EXPECT_EQ(std::vector<std::string>{"TargetHandle plug_target$ = \"Bob\""}, host.log);
 }
 
+// Lines far beyond what scripts hold, with odd bytes, unbalanced quotes and
+// parentheses: every one is answered, none crashes.
+TEST(PluginScenes, HugeAndOddLines) {
+  Host host;
+  host.world = LoadWorld(HostPath(DV_EXAMPLES_DIR "battle.json"));
+  std::string many = "#GetBrightness(";
+  for (int i = 0; i < 10000; ++i) many += i ? ",1" : "1";
+  many += ")";
+  std::string long_name(1 << 20, 'a');
+  std::string odd = "#UseSpecialMove(";
+  for (int i = 0; i < (1 << 16); ++i) odd.push_back(static_cast<char>(1 + (i * 7919) % 255));
+  std::string script = many + "\n#GetDirection(" + long_name + "$)\n#GetItems(\"menu, Hero)\n" +
+                       "#GetPlayerCoords(((0, x!, y!)\n" + odd + "\n#GetEquip(\"Hero\", 1, (w$))\n";
+  ASSERT_NO_FATAL_FAILURE(RunLines(host, script));
+  EXPECT_EQ(Value(std::string("West")), host.world.variables[long_name + "$"]);
+  std::vector<std::string> expected = {
+      "Debug: Error: #GetBrightness required 3 data elements!",
+      "Debug: Error: #GetItems required 2 data elements!",  // the quote is never closed
+      "Debug: Error: #GetPlayerCoords required 3 data elements!",  // nor are the parentheses
+  };
+  ASSERT_LE(expected.size(), host.log.size());
+  EXPECT_EQ(expected, std::vector<std::string>(host.log.begin(), host.log.begin() + 3));
+  EXPECT_EQ(Value(std::string("leather armour.itm")), host.world.variables["(w$)"]);
+}
+
 }  // namespace
 }  // namespace dv::engine
