@@ -4,7 +4,7 @@
 // The library keeps one archive open for reading (ZIPOpen .. ZIPClose) and one
 // being written (ZIPCreate .. ZIPCloseNew). Opening or creating another one
 // first closes the previous one (a new archive being written is finished, not
-// thrown away).
+// thrown away); one still unfinished when the library is unloaded is dropped.
 //
 // Results: 1 = success, 0 = failure, except ZIPGetFileCount (the number of
 // entries, 0 when no archive is open) and ZIPGetFile (the name's length, or
@@ -40,7 +40,8 @@ int32_t DVZIP_CALL ZIPGetFile(int32_t index, char* buffer);
 // that would leave the destination ("..", rooted names) are refused.
 int32_t DVZIP_CALL ZIPExtract(const char* entryName, const char* outputPath);
 int32_t DVZIP_CALL ZIPClose();
-// Starts a new archive at path: mode 1 deflates the entries, 0 stores them.
+// Starts a new archive at path: mode 0 stores the entries, any other value
+// (the wizard passes 1) deflates them.
 // The file appears at path only when ZIPCloseNew finishes it.
 int32_t DVZIP_CALL ZIPCreate(const char* path, int32_t mode);
 // Adds the file at filePath as entryName ("\" is stored as "/").

@@ -26,10 +26,20 @@ bool MakeSparse(const std::string& path) {
   return ::close(fd) == 0 && ok;
 }
 
+// Gigabytes are not kept for inspection, even when the test fails.
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
+
 TEST_F(DvzipTest, EntryOver4GiBAndOffsetsBeyond4GiB) {
   const std::string big = Join(scratch, "big.bin");
   const std::string small = Join(scratch, "small.txt");
   const std::string archive = Join(scratch, "big.zip");
+  const RemovedAtEnd big_removed{big}, archive_removed{archive};
   ASSERT_TRUE(MakeSparse(big));
   ASSERT_TRUE(WriteBytes(small, "after the big one\n"));
 
@@ -38,7 +48,7 @@ TEST_F(DvzipTest, EntryOver4GiBAndOffsetsBeyond4GiB) {
   ASSERT_EQ(zip.Add(small.c_str(), "small.txt"), 1);  // its header lies past 4 GiB
   ASSERT_EQ(zip.CloseNew(), 1);
   EXPECT_GT(std::filesystem::file_size(archive), kBigSize);
-  std::filesystem::remove(big);
+  std::filesystem::remove(big);  // from here on only the archive holds the data
 
   ASSERT_EQ(zip.Open(archive.c_str()), 1);
   ASSERT_EQ(zip.GetFileCount(), 2);
