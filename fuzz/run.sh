@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs fuzz targets for as long as asked, from their committed seeds, with a
 # working corpus in the build tree (the seed folders are never written).
-#   fuzz/run.sh TARGET SECONDS    one target: setupinf, question, specialmove
+#   fuzz/run.sh TARGET SECONDS    one target: setupinf, question, specialmove, plugin_lines
 #   fuzz/run.sh all SECONDS       every target in turn, SECONDS each
 # Builds the fuzz tree first when needed. Crash inputs land in
 # build/fuzz/fuzz/TARGET/ as crash-*; replay one with: BINARY crash-FILE.
+# A target's dictionary, fuzz/TARGET/TARGET.dict, is used when there is one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(setupinf question specialmove)
+targets=(setupinf question specialmove plugin_lines)
 
 [ $# -eq 2 ] || { echo "usage: fuzz/run.sh TARGET|all SECONDS" >&2; exit 2; }
 what=$1; seconds=$2
@@ -24,8 +25,9 @@ status=0
 for t in "${run[@]}"; do
   out="$root/build/fuzz/fuzz/$t"
   mkdir -p "$out/corpus"
+  dict=(); [ -f "$root/fuzz/$t/$t.dict" ] && dict=(-dict="$root/fuzz/$t/$t.dict")
   echo "== fuzz_$t for ${seconds}s"
-  if ! "$out/fuzz_$t" -max_total_time="$seconds" -artifact_prefix="$out/" -print_final_stats=1 \
+  if ! "$out/fuzz_$t" -max_total_time="$seconds" -artifact_prefix="$out/" -print_final_stats=1 "${dict[@]}" \
         "$out/corpus" "$root/fuzz/$t/corpus" 2>"$out/run.log"; then
     status=1
   fi

@@ -76,10 +76,17 @@ int main(int argc, char** argv) {
     withoutWindow.push_back(TimeExtraction(none, archive, work + "plain\\"));
     withWindow.push_back(TimeExtraction(wiz::StatusWindow(), archive, work + "window\\"));
   }
+  wiz::ArchiveLibrary& library = wiz::DvzipLibrary();
+  library.Open(archive);
+  const int entries = library.GetFileCount().value_or(0);
+  library.Close();
+
   const double plain = Median(withoutWindow), window = Median(withWindow);
-  std::printf("rounds: %d (median of each)\n", rounds);
+  std::printf("entries: %d, rounds: %d (median of each)\n", entries, rounds);
   std::printf("without window: %.3f s\n", plain);
   std::printf("with window:    %.3f s\n", window);
+  std::printf("window per entry: %.0f us of %.0f us\n", entries ? (window - plain) / entries * 1e6 : 0.0,
+              entries ? plain / entries * 1e6 : 0.0);
   std::printf("ratio:          %.3f (aim <= 1.1)\n", window / plain);
   return 0;
 }

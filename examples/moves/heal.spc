@@ -1,0 +1,10 @@
+Heal
+Closes wounds.
+0
+0
+-15
+4
+0
+0
+1
+1
