@@ -25,20 +25,26 @@ function(dv_windows_path out host_path)
   set(${out} "Z:${p}" PARENT_SCOPE)
 endfunction()
 
-# dv_gtest(NAME SOURCES ... [LIBS ...] [WINDOWS])
-# A GoogleTest program; under win32 it runs through Wine, and WINDOWS marks a
-# test that needs the private X display (all Wine tests get it anyway).
+# dv_gtest(NAME SOURCES ... [LIBS ...] [TIMEOUT s] [NO_WINDOWS])
+# A GoogleTest program; under win32 it runs through Wine. Wine tests share one
+# X display, and a test that shows windows can lose the focus or the top of the
+# window order to another's, so they take turns (the lock "wine_display");
+# NO_WINDOWS marks a program that shows none and may run beside them.
 function(dv_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_WINDOWS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
   if(DV_WIN32)
+    set(lock)
+    if(NOT A_NO_WINDOWS)
+      set(lock RESOURCE_LOCK wine_display)
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 240
-      PROPERTIES FIXTURES_REQUIRED wine_env TIMEOUT ${A_TIMEOUT})
+      PROPERTIES FIXTURES_REQUIRED wine_env TIMEOUT ${A_TIMEOUT} ${lock})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT})
   endif()
