@@ -116,6 +116,12 @@ bool OutputFile::CreateNew(const std::string& path) {
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  // A name such as "COM1" or "NUL" opens a device wherever it stands; only a
+  // file on disk is written.
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    return false;
+  }
   handle = reinterpret_cast<intptr_t>(h);
   position = 0;
   return true;

@@ -219,6 +219,24 @@ Case ZipWithEscapingNames() {
           }};
 }
 
+// Names that Windows takes for devices wherever they stand: unpacking them
+// must neither write to a device nor leave a file of that name.
+std::vector<Entry> DeviceNameArchive() {
+  return {{"first.txt", "first"}, {"NUL", "to the null device"},     {"CON", "to the console"},
+          {"COM1", "to a serial port"}, {"aux.txt", "to the auxiliary device"}, {"data/PRN", "to a printer"},
+          {"LPT1.dat", "to a printer port"}, {"last.txt", "last"}};
+}
+
+Case ZipWithDeviceNames() {
+  return {"zip.zip with device names", Ending::kComplete, DeviceNameArchive(),
+          [](e2e::Medium& m) { return WithZip(m, MakeZip(DeviceNameArchive()).bytes); },
+          [](const e2e::Medium& m, const Outcome&) {
+            std::vector<std::string> names;
+            for (const auto& file : FilesBelow(m.defaultDest())) names.push_back(file.first);
+            EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "last.txt"}));
+          }};
+}
+
 // --- Shared files -----------------------------------------------------------------------
 
 // A shared file that is read-only in the system folder, and one that another
@@ -309,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Media, HostileMedia,
                                            ZipTruncated("zip.zip truncated at its end", 60),
                                            ZipTruncated("zip.zip truncated in its data", 5000),
                                            ZipWithWrongCrc(), ZipWithLongNames(), ZipWithEscapingNames(),
+                                           ZipWithDeviceNames(),
                                            SharedFilesReadOnlyOrLocked(), LibraryOfBinaryBytes()),
                          CaseName);
 
