@@ -56,3 +56,13 @@ if(DV_WIN32 AND NOT TARGET wine_env_stop)
   add_test(NAME wine_env_stop COMMAND ${DV_WINE_ENV} stop ${DV_WINE_STATE})
   set_tests_properties(wine_env_stop PROPERTIES FIXTURES_CLEANUP wine_env)
 endif()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+macro(dv_add_subfolders)
+  file(GLOB _dv_subdirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_dv_dir ${_dv_subdirs})
+    if(IS_DIRECTORY ${_dv_dir} AND EXISTS ${_dv_dir}/CMakeLists.txt)
+      add_subdirectory(${_dv_dir})
+    endif()
+  endforeach()
+endmacro()

@@ -2,6 +2,8 @@
 // bar's WM_PAINT copies, so it survives being covered and uncovered.
 #include "statusbar.h"
 
+#include "formkit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,59 +17,41 @@ constexpr char kCaption[] = "Status";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // Geometry in twips from the top left of the client area.
-struct TwipRect {
-  int left, top, width, height;
-};
+using form::TwipsRect;
 constexpr int kClientWidth = 5745;
 constexpr int kClientHeight = 750;
-constexpr TwipRect kLabel1Rect{240, 0, 5295, 255};
-constexpr TwipRect kBarRect{240, 240, 4575, 255};
-constexpr TwipRect kPercRect{4920, 240, 615, 255};
+constexpr TwipsRect kLabel1Rect{240, 0, 5295, 255};
+constexpr TwipsRect kBarRect{240, 240, 4575, 255};
+constexpr TwipsRect kPercRect{4920, 240, 615, 255};
 
 // The wizard's one progress window; nullptr while none is loaded.
 HWND g_window = nullptr;
 
-// --- RAII for the GDI objects of the bar image ---------------------------------
-
-struct ScreenDc {
-  HDC dc = GetDC(nullptr);
-  ~ScreenDc() {
-    if (dc) ReleaseDC(nullptr, dc);
-  }
-};
-
-struct MemoryDc {
-  HDC dc = nullptr;
-  ~MemoryDc() {
-    if (dc) DeleteDC(dc);
-  }
-};
-
-struct GdiBitmap {
-  HBITMAP bitmap = nullptr;
-  ~GdiBitmap() {
-    if (bitmap) DeleteObject(bitmap);
-  }
-};
-
-// Puts the DC's original bitmap back before the DC and ours are deleted.
-struct SelectedBitmap {
-  HDC dc = nullptr;
-  HGDIOBJ previous = nullptr;
-  ~SelectedBitmap() {
-    if (dc && previous) SelectObject(dc, previous);
-  }
-};
-
 // The bar's persistent image, one pixel per pixel of the bar's inner area.
 // Member order matters: the selection is undone first, the DC deleted last.
 struct BarImage {
-  MemoryDc memory;
-  GdiBitmap bitmap;
-  SelectedBitmap selection;
-  int width = 0;
-  int height = 0;
+  BarImage(int w, int h) : width(w), height(h), bitmap(MakeDib(w, h)), selection(memory.dc, bitmap.get()) {}
+  int width;
+  int height;
+  form::MemoryDC memory{nullptr};
+  form::Bitmap bitmap;
+  form::ScopedSelect selection;
   int drawnValue = -1;  // value the image shows; -1 while empty
+
+  HDC dc() const { return bitmap.get() ? memory.dc : nullptr; }
+
+  static HBITMAP MakeDib(int w, int h) {
+    if (w <= 0 || h <= 0) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  }
 };
 
 // The controls and the texts they show: an update that changes nothing on
@@ -86,33 +70,12 @@ void SetTextIfChanged(HWND control, std::string& shown, const std::string& text)
   shown = text;
 }
 
-std::unique_ptr<BarImage> MakeBarImage(int width, int height) {
-  auto image = std::make_unique<BarImage>();
-  if (width <= 0 || height <= 0) return image;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  image->memory.dc = CreateCompatibleDC(nullptr);
-  image->bitmap.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!image->memory.dc || !image->bitmap.bitmap) return std::make_unique<BarImage>();
-  image->selection.dc = image->memory.dc;
-  image->selection.previous = SelectObject(image->memory.dc, image->bitmap.bitmap);
-  image->width = width;
-  image->height = height;
-  return image;
-}
-
 // Fills the pixel columns first..last (both included) over the full height.
 void FillColumns(BarImage& image, int first, int last, COLORREF colour) {
-  if (!image.memory.dc || last < first) return;
+  if (!image.dc() || last < first) return;
   RECT r{first, 0, last + 1, image.height};
-  SetDCBrushColor(image.memory.dc, colour);
-  FillRect(image.memory.dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+  SetDCBrushColor(image.dc(), colour);
+  FillRect(image.dc(), &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
 // White from sPercent to 100, then ever narrower gradient rectangles from 0
@@ -131,7 +94,7 @@ FormState* StateOf(HWND form) { return reinterpret_cast<FormState*>(GetWindowLon
 LRESULT OnBarCreate(HWND bar) {
   RECT inner{};
   GetClientRect(bar, &inner);
-  auto image = MakeBarImage(inner.right, inner.bottom);
+  auto image = std::make_unique<BarImage>(inner.right, inner.bottom);
   // An empty picture box shows its background colour until the first update.
   FillColumns(*image, 0, image->width - 1, GetSysColor(COLOR_BTNFACE));
   SetWindowLongPtrA(bar, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(image.release()));
@@ -141,8 +104,8 @@ LRESULT OnBarCreate(HWND bar) {
 void OnBarPaint(HWND bar) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(bar, &ps);
-  if (BarImage* image = ImageOf(bar); image && image->memory.dc) {
-    BitBlt(dc, 0, 0, image->width, image->height, image->memory.dc, 0, 0, SRCCOPY);
+  if (BarImage* image = ImageOf(bar); image && image->dc()) {
+    BitBlt(dc, 0, 0, image->width, image->height, image->dc(), 0, 0, SRCCOPY);
   }
   EndPaint(bar, &ps);
 }
@@ -164,41 +127,14 @@ LRESULT CALLBACK BarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // --- The form -----------------------------------------------------------------------
 
-struct Dpi {
-  int x = 96, y = 96;
-};
-
-Dpi ScreenDpi() {
-  ScreenDc screen;
-  Dpi dpi;
-  if (screen.dc) {
-    dpi.x = GetDeviceCaps(screen.dc, LOGPIXELSX);
-    dpi.y = GetDeviceCaps(screen.dc, LOGPIXELSY);
-  }
-  return dpi;
-}
-
-int TwipsToPixels(int twips, int pixelsPerInch) { return MulDiv(twips, pixelsPerInch, 1440); }
-
-HWND CreateChild(HWND form, const char* cls, const char* text, DWORD style, DWORD exStyle, const TwipRect& r,
-                 int id, const Dpi& dpi) {
-  return CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, TwipsToPixels(r.left, dpi.x),
-                         TwipsToPixels(r.top, dpi.y), TwipsToPixels(r.width, dpi.x),
-                         TwipsToPixels(r.height, dpi.y), form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         GetModuleHandleA(nullptr), nullptr);
-}
-
 LRESULT OnCreate(HWND form) {
   FormState* state = StateOf(form);
-  const Dpi dpi = ScreenDpi();
   const DWORD label = SS_LEFT | SS_NOPREFIX;  // names are shown as they are, "&" included
-  state->label1 = CreateChild(form, "STATIC", "", label, 0, kLabel1Rect, kLabel1Id, dpi);
-  state->bar = CreateChild(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBarId, dpi);
-  state->perc = CreateChild(form, "STATIC", state->percText.c_str(), label, 0, kPercRect, kPercId, dpi);
+  const auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  state->label1 = form::CreateControl(form, "STATIC", "", label, 0, kLabel1Rect, kLabel1Id, font);
+  state->bar = form::CreateControl(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBarId, nullptr);
+  state->perc = form::CreateControl(form, "STATIC", state->percText, label, 0, kPercRect, kPercId, font);
   if (!state->label1 || !state->bar || !state->perc) return -1;
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-  SendMessageA(state->label1, WM_SETFONT, font, FALSE);
-  SendMessageA(state->perc, WM_SETFONT, font, FALSE);
   return 0;
 }
 
@@ -250,16 +186,11 @@ bool RegisterClasses() {
 HWND LoadForm() {
   static const bool registered = RegisterClasses();
   if (!registered) return nullptr;
-  const Dpi dpi = ScreenDpi();
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;  // the form never paints over the bar
-  RECT frame{0, 0, TwipsToPixels(kClientWidth, dpi.x), TwipsToPixels(kClientHeight, dpi.y)};
-  AdjustWindowRectEx(&frame, style, FALSE, 0);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  return CreateWindowExA(0, kFormClass, kCaption, style, left, top, width, height, nullptr, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
+  HWND hwnd = CreateWindowExA(0, kFormClass, kCaption, style, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (hwnd) form::SetClientSizeTwips(hwnd, kClientWidth, kClientHeight, true);
+  return hwnd;
 }
 
 // Lets every window of the thread handle what is pending, so the wizard stays
