@@ -67,6 +67,27 @@ Case SetupInfOf10MB() {
           [](const e2e::Medium&, const Outcome& out) { EXPECT_EQ(out.question, kQuestion); }};
 }
 
+// The launcher asks with the first 254 characters; the wizard shows the whole
+// title and installs.
+Case SetupInfWithTitleOf10MB() {
+  static const std::string title = [] {
+    std::string t;
+    while (t.size() < 10u << 20) t += "Dravik Development System " + std::to_string(t.size()) + " ";
+    return t;
+  }();
+  return {"setup.inf with a title of 10 MB", Ending::kComplete, SmallArchive(),
+          [](e2e::Medium& m) {
+            Put(m, "setup.inf", SetupInf(title, m.defaultDest()));
+            return WithZip(m, MakeZip(SmallArchive()).bytes);
+          },
+          [](const e2e::Medium& m, const Outcome& out) {
+            EXPECT_EQ(out.question, "Do you wish to install " + title.substr(0, 254) + "?");
+            EXPECT_EQ(out.title.size(), title.size()) << "the start screen shows the whole title";
+            for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
+          },
+          600000};
+}
+
 Case SetupInfWith52Names() {
   return {"setup.inf with 52 names", Ending::kUnreadableSetup, {},
           [](e2e::Medium& m) {
@@ -322,7 +343,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, HostileMedia,
-                         ::testing::Values(SetupInfOf10MB(), SetupInfWith52Names(), SetupInfWithBareLineFeeds(),
+                         ::testing::Values(SetupInfOf10MB(), SetupInfWithTitleOf10MB(), SetupInfWith52Names(), SetupInfWithBareLineFeeds(),
                                            BinaryBytesEverywhere(), EulaOf50MB(),
                                            ZipTruncated("zip.zip truncated at its end", 60),
                                            ZipTruncated("zip.zip truncated in its data", 5000),
