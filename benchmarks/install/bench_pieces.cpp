@@ -98,15 +98,22 @@ int RunWindowOnly(const std::string& dll, const std::string& zip) {
   library.Open(zip);
   const std::vector<std::string> names = EntryNames(library);
   library.Close();
-  const double start = NowMs();
-  wiz::statusbar::Show();
-  for (size_t i = 0; i < names.size(); ++i) {
-    const int percent = wiz::ProgressPercent(static_cast<int>(i + 1), static_cast<int>(names.size()));
-    wiz::statusbar::setStatus(percent, "Extracting " + names[i]);
+  const int count = static_cast<int>(names.size());
+  // Once with each entry's own text (what the wizard shows), once with one
+  // text throughout: the difference is the label's repaint, the rest the
+  // event pump and the bar.
+  double ms[2] = {};
+  for (int pass = 0; pass < 2; ++pass) {
+    const double start = NowMs();
+    wiz::statusbar::Show();
+    for (int i = 0; i < count; ++i) {
+      const std::string text = "Extracting " + (pass == 0 ? names[i] : names.front());
+      wiz::statusbar::setStatus(wiz::ProgressPercent(i + 1, count), text);
+    }
+    wiz::statusbar::Unload();
+    ms[pass] = NowMs() - start;
   }
-  wiz::statusbar::Unload();
-  const double end = NowMs();
-  std::printf("window ms=%.0f entries=%zu\n", end - start, names.size());
+  std::printf("window ms=%.0f entries=%d same_text_ms=%.0f\n", ms[0], count, ms[1]);
   return 0;
 }
 

@@ -80,10 +80,13 @@ trap '"$wine_env" stop "$state" >/dev/null 2>&1 || true' EXIT
 eval "$("$wine_env" env "$state")"
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/windows/desktop"
+# The first programs after the server starts pay for its warming up; not ours.
+wine "$bench_exe" >/dev/null 2>&1 </dev/null || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
 field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p"; }
-files_in() { find "$1" -type f 2>/dev/null | wc -l; }
+files_in() { { find "$1" -type f 2>/dev/null || true; } | wc -l; }
 median() { printf '%s\n' "$@" | sort -n | awk 'NF {v[++n]=$1} END {if (n) print v[int((n+1)/2)]}'; }
 
 declare -A result
@@ -127,6 +130,7 @@ for i in "${!kinds[@]}"; do
             "$(winpath "$work/zip-$kind.zip")" </dev/null) || true
     echo "   progress window alone:  $out"
     result[$kind.window]=$(field ms <<<"$out")
+    result[$kind.pump]=$(field same_text_ms <<<"$out")
   fi
   fresh
 done
@@ -142,6 +146,7 @@ for kind in "${kinds[@]}"; do
     extra+="; library $(awk "BEGIN{printf \"%.1f\", ${result[$kind.library]:-0}/1000}") s"
     extra+=", plain writes $(awk "BEGIN{printf \"%.1f\", ${result[$kind.copy]:-0}/1000}") s"
     extra+=", window $(awk "BEGIN{printf \"%.1f\", ${result[$kind.window]:-0}/1000}") s"
+    extra+=" (without label repaints $(awk "BEGIN{printf \"%.1f\", ${result[$kind.pump]:-0}/1000}") s)"
   fi
   printf '%-7s %10.1f %10.1f %8.2f   %s\n' "$kind" "$(awk "BEGIN{print $o/1000}")" "$(awk "BEGIN{print $n/1000}")" \
     "$(awk "BEGIN{print $o/$n}")" "$extra"

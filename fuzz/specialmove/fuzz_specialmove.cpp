@@ -22,7 +22,8 @@ namespace {
 constexpr char kMoveFile[] = "fuzz.spc";
 constexpr size_t kReadRoom = 99;
 
-std::u16string g_folder;  // the stand-in's answer to ReadPathSetting(15)
+std::string g_folderNarrow;  // the private folder, ending with "/"
+std::u16string g_folder;     // the stand-in's answer to ReadPathSetting(15)
 const char16_t kNoSubfolder[] = u"";
 
 const char16_t* ReadPathSetting(int32_t code) { return code == 15 ? g_folder.c_str() : kNoSubfolder; }
@@ -45,8 +46,10 @@ std::string MakePrivateFolder() {
   return pattern + "/";
 }
 
-void RemovePrivateFolder();
-std::string g_folderNarrow;
+void RemovePrivateFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_folderNarrow, ignored);
+}
 
 void InstallHost() {
   g_folderNarrow = MakePrivateFolder();
@@ -55,11 +58,6 @@ void InstallHost() {
   table[dv::kReadPathSetting] = reinterpret_cast<void*>(&ReadPathSetting);
   dv::CopyHostTable(table, dv::kHostTableSize);
   std::atexit(RemovePrivateFolder);
-}
-
-void RemovePrivateFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(g_folderNarrow, ignored);
 }
 
 std::vector<std::string> ReadsOf(const std::string& bytes) {

@@ -1,6 +1,7 @@
 #include "watch.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "medium.h"
 
