@@ -63,6 +63,14 @@ start_prefix() {
   if [ ! -f "$state/server.up" ]; then
     setsid wineserver -p </dev/null >/dev/null 2>&1 || true
     setsid wineboot </dev/null >/dev/null 2>&1 || true
+    # The desktop process is otherwise started by the first program that shows
+    # a window, with that program's standard handles.
+    setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 1 50); do
+      pgrep -f 'explorer.exe /desktop' >/dev/null && break
+      sleep 0.1
+    done
+    sleep 0.5
     touch "$state/server.up"
   fi
 }
