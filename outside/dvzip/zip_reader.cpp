@@ -259,17 +259,6 @@ bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& ou
   return false;
 }
 
-// The target itself, when nothing is there yet: a new file needs no
-// temporary, since removing it on failure leaves nothing behind just the same,
-// and a rename per entry is as dear as the file's creation on some systems.
-// Creates the target's folders when they are missing. False when something is
-// at the path already or it cannot be created.
-bool CreateInPlace(const std::string& folder, const std::string& path, OutputFile& out) {
-  if (out.CreateNew(path)) return true;
-  if (PathExists(path) || folder.empty() || !MakeFolders(folder)) return false;
-  return out.CreateNew(path);
-}
-
 }  // namespace
 
 bool OpenArchive(const std::string& path, Archive& archive) {
@@ -341,19 +330,18 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
 
   const std::string folder = FolderOf(output_path);
   OutputFile out;
-  // An existing file is replaced only once the new one is whole: it is
-  // written beside it first.
-  std::string writing = output_path;
-  const bool in_place = CreateInPlace(folder, output_path, out);
-  if (!in_place && !CreateTemporary(archive, folder, out, writing)) return false;
+  // Written beside the target and renamed over it only once whole and
+  // checked, so that no failure or interruption leaves a torn file behind.
+  std::string temporary;
+  if (!CreateTemporary(archive, folder, out, temporary)) return false;
   uint64_t written = 0;
   bool ok = ReadEntry(archive, *entry, [&](const unsigned char* data, size_t n) {
     written += n;
     return out.Write(data, n);
   });
   ok = out.Close() && ok && written == entry->size;
-  if (ok && (in_place || RenameOver(writing, output_path))) return true;
-  RemoveFile(writing);
+  if (ok && RenameOver(temporary, output_path)) return true;
+  RemoveFile(temporary);
   return false;
 }
 
