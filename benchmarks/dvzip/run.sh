@@ -39,8 +39,8 @@ best_time() {  # out-folder command...
 }
 
 printf '%-28s %10s %10s %8s\n' archive "dvzip s" "unzip s" ratio
-for spec in "small 20000" "large 6"; do
-  set -- $spec
+for payload in "small 20000" "large 6"; do
+  set -- $payload
   archive=$(make_archive "$1" "$2")
   entries=$(unzip -Z1 "$archive" | wc -l)
   mb=$(( $(stat -c %s "$archive") / 1000000 ))

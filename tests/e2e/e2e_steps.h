@@ -35,7 +35,7 @@ inline void FinishInstallation(const Session& s) {
 
 // Every entry of the medium's archive lies in `folder` byte for byte.
 inline void ExpectArchiveUnpacked(const Medium& medium, const std::string& folder) {
-  for (const ZipEntry& e : medium.spec().archive) {
+  for (const ZipEntry& e : medium.plan().archive) {
     EXPECT_EQ(drv::ReadFile(EntryPath(folder, e.name)).value_or("<missing>"), e.bytes) << e.name;
   }
 }

@@ -10,10 +10,10 @@ namespace {
 TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
   const std::string a = UniqueSharedName("a.dll");
   const std::string b = UniqueSharedName("b.ocx");
-  MediumSpec spec;
-  spec.setupEntries = {a, "VBRun60.exe", b};
-  spec.sharedFiles = {{a, "shared library a"}, {b, std::string("control b\0\x01", 11)}};
-  Medium medium(spec);
+  MediumPlan plan;
+  plan.setupEntries = {a, "VBRun60.exe", b};
+  plan.sharedFiles = {{a, "shared library a"}, {b, std::string("control b\0\x01", 11)}};
+  Medium medium(plan);
   medium.CleanUpSystemFile(a);
   medium.CleanUpSystemFile(b);
   RemoveDesktopShortcuts();
@@ -44,8 +44,8 @@ TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
 
   const std::string dest = medium.defaultDest();
   ExpectArchiveUnpacked(medium, dest);
-  EXPECT_EQ(drv::ReadFile(SystemFolder() + a), spec.sharedFiles[0].bytes);
-  EXPECT_EQ(drv::ReadFile(SystemFolder() + b), spec.sharedFiles[1].bytes);
+  EXPECT_EQ(drv::ReadFile(SystemFolder() + a), plan.sharedFiles[0].bytes);
+  EXPECT_EQ(drv::ReadFile(SystemFolder() + b), plan.sharedFiles[1].bytes);
   EXPECT_EQ(drv::ReadFile(dest + "VBRun60.exe"), drv::ReadFile(medium / "VBRun60.exe"));
   EXPECT_TRUE(DesktopShortcutsPlaced());
   RemoveDesktopShortcuts();

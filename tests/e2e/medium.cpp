@@ -20,7 +20,7 @@ void MustCopy(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::vector<ZipEntry> MediumSpec::SampleArchive() {
+std::vector<ZipEntry> MediumPlan::SampleArchive() {
   return {
       {"Dravik.exe", std::string("MZ sample engine\0\x01\x02\xff", 20)},
       {"readme.txt", "Dravik Development System 2.1\r\nThanks for installing.\r\n"},
@@ -29,25 +29,25 @@ std::vector<ZipEntry> MediumSpec::SampleArchive() {
   };
 }
 
-Medium::Medium(const MediumSpec& spec) : spec_(spec) {
+Medium::Medium(const MediumPlan& plan) : plan_(plan) {
   folder_ = root_.path() + "medium\\";
   if (!drv::MakeFolders(folder_)) throw std::runtime_error("cannot make " + folder_);
-  defaultDest_ = spec.defaultDest.empty() ? root_.path() + "Dravik2\\" : spec.defaultDest;
+  defaultDest_ = plan.defaultDest.empty() ? root_.path() + "Dravik2\\" : plan.defaultDest;
 
   MustCopy(Deliverable(LAUNCHER_EXE), folder_ + "launcher.exe");
   MustCopy(Deliverable(INSTWIZ_EXE), folder_ + "instwiz.exe");
-  if (spec.withDvzip) MustCopy(Deliverable(DVZIP_DLL), folder_ + "dvzip.dll");
-  if (spec.withRuntime) MustCopy(Deliverable(VBRUN60_EXE), folder_ + "VBRun60.exe");
-  if (spec.withSetupInf) {
-    std::string inf = spec.title + "\r\n" + defaultDest_ + "\r\n";
-    for (const std::string& entry : spec.setupEntries) inf += entry + "\r\n";
+  if (plan.withDvzip) MustCopy(Deliverable(DVZIP_DLL), folder_ + "dvzip.dll");
+  if (plan.withRuntime) MustCopy(Deliverable(VBRUN60_EXE), folder_ + "VBRun60.exe");
+  if (plan.withSetupInf) {
+    std::string inf = plan.title + "\r\n" + defaultDest_ + "\r\n";
+    for (const std::string& entry : plan.setupEntries) inf += entry + "\r\n";
     MustWrite(folder_ + "setup.inf", inf);
   }
-  if (spec.withEula) MustWrite(folder_ + "eula.txt", spec.eula);
-  MustWrite(folder_ + "zip.zip", spec.zipBytes ? *spec.zipBytes : MakeZip(spec.archive));
+  if (plan.withEula) MustWrite(folder_ + "eula.txt", plan.eula);
+  MustWrite(folder_ + "zip.zip", plan.zipBytes ? *plan.zipBytes : MakeZip(plan.archive));
   MustWrite(folder_ + "Dravik.lnk", ShortcutBytes("Dravik"));
   MustWrite(folder_ + "Ambrel2.lnk", ShortcutBytes("Ambrel2"));
-  for (const SharedFile& f : spec.sharedFiles) MustWrite(folder_ + f.name, f.bytes);
+  for (const SharedFile& f : plan.sharedFiles) MustWrite(folder_ + f.name, f.bytes);
 }
 
 Medium::~Medium() {

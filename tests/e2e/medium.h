@@ -18,7 +18,7 @@ struct SharedFile {
   std::string bytes;
 };
 
-struct MediumSpec {
+struct MediumPlan {
   std::string title = "Dravik Development System, Version 2.1";
   // setup.inf line 2; empty means "<temporary folder>\Dravik2\".
   std::string defaultDest;
@@ -39,12 +39,12 @@ struct MediumSpec {
 
 class Medium {
  public:
-  explicit Medium(const MediumSpec& spec = {});
+  explicit Medium(const MediumPlan& plan = {});
   Medium(const Medium&) = delete;
   Medium& operator=(const Medium&) = delete;
   ~Medium();
 
-  const MediumSpec& spec() const { return spec_; }
+  const MediumPlan& plan() const { return plan_; }
   // The medium's folder, ending with a backslash.
   const std::string& folder() const { return folder_; }
   std::string operator/(const std::string& name) const { return folder_ + name; }
@@ -60,7 +60,7 @@ class Medium {
   static std::string ShortcutBytes(const std::string& which);
 
  private:
-  MediumSpec spec_;
+  MediumPlan plan_;
   drv::TempFolder root_{"dvmedium"};
   std::string folder_;
   std::string defaultDest_;

@@ -82,13 +82,13 @@ TEST(OverwritePrompt, AnswersDecideWhereExistingSharedFilesGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> names;
-    MediumSpec spec;
+    MediumPlan plan;
     for (const char* stem : {"one.dll", "two.dll", "three.ocx"}) {
       names.push_back(UniqueSharedName(stem));
-      spec.setupEntries.push_back(names.back());
-      spec.sharedFiles.push_back({names.back(), "new " + names.back()});
+      plan.setupEntries.push_back(names.back());
+      plan.sharedFiles.push_back({names.back(), "new " + names.back()});
     }
-    Medium medium(spec);
+    Medium medium(plan);
     for (const std::string& n : names) medium.PlaceInSystemFolder(n, "old " + n);
 
     auto s = Session::Direct(medium);

@@ -41,10 +41,10 @@ void ExpectPlaces(HWND window, const std::vector<Place>& places) {
 }
 
 TEST(Screens, CaptionsControlsAndPlaces) {
-  MediumSpec spec;
-  spec.title = "Sample Product 7";
-  spec.eula = "First line\r\nSecond line";
-  Medium medium(spec);
+  MediumPlan plan;
+  plan.title = "Sample Product 7";
+  plan.eula = "First line\r\nSecond line";
+  Medium medium(plan);
   auto s = Session::Direct(medium);
 
   HWND setup = s->Window(kSetupCaption);
@@ -174,9 +174,9 @@ TEST(Screens, StartScreenDrawsTheGradientBehindTheTitle) {
 }
 
 TEST(Screens, TypingCannotChangeTheLicence) {
-  MediumSpec spec;
-  spec.eula = "Line one\r\nLine two\r\n";
-  Medium medium(spec);
+  MediumPlan plan;
+  plan.eula = "Line one\r\nLine two\r\n";
+  Medium medium(plan);
   auto s = Session::Direct(medium);
   HWND setup = s->Window(kSetupCaption);
   ASSERT_TRUE(setup);

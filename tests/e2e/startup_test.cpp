@@ -19,10 +19,10 @@ TEST(StartupFailure, MissingFilesShowOnlyTheirMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MediumSpec spec;
-    spec.withSetupInf = c.withSetupInf;
-    spec.withDvzip = c.withDvzip;
-    Medium medium(spec);
+    MediumPlan plan;
+    plan.withSetupInf = c.withSetupInf;
+    plan.withDvzip = c.withDvzip;
+    Medium medium(plan);
     auto s = Session::Direct(medium);
     ASSERT_TRUE(s->started());
     std::optional<drv::MessageBoxInfo> box = s->Box("SETUP");
@@ -37,9 +37,9 @@ TEST(StartupFailure, MissingFilesShowOnlyTheirMessage) {
 }
 
 TEST(StartupFailure, MissingLicenceEndsTheWizardAfterSetup) {
-  MediumSpec spec;
-  spec.withEula = false;
-  Medium medium(spec);
+  MediumPlan plan;
+  plan.withEula = false;
+  Medium medium(plan);
   auto s = Session::Direct(medium);
   HWND setup = s->Window(kSetupCaption);
   ASSERT_TRUE(setup) << "the start screen comes up first";
@@ -67,12 +67,12 @@ TEST(DamagedMedium, InstallationStillCompletes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MediumSpec spec;
-    spec.setupEntries = {before, "VBRun60.exe", after};
-    spec.sharedFiles = {{before, "before"}, {after, "after"}};
-    spec.withRuntime = c.withRuntime;
-    if (c.damagedZip) spec.zipBytes = std::string("PK\x03\x04 this is not a whole archive", 34);
-    Medium medium(spec);
+    MediumPlan plan;
+    plan.setupEntries = {before, "VBRun60.exe", after};
+    plan.sharedFiles = {{before, "before"}, {after, "after"}};
+    plan.withRuntime = c.withRuntime;
+    if (c.damagedZip) plan.zipBytes = std::string("PK\x03\x04 this is not a whole archive", 34);
+    Medium medium(plan);
     medium.CleanUpSystemFile(before);
     medium.CleanUpSystemFile(after);
     auto s = Session::Direct(medium);
@@ -98,8 +98,8 @@ TEST(DamagedMedium, InstallationStillCompletes) {
 }
 
 TEST(DamagedMedium, EntryNamesCannotWriteOutsideTheDestination) {
-  MediumSpec spec;
-  spec.archive = {
+  MediumPlan plan;
+  plan.archive = {
       {"inside.txt", "inside"},
       {"../escape1.txt", "out"},
       {"..\\escape2.txt", "out"},
@@ -107,7 +107,7 @@ TEST(DamagedMedium, EntryNamesCannotWriteOutsideTheDestination) {
       {"data\\..\\..\\escape4.txt", "out"},
       {"data/deeper.txt", "deeper"},
   };
-  Medium medium(spec);
+  Medium medium(plan);
   const std::string outside = medium.Scratch("");
   auto s = Session::Direct(medium);
   HWND browse = s->ToDestinationWindow();
