@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host.h"
-#include "specialmove_file.h"
+#include "movefile.h"
 
 namespace {
 

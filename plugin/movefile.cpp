@@ -1,4 +1,4 @@
-#include "specialmove_file.h"
+#include "movefile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "plugin_test.h"
-#include "specialmove_file.h"
+#include "movefile.h"
 #include "world.h"
 
 namespace dvtest {

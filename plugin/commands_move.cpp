@@ -7,8 +7,8 @@
 #include "args.h"
 #include "commands.h"
 #include "host.h"
-#include "specialmove.h"
-#include "specialmove_file.h"
+#include "move.h"
+#include "movefile.h"
 
 namespace dv {
 namespace {
