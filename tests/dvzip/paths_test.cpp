@@ -58,7 +58,9 @@ TEST(ZipPaths, TemporaryNamesStayInTheirFolder) {
 class MakeFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = std::filesystem::path(DVZIP_SCRATCH) / "MakeFolders";
+    // Each test has a folder of its own: ctest runs them side by side.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = std::filesystem::path(DVZIP_SCRATCH) / (std::string("MakeFolders.") + info->name());
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
   }
