@@ -5,6 +5,7 @@
 #include "formkit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -15,6 +16,11 @@ constexpr char kFormClass[] = "DravikStatusForm";
 constexpr char kBarClass[] = "DravikStatusBar";
 constexpr char kCaption[] = "Status";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// Pending events are handled at most this often during a run of quick
+// updates: often enough that nobody can tell, rare enough that thousands of
+// small items do not each pay for a trip through the message queue.
+constexpr std::chrono::milliseconds kEventInterval{10};
 
 // Geometry in twips from the top left of the client area.
 using form::TwipsRect;
@@ -62,6 +68,7 @@ struct FormState {
   HWND perc = nullptr;
   std::string label1Text;
   std::string percText = "0 %";
+  std::chrono::steady_clock::time_point eventsHandled{};  // last pass over pending events
 };
 
 void SetTextIfChanged(HWND control, std::string& shown, const std::string& text) {
@@ -243,9 +250,14 @@ void setStatus(int sPercent, const std::string& text) {
       DrawBar(*image, sPercent);
       image->drawnValue = sPercent;
       InvalidateRect(state->bar, nullptr, FALSE);
+      UpdateWindow(state->bar);  // the bar shows the new value now, not at the next pass over events
     }
+    // The labels paint themselves as their texts change.
     SetTextIfChanged(state->perc, state->percText, PercentText(sPercent));
     SetTextIfChanged(state->label1, state->label1Text, text);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - state->eventsHandled < kEventInterval) return;
+    state->eventsHandled = now;
   }
   ProcessPendingEvents();
 }
