@@ -49,6 +49,10 @@ struct OutputFile {
   bool WriteAt(uint64_t offset, const void* data, size_t n);
   // Cuts the file back to length and continues writing there.
   bool Truncate(uint64_t length);
+  // Gives the still open file the name path, replacing a file there. Saves
+  // opening the file again for the rename; false where the system cannot
+  // (the POSIX side), and the caller renames after closing instead.
+  bool RenameTo(const std::string& path);
   // Closes and answers whether everything reached the file.
   bool Close();
 

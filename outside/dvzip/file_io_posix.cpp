@@ -132,6 +132,8 @@ bool OutputFile::Truncate(uint64_t length) {
   return true;
 }
 
+bool OutputFile::RenameTo(const std::string&) { return false; }
+
 bool OutputFile::Close() {
   if (handle < 0) return true;
   bool ok = ::close(static_cast<int>(handle)) == 0;

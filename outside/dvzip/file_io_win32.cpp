@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace dvzip {
 namespace {
@@ -17,6 +19,23 @@ OVERLAPPED At(uint64_t offset) {
   o.Offset = static_cast<DWORD>(offset);
   o.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return o;
+}
+
+// Renaming through an open handle came with Vista; the library still loads
+// on XP, so the function is looked up and its record declared here.
+struct RenameInformation {
+  BOOL ReplaceIfExists;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;  // in bytes
+  WCHAR FileName[1];
+};
+constexpr int kFileRenameInfo = 3;  // FILE_INFO_BY_HANDLE_CLASS
+using SetInformationByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+
+SetInformationByHandle RenameThroughHandle() {
+  static const auto found = reinterpret_cast<SetInformationByHandle>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+  return found;
 }
 
 // ReadFile/WriteFile take 32-bit counts; big requests go in slices.
@@ -113,7 +132,8 @@ OutputFile::~OutputFile() { Close(); }
 
 bool OutputFile::CreateNew(const std::string& path) {
   Close();
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // DELETE access lets RenameTo rename the file through this handle.
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   // A name such as "COM1" or "NUL" opens a device wherever it stands; only a
@@ -147,6 +167,23 @@ bool OutputFile::Truncate(uint64_t length) {
   }
   position = length;
   return true;
+}
+
+bool OutputFile::RenameTo(const std::string& path) {
+  const SetInformationByHandle setInformation = RenameThroughHandle();
+  if (!setInformation || handle == kNoHandle || path.empty()) return false;
+  // The name goes wide through the code page the ANSI file functions use.
+  const UINT codePage = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int chars = ::MultiByteToWideChar(codePage, 0, path.c_str(), -1, nullptr, 0);
+  if (chars <= 0) return false;
+  const size_t nameBytes = static_cast<size_t>(chars) * sizeof(WCHAR);
+  std::vector<unsigned char> buffer(offsetof(RenameInformation, FileName) + nameBytes);
+  auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
+  if (::MultiByteToWideChar(codePage, 0, path.c_str(), -1, info->FileName, chars) != chars) return false;
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes - sizeof(WCHAR));  // without the terminator
+  return setInformation(H(handle), kFileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 bool OutputFile::Close() {

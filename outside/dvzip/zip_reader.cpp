@@ -339,7 +339,9 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
     written += n;
     return out.Write(data, n);
   });
-  ok = out.Close() && ok && written == entry->size;
+  ok = ok && written == entry->size;
+  if (ok && out.RenameTo(output_path)) return out.Close();
+  ok = out.Close() && ok;
   if (ok && RenameOver(temporary, output_path)) return true;
   RemoveFile(temporary);
   return false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "file_io.h"
 #include "zip_paths.h"
@@ -81,6 +83,36 @@ TEST_F(MakeFolders, FailsWhereAFileIsInTheWay) {
   ASSERT_TRUE(blocker.Close());
   EXPECT_FALSE(dvzip::MakeFolders(Root() + "/file/sub"));
   EXPECT_FALSE(std::filesystem::exists(root / "file" / "sub"));
+}
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Renaming the open file, where the system can, replaces an older file and
+// leaves a folder in the way alone; either way the written bytes are kept.
+TEST_F(MakeFolders, OpenFileTakesItsFinalName) {
+  const std::string temporary = Root() + "/.part", target = Root() + "/final.txt";
+  std::ofstream(root / "final.txt") << "old";
+  dvzip::OutputFile out;
+  ASSERT_TRUE(out.CreateNew(temporary));
+  ASSERT_TRUE(out.Write("new", 3));
+#ifdef _WIN32
+  ASSERT_TRUE(out.RenameTo(target));
+  std::filesystem::create_directory(root / "folder");
+  EXPECT_FALSE(out.RenameTo(Root() + "/folder"));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "folder"));
+  ASSERT_TRUE(out.Close());
+#else
+  EXPECT_FALSE(out.RenameTo(target));  // POSIX renames after closing
+  ASSERT_TRUE(out.Close());
+  ASSERT_TRUE(dvzip::RenameOver(temporary, target));
+#endif
+  EXPECT_EQ(Contents(root / "final.txt"), "new");
+  EXPECT_FALSE(std::filesystem::exists(root / ".part"));
 }
 
 }  // namespace
