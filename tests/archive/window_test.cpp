@@ -209,9 +209,9 @@ TEST_F(StatusbarWindow, FreshWindowLayout) {
     const char* text;
     int left, top, width, height;
   } controls[] = {
-      {sb::kLabel1Id, "Static", "", 240, 0, 5295, 255},
+      {sb::kLabel1Id, "DravikStatusLabel", "", 240, 0, 5295, 255},
       {sb::kBarId, nullptr, nullptr, 240, 240, 4575, 255},
-      {sb::kPercId, "Static", "0 %", 4920, 240, 615, 255},
+      {sb::kPercId, "DravikStatusLabel", "0 %", 4920, 240, 615, 255},
   };
   for (const Control& c : controls) {
     HWND control = GetDlgItem(window, c.id);
@@ -287,6 +287,48 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
   }
   EXPECT_TRUE(ShowsValue(BarPixels(), 57));
   EXPECT_TRUE(ScreenShowsValue(57));
+}
+
+// The labels draw themselves; on screen they must look exactly like STATIC
+// controls of the same size, style and font showing the same text.
+Pixels ClientPixels(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  HDC dc = GetDC(control);
+  Pixels p = Capture(dc, 0, 0, r.right, r.bottom);
+  ReleaseDC(control, dc);
+  return p;
+}
+
+TEST_F(StatusbarWindow, LabelsLookLikeStaticControls) {
+  sb::setStatus(42, "Extracting maps\\Tom & Jerry\tlevel one with a name long enough to wrap onto a second line.map");
+  for (int id : {sb::kLabel1Id, sb::kPercId}) {
+    HWND label = GetDlgItem(sb::Window(), id);
+    const Pixels drawn = ClientPixels(label);
+    RECT place;
+    GetWindowRect(label, &place);
+    MapWindowPoints(nullptr, sb::Window(), reinterpret_cast<POINT*>(&place), 2);
+    ShowWindow(label, SW_HIDE);
+    const auto style = static_cast<DWORD>(GetWindowLongA(label, GWL_STYLE)) & (SS_TYPEMASK | SS_NOPREFIX);
+    HWND twin = CreateWindowExA(0, "STATIC", ControlText(id).c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
+                                place.top, place.right - place.left, place.bottom - place.top, sb::Window(), nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(twin, nullptr);
+    SendMessageA(twin, WM_SETFONT, SendMessageA(label, WM_GETFONT, 0, 0), FALSE);
+    UpdateWindow(twin);
+    const Pixels expected = ClientPixels(twin);
+    DestroyWindow(twin);
+    ShowWindow(label, SW_SHOW);
+    ASSERT_EQ(drawn.width, expected.width);
+    ASSERT_EQ(drawn.height, expected.height);
+    int differing = 0, inked = 0;
+    for (size_t i = 0; i < drawn.colours.size(); ++i) {
+      differing += drawn.colours[i] != expected.colours[i];
+      inked += expected.colours[i] != expected.colours[0];
+    }
+    EXPECT_EQ(differing, 0) << "label " << id;
+    EXPECT_GT(inked, 0) << "label " << id << " shows no text at all";
+  }
 }
 
 TEST_F(StatusbarWindow, TextsAreShownUnchanged) {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr char kFormClass[] = "DravikStatusForm";
 constexpr char kBarClass[] = "DravikStatusBar";
+constexpr char kLabelClass[] = "DravikStatusLabel";
 constexpr char kCaption[] = "Status";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -132,15 +133,96 @@ LRESULT CALLBACK BarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(bar, msg, wParam, lParam);
 }
 
+// --- The labels -------------------------------------------------------------------
+// A text label that keeps its text to itself and draws it the moment it
+// changes. A STATIC control stores every new text with the window manager and
+// repaints through the update region, which costs far more than the drawing
+// once per item of a large archive. WM_GETTEXT answers the text as usual.
+
+struct LabelState {
+  std::string text;
+  HFONT font = nullptr;
+};
+
+LabelState* LabelOf(HWND label) { return reinterpret_cast<LabelState*>(GetWindowLongPtrA(label, GWLP_USERDATA)); }
+
+// Draws the way a left-aligned STATIC does: the parent's static colours,
+// tabs expanded, words wrapped.
+void DrawLabel(HWND label, HDC dc, const LabelState& state) {
+  RECT r;
+  GetClientRect(label, &r);
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(GetParent(label), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
+  FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  form::ScopedSelect font(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  UINT format = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK;
+  if (GetWindowLongA(label, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
+  DrawTextA(dc, state.text.data(), static_cast<int>(state.text.size()), &r, format);
+}
+
+LRESULT OnLabelGetText(const LabelState& state, WPARAM capacity, char* buffer) {
+  if (capacity == 0 || !buffer) return 0;
+  const size_t n = std::min(state.text.size(), static_cast<size_t>(capacity) - 1);
+  state.text.copy(buffer, n);
+  buffer[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT OnLabelSetText(HWND label, LabelState& state, const char* text) {
+  state.text = text ? text : "";
+  if (IsWindowVisible(label)) {
+    form::WindowDC dc(label);
+    if (dc.dc) DrawLabel(label, dc.dc, state);
+  }
+  return TRUE;
+}
+
+void OnLabelPaint(HWND label, const LabelState& state) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(label, &ps);
+  DrawLabel(label, dc, state);
+  EndPaint(label, &ps);
+}
+
+LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    auto* state = new LabelState;
+    if (create->lpszName && !IS_INTRESOURCE(create->lpszName)) state->text = create->lpszName;
+    SetWindowLongPtrA(label, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    return TRUE;  // the text stays in the record, not with the window manager
+  }
+  LabelState* state = LabelOf(label);
+  if (!state) return DefWindowProcA(label, msg, wParam, lParam);
+  switch (msg) {
+    case WM_SETTEXT: return OnLabelSetText(label, *state, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT: return OnLabelGetText(*state, wParam, reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state->text.size());
+    case WM_SETFONT:
+      state->font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) InvalidateRect(label, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
+    case WM_ERASEBKGND: return 1;  // drawing fills the whole label
+    case WM_PAINT: OnLabelPaint(label, *state); return 0;
+    case WM_NCDESTROY:
+      delete state;
+      SetWindowLongPtrA(label, GWLP_USERDATA, 0);
+      break;
+  }
+  return DefWindowProcA(label, msg, wParam, lParam);
+}
+
 // --- The form -----------------------------------------------------------------------
 
 LRESULT OnCreate(HWND form) {
   FormState* state = StateOf(form);
   const DWORD label = SS_LEFT | SS_NOPREFIX;  // names are shown as they are, "&" included
   const auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  state->label1 = form::CreateControl(form, "STATIC", "", label, 0, kLabel1Rect, kLabel1Id, font);
+  state->label1 = form::CreateControl(form, kLabelClass, "", label, 0, kLabel1Rect, kLabel1Id, font);
   state->bar = form::CreateControl(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBarId, nullptr);
-  state->perc = form::CreateControl(form, "STATIC", state->percText, label, 0, kPercRect, kPercId, font);
+  state->perc = form::CreateControl(form, kLabelClass, state->percText, label, 0, kPercRect, kPercId, font);
   if (!state->label1 || !state->bar || !state->perc) return -1;
   return 0;
 }
@@ -185,7 +267,13 @@ bool RegisterClasses() {
   bar.hInstance = instance;
   bar.hCursor = form.hCursor;
   bar.lpszClassName = kBarClass;
-  return RegisterClassExA(&form) != 0 && RegisterClassExA(&bar) != 0;
+  WNDCLASSEXA label{};
+  label.cbSize = sizeof(label);
+  label.lpfnWndProc = LabelProc;
+  label.hInstance = instance;
+  label.hCursor = form.hCursor;
+  label.lpszClassName = kLabelClass;
+  return RegisterClassExA(&form) != 0 && RegisterClassExA(&bar) != 0 && RegisterClassExA(&label) != 0;
 }
 
 // Creates the form hidden, centred on the screen with its client area sized
@@ -252,7 +340,7 @@ void setStatus(int sPercent, const std::string& text) {
       InvalidateRect(state->bar, nullptr, FALSE);
       UpdateWindow(state->bar);  // the bar shows the new value now, not at the next pass over events
     }
-    // The labels paint themselves as their texts change.
+    // The labels draw themselves as their texts change.
     SetTextIfChanged(state->perc, state->percText, PercentText(sPercent));
     SetTextIfChanged(state->label1, state->label1Text, text);
     const auto now = std::chrono::steady_clock::now();
