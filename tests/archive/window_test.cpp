@@ -58,16 +58,18 @@ Pixels Capture(HDC source, int left, int top, int width, int height) {
 
 HWND Bar() { return GetDlgItem(sb::Window(), sb::kBarId); }
 
-// The bar's inner area as the window shows it.
-Pixels BarPixels() {
-  HWND bar = Bar();
-  RECT inner;
-  GetClientRect(bar, &inner);
-  HDC dc = GetDC(bar);
-  Pixels p = Capture(dc, 0, 0, inner.right, inner.bottom);
-  ReleaseDC(bar, dc);
+// A control's client area as the window shows it.
+Pixels ClientPixels(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  HDC dc = GetDC(control);
+  Pixels p = Capture(dc, 0, 0, r.right, r.bottom);
+  ReleaseDC(control, dc);
   return p;
 }
+
+// The bar's inner area as the window shows it.
+Pixels BarPixels() { return ClientPixels(Bar()); }
 
 // The bar's inner area as the screen shows it.
 Pixels BarOnScreen() {
@@ -291,15 +293,6 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
 
 // The labels draw themselves; on screen they must look exactly like STATIC
 // controls of the same size, style and font showing the same text.
-Pixels ClientPixels(HWND control) {
-  RECT r;
-  GetClientRect(control, &r);
-  HDC dc = GetDC(control);
-  Pixels p = Capture(dc, 0, 0, r.right, r.bottom);
-  ReleaseDC(control, dc);
-  return p;
-}
-
 TEST_F(StatusbarWindow, LabelsLookLikeStaticControls) {
   sb::setStatus(42, "Extracting maps\\Tom & Jerry\tlevel one with a name long enough to wrap onto a second line.map");
   for (int id : {sb::kLabel1Id, sb::kPercId}) {

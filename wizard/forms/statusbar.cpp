@@ -251,28 +251,23 @@ HICON WizardIcon() {
   return icon ? icon : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
 }
 
+// A class of this program with the arrow cursor and nothing else set.
+WNDCLASSEXA WindowClass(const char* name, WNDPROC procedure) {
+  WNDCLASSEXA c{};
+  c.cbSize = sizeof(c);
+  c.lpfnWndProc = procedure;
+  c.hInstance = GetModuleHandleA(nullptr);
+  c.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  c.lpszClassName = name;
+  return c;
+}
+
 bool RegisterClasses() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA form{};
-  form.cbSize = sizeof(form);
-  form.lpfnWndProc = FormProc;
-  form.hInstance = instance;
+  WNDCLASSEXA form = WindowClass(kFormClass, FormProc);
   form.hIcon = WizardIcon();
-  form.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  form.lpszClassName = kFormClass;
-  WNDCLASSEXA bar{};
-  bar.cbSize = sizeof(bar);
-  bar.lpfnWndProc = BarProc;
-  bar.hInstance = instance;
-  bar.hCursor = form.hCursor;
-  bar.lpszClassName = kBarClass;
-  WNDCLASSEXA label{};
-  label.cbSize = sizeof(label);
-  label.lpfnWndProc = LabelProc;
-  label.hInstance = instance;
-  label.hCursor = form.hCursor;
-  label.lpszClassName = kLabelClass;
+  const WNDCLASSEXA bar = WindowClass(kBarClass, BarProc);
+  const WNDCLASSEXA label = WindowClass(kLabelClass, LabelProc);
   return RegisterClassExA(&form) != 0 && RegisterClassExA(&bar) != 0 && RegisterClassExA(&label) != 0;
 }
 
