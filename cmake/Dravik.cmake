@@ -50,6 +50,28 @@ function(dv_gtest name)
   endif()
 endfunction()
 
+# dv_fuzz_target(NAME SOURCES ... [LIBS ...] RUNS n MAX_LEN n [DICT file])
+# A libFuzzer program (fuzz tree only) and its ctest run: a fixed number of
+# inputs from the committed seeds in ./corpus. New inputs and crash files go
+# to the build tree, never into the seed folder. fuzz/run.sh runs the same
+# programs for as long as asked.
+function(dv_fuzz_target name)
+  cmake_parse_arguments(A "" "RUNS;MAX_LEN;DICT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus)
+  file(MAKE_DIRECTORY ${work})
+  set(dict)
+  if(A_DICT)
+    set(dict -dict=${A_DICT})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${name} -runs=${A_RUNS} -max_len=${A_MAX_LEN} -seed=1 ${dict}
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${work} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 60)
+endfunction()
+
 if(DV_WIN32 AND NOT TARGET wine_env_stop)
   add_test(NAME wine_env_start COMMAND ${DV_WINE_ENV} start ${DV_WINE_STATE})
   set_tests_properties(wine_env_start PROPERTIES FIXTURES_SETUP wine_env TIMEOUT 300)
