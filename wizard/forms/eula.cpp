@@ -119,19 +119,9 @@ std::string AgreementText(const std::string& fileBytes) {
 }
 
 HWND Show(HINSTANCE inst) {
-  if (!form::RegisterFormClass(inst, kClassName, WindowProc, GetSysColorBrush(COLOR_BTNFACE))) {
-    return nullptr;
-  }
   auto state = std::make_unique<State>();
   state->inst = inst;
-  HWND hwnd = form::CreateForm(std::move(state), 0, kClassName, kCaption,
-                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
-                               nullptr, inst);
-  if (!hwnd) return nullptr;
-  form::SetClientSizeTwips(hwnd, 6660, 4740, true);
-  ShowWindow(hwnd, SW_SHOW);
-  form::BringToFront(hwnd);
-  return hwnd;
+  return form::ShowFixedForm(std::move(state), inst, kClassName, WindowProc, kCaption, 6660, 4740);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace wiz::form {
 
@@ -141,6 +142,22 @@ HWND CreateForm(std::unique_ptr<State> state, DWORD exStyle, const char* classNa
   HWND hwnd = CreateWindowExA(exStyle, className, caption, style, x, y, CW_USEDEFAULT,
                               CW_USEDEFAULT, owner, nullptr, inst, state.get());
   if (hwnd && IsWindow(hwnd)) state.release()->ownedByWindow = true;
+  return hwnd;
+}
+
+// The fixed-size dialog-like forms (a caption, a close box and a minimise
+// box, no resizing): registered, created, sized in twips, centred, shown and
+// brought to the front. nullptr when any step fails.
+template <class State>
+HWND ShowFixedForm(std::unique_ptr<State> state, HINSTANCE inst, const char* className, WNDPROC proc,
+                   const char* caption, int clientWidthTwips, int clientHeightTwips) {
+  if (!RegisterFormClass(inst, className, proc, GetSysColorBrush(COLOR_BTNFACE))) return nullptr;
+  HWND hwnd = CreateForm(std::move(state), 0, className, caption,
+                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, nullptr, inst);
+  if (!hwnd) return nullptr;
+  SetClientSizeTwips(hwnd, clientWidthTwips, clientHeightTwips, true);
+  ShowWindow(hwnd, SW_SHOW);
+  BringToFront(hwnd);
   return hwnd;
 }
 

@@ -169,17 +169,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND Show(HINSTANCE inst) {
-  if (!form::RegisterFormClass(inst, kClassName, WindowProc, GetSysColorBrush(COLOR_BTNFACE))) {
-    return nullptr;
-  }
-  HWND hwnd = form::CreateForm(std::make_unique<State>(), 0, kClassName, kCaption,
-                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
-                               nullptr, inst);
-  if (!hwnd) return nullptr;
-  form::SetClientSizeTwips(hwnd, 3810, 3075, true);
-  ShowWindow(hwnd, SW_SHOW);
-  form::BringToFront(hwnd);
-  return hwnd;
+  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, WindowProc, kCaption, 3810, 3075);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }
