@@ -9,17 +9,12 @@
 //   FAKE_EXIT_CODE     exit code (default 0)
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "run_record.h"
 
-std::uint64_t Now() {
-  FILETIME ft;
-  GetSystemTimeAsFileTime(&ft);
-  return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
+namespace {
 
 std::string Variable(const char* name) {
   char value[64] = {};
@@ -27,57 +22,18 @@ std::string Variable(const char* name) {
   return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
-// What follows the program token, as Windows splits a command line.
-std::string ArgumentsOf(const char* line) {
-  const char* p = line;
-  if (*p == '"') {
-    ++p;
-    while (*p && *p != '"') ++p;
-    if (*p) ++p;
-  } else {
-    while (*p && *p != ' ' && *p != '\t') ++p;
-  }
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
-std::string OwnPath() {
-  char path[MAX_PATH * 4] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, n < sizeof path ? n : 0);
-}
-
-std::string CurrentFolder() {
-  char path[MAX_PATH * 4] = {};
-  const DWORD n = GetCurrentDirectoryA(sizeof path, path);
-  return std::string(path, n < sizeof path ? n : 0);
-}
-
-struct File {
-  HANDLE h;
-  ~File() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  const std::uint64_t start = Now();
+  namespace rr = run_record;
+  const std::uint64_t start = rr::Now();
   const std::string delay = Variable("FAKE_RUN_DELAY_MS");
   if (!delay.empty()) Sleep(static_cast<DWORD>(std::strtoul(delay.c_str(), nullptr, 10)));
-  const std::string self = OwnPath();
-  const std::string line = self.substr(self.find_last_of("\\/") + 1) + "\t" + ArgumentsOf(GetCommandLineA()) + "\t" +
-                           CurrentFolder() + "\t" + std::to_string(start) + "\t" + std::to_string(Now()) + "\t" + self +
-                           "\t" + std::to_string(GetCurrentProcessId()) + "\t" +
-                           std::to_string(GetCurrentThreadId()) + "\r\n";
-  {
-    // Several runs may end close together; FILE_APPEND_DATA keeps whole lines.
-    File log{CreateFileA("runs.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr)};
-    DWORD written = 0;
-    if (log.h != INVALID_HANDLE_VALUE) WriteFile(log.h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  }
+  const std::string self = rr::ModulePath();
+  rr::AppendLine("runs.log", rr::FileNameOf(self) + "\t" + rr::ArgumentsOf(GetCommandLineA()) + "\t" +
+                                 rr::CurrentFolder() + "\t" + std::to_string(start) + "\t" + std::to_string(rr::Now()) +
+                                 "\t" + self + "\t" + std::to_string(GetCurrentProcessId()) + "\t" +
+                                 std::to_string(GetCurrentThreadId()) + "\r\n");
   const std::string code = Variable("FAKE_EXIT_CODE");
   return code.empty() ? 0 : static_cast<int>(std::strtol(code.c_str(), nullptr, 10));
 }
