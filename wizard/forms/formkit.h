@@ -136,6 +136,13 @@ void DeleteState(HWND hwnd) {
   if (state && state->ownedByWindow) delete state;
 }
 
+// The state a form's window procedure works with for msg: attached at
+// WM_NCCREATE; nullptr before that and once the window has let it go.
+template <class State>
+State* StateFor(HWND hwnd, UINT msg, LPARAM lp) {
+  return msg == WM_NCCREATE ? AttachState<State>(hwnd, lp) : StateOf<State>(hwnd);
+}
+
 template <class State>
 HWND CreateForm(std::unique_ptr<State> state, DWORD exStyle, const char* className,
                 const char* caption, DWORD style, int x, int y, HWND owner, HINSTANCE inst) {
@@ -169,5 +176,13 @@ void FormClosed(HWND hwnd);
 bool AnyFormOpen();
 // Runs the wizard's message loop until its last form has closed.
 int RunMessageLoop();
+
+// WM_NCDESTROY of a form: the wizard hears that it closed, its state goes.
+template <class State>
+LRESULT EndForm(HWND hwnd, WPARAM wp, LPARAM lp) {
+  FormClosed(hwnd);
+  DeleteState<State>(hwnd);
+  return DefWindowProcA(hwnd, WM_NCDESTROY, wp, lp);
+}
 
 }  // namespace wiz::form

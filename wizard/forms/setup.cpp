@@ -118,8 +118,7 @@ void OnCommand(State& s, int id, int code) {
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) form::AttachState<State>(hwnd, lp);
-  State* s = form::StateOf<State>(hwnd);
+  State* s = form::StateFor<State>(hwnd, msg, lp);
   if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_CREATE: return OnCreate(*s, hwnd);
@@ -128,10 +127,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PRINTCLIENT: OnPrintClient(*s, hwnd, reinterpret_cast<HDC>(wp)); return 0;
     case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wp));
     case WM_COMMAND: OnCommand(*s, LOWORD(wp), HIWORD(wp)); return 0;
-    case WM_NCDESTROY:
-      form::FormClosed(hwnd);
-      form::DeleteState<State>(hwnd);
-      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_NCDESTROY: return form::EndForm<State>(hwnd, wp, lp);
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }

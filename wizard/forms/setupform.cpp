@@ -144,8 +144,7 @@ void OnCommand(State& s, int id, int code) {
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) form::AttachState<State>(hwnd, lp);
-  State* s = form::StateOf<State>(hwnd);
+  State* s = form::StateFor<State>(hwnd, msg, lp);
   if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_CREATE: return OnCreate(*s, hwnd);
