@@ -48,8 +48,13 @@ void PayFromPartyMember(int32_t slot, int32_t cost) {
   WriteIntegerVariable(powerName.view(), BoundedValue(int64_t{power} - cost, maximum));
 }
 
-// Sets the animation variables and plays it when the move has one.
-void PlayAnimation(int32_t x, int32_t y, const Text& animation) {
+// Plays the loaded move's animation, when it has one, at the target's board
+// position (the world codes of its x and y for its kind).
+void PlayAnimation(int32_t xCode, int32_t yCode, int32_t slot) {
+  // The engine is asked in this order: animation name, then x, then y.
+  const Text animation = host::ReadSpecialMoveText(3);
+  const int32_t x = host::ReadWorldNumber(xCode, 0, slot);
+  const int32_t y = host::ReadWorldNumber(yCode, 0, slot);
   if (!animation.Contains(".anm")) return;
   host::WriteTextVariable("sm_anim$", animation.view());
   WriteIntegerVariable("smtx!", x);
@@ -67,12 +72,7 @@ void HitEnemy(int32_t slot, const MoveAmounts& move, const Text& source, const T
 
   host::WriteTextVariable("sm_target$", target.view());
   host::WriteTextVariable("sm_source$", source.view());
-  {
-    const Text animation = host::ReadSpecialMoveText(3);
-    const int32_t x = host::ReadWorldNumber(24, 0, slot);
-    const int32_t y = host::ReadWorldNumber(25, 0, slot);
-    PlayAnimation(x, y, animation);
-  }
+  PlayAnimation(24, 25, slot);
   const Text status = host::ReadSpecialMoveText(2);
   if (!status.Contains(".ste")) return;
   // For an enemy target the status command is handed the source.
@@ -95,12 +95,7 @@ void HitPartyMember(int32_t slot, const MoveAmounts& move, const Text& source, c
 
   host::WriteTextVariable("target$", target.view());
   host::WriteTextVariable("source$", source.view());
-  {
-    const Text animation = host::ReadSpecialMoveText(3);
-    const int32_t x = host::ReadWorldNumber(5, 0, slot);
-    const int32_t y = host::ReadWorldNumber(6, 0, slot);
-    PlayAnimation(x, y, animation);
-  }
+  PlayAnimation(5, 6, slot);
   const Text status = host::ReadSpecialMoveText(2);
   if (!status.Contains(".ste")) return;
   host::WriteTextVariable("sm_statusfx$", status.view());
