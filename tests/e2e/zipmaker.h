@@ -1,7 +1,9 @@
 // Writes ZIP archives for test media, independent of the archive library
-// under test: deflated entries, or stored ones, with any entry name.
+// under test: deflated or stored entries with any entry name, and the ZIP64
+// end records once the entry count outgrows 16 bits.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,19 @@ struct ZipEntry {
   std::string bytes;  // the file's contents
 };
 
-// The bytes of a ZIP file holding the entries in order.
+enum class ZipMethod { Stored, Deflated };
+
+// A written archive and where each entry's headers start, for tests that
+// damage it afterwards.
+struct ZipFile {
+  std::string bytes;
+  std::vector<size_t> localHeaderOffsets;    // where each entry's local header starts
+  std::vector<size_t> centralRecordOffsets;  // where each entry's directory record starts
+};
+
+ZipFile WriteZip(const std::vector<ZipEntry>& entries, ZipMethod method);
+
+// The bytes of a ZIP file holding the entries in order, deflated.
 std::string MakeZip(const std::vector<ZipEntry>& entries);
 
 }  // namespace e2e

@@ -1,26 +1,22 @@
-// ZIP files for hostile media, written here rather than by the archive library
-// under test: stored entries with any name, the ZIP64 end records once the
-// entry count outgrows 16 bits, and the damage a test asks for.
+// ZIP files for hostile media, written by the tests' own ZIP writer rather
+// than by the archive library under test: stored entries with any name, the
+// ZIP64 end records once the entry count outgrows 16 bits, and the damage a
+// test asks for.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "zipmaker.h"
+
 namespace hostile {
 
-struct Entry {
-  std::string name;   // exactly as stored
-  std::string bytes;  // the file's contents
-};
+using Entry = e2e::ZipEntry;
+using Zip = e2e::ZipFile;
 
-struct Zip {
-  std::string bytes;
-  std::vector<size_t> localHeaderOffsets;    // where each entry's local header starts
-  std::vector<size_t> centralRecordOffsets;  // where each entry's directory record starts
-};
-
-Zip MakeZip(const std::vector<Entry>& entries);
+// Stored entries, so that damage lands on known bytes.
+Zip MakeStoredZip(const std::vector<Entry>& entries);
 
 // The archive with its last `count` bytes cut off.
 std::string Truncated(const Zip& zip, size_t count);

@@ -25,7 +25,7 @@ TEST(HostileArchive, SeventyThousandEntriesAllArrive) {
   static const std::vector<Entry> entries = ManyEntries();
   RunCase({"zip.zip with 70,000 entries", Ending::kComplete, entries,
            [](e2e::Medium& m) {
-             Put(m, "zip.zip", MakeZip(entries).bytes);
+             Put(m, "zip.zip", MakeStoredZip(entries).bytes);
              return Prepared{};
            },
            [](const e2e::Medium& m, const Outcome&) {

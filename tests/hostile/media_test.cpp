@@ -78,7 +78,7 @@ Case SetupInfWithTitleOf10MB() {
   return {"setup.inf with a title of 10 MB", Ending::kComplete, SmallArchive(),
           [](e2e::Medium& m) {
             Put(m, "setup.inf", SetupInf(title, m.defaultDest()));
-            return WithZip(m, MakeZip(SmallArchive()).bytes);
+            return WithZip(m, MakeStoredZip(SmallArchive()).bytes);
           },
           [](const e2e::Medium& m, const Outcome& out) {
             EXPECT_EQ(out.question, "Do you wish to install " + title.substr(0, 254) + "?");
@@ -154,7 +154,7 @@ Case EulaOf50MB() {
             eula.reserve((50u << 20) + line.size());
             while (eula.size() < 50u << 20) eula += line;
             Put(m, "eula.txt", eula);
-            return WithZip(m, MakeZip(SmallArchive()).bytes);
+            return WithZip(m, MakeStoredZip(SmallArchive()).bytes);
           },
           [](const e2e::Medium& m, const Outcome& out) {
             const size_t size = drv::ReadFile(m / "eula.txt").value_or("").size();
@@ -168,7 +168,7 @@ Case EulaOf50MB() {
 
 Case ZipTruncated(const char* name, size_t cut) {
   return {name, Ending::kComplete, SmallArchive(),
-          [cut](e2e::Medium& m) { return WithZip(m, Truncated(MakeZip(SmallArchive()), cut)); },
+          [cut](e2e::Medium& m) { return WithZip(m, Truncated(MakeStoredZip(SmallArchive()), cut)); },
           // What the library can still read may be unpacked; RunCase makes
           // sure that nothing damaged is.
           {}};
@@ -176,7 +176,7 @@ Case ZipTruncated(const char* name, size_t cut) {
 
 Case ZipWithWrongCrc() {
   return {"zip.zip with a wrong CRC", Ending::kComplete, SmallArchive(),
-          [](e2e::Medium& m) { return WithZip(m, WithWrongCrc(MakeZip(SmallArchive()), 1)); },
+          [](e2e::Medium& m) { return WithZip(m, WithWrongCrc(MakeStoredZip(SmallArchive()), 1)); },
           [](const e2e::Medium& m, const Outcome&) {
             EXPECT_TRUE(InDestination(m, "readme.txt"));
             EXPECT_FALSE(InDestination(m, "data\\maps\\start.map")) << "the damaged entry was written";
@@ -199,7 +199,7 @@ std::vector<Entry> LongNameArchive() {
 
 Case ZipWithLongNames() {
   return {"zip.zip with names of 1,000 characters", Ending::kComplete, LongNameArchive(),
-          [](e2e::Medium& m) { return WithZip(m, MakeZip(LongNameArchive()).bytes); },
+          [](e2e::Medium& m) { return WithZip(m, MakeStoredZip(LongNameArchive()).bytes); },
           [](const e2e::Medium& m, const Outcome&) {
             EXPECT_TRUE(InDestination(m, "first.txt"));
             EXPECT_TRUE(InDestination(m, "last.txt")) << "the long names stopped the unpacking";
@@ -223,7 +223,7 @@ std::vector<Entry> EscapingArchive() {
 
 Case ZipWithEscapingNames() {
   return {"zip.zip whose names escape the destination", Ending::kComplete, EscapingArchive(),
-          [](e2e::Medium& m) { return WithZip(m, MakeZip(EscapingArchive()).bytes); },
+          [](e2e::Medium& m) { return WithZip(m, MakeStoredZip(EscapingArchive()).bytes); },
           [](const e2e::Medium& m, const Outcome&) {
             EXPECT_TRUE(InDestination(m, "inside.txt"));
             EXPECT_TRUE(InDestination(m, "also inside.txt"));
@@ -250,7 +250,7 @@ std::vector<Entry> DeviceNameArchive() {
 
 Case ZipWithDeviceNames() {
   return {"zip.zip with device names", Ending::kComplete, DeviceNameArchive(),
-          [](e2e::Medium& m) { return WithZip(m, MakeZip(DeviceNameArchive()).bytes); },
+          [](e2e::Medium& m) { return WithZip(m, MakeStoredZip(DeviceNameArchive()).bytes); },
           [](const e2e::Medium& m, const Outcome&) {
             std::vector<std::string> names;
             for (const auto& file : FilesBelow(m.defaultDest())) names.push_back(file.first);
@@ -297,7 +297,7 @@ Case SharedFilesReadOnlyOrLocked() {
             if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
             held->h = CreateFileA((system + locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             EXPECT_NE(held->h, INVALID_HANDLE_VALUE) << "cannot hold the file open";
-            Put(m, "zip.zip", MakeZip(SmallArchive()).bytes);
+            Put(m, "zip.zip", MakeStoredZip(SmallArchive()).bytes);
             // The read-only file may change only where it can be written.
             std::set<std::string> shared{fresh};
             if (held->readOnlyWritable) shared.insert(readOnly);
