@@ -1,11 +1,22 @@
 # Shared settings and helpers for every component.
 
-set(DV_WINE_STATE ${CMAKE_BINARY_DIR}/wine CACHE PATH "Private WINEPREFIX and Xvfb state of the Win32 tests")
+set(DV_WINE_STATE ${CMAKE_BINARY_DIR}/wine CACHE PATH "Private WINEPREFIX and Xvfb state of the Windows tests")
 set(DV_WINE_ENV ${CMAKE_SOURCE_DIR}/tests/harness/wine-env.sh)
 
+# Headers that both sides of an interface include.
+include_directories(${CMAKE_SOURCE_DIR}/common)
+
 if(DV_WIN32)
-  # ctest runs every Win32 test program through Wine in the private environment.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DV_WINE_ENV};exec;${DV_WINE_STATE})
+  # The Windows tree is 32-bit (the deliverables) or 64-bit (the same sources,
+  # for machines that run no 32-bit program); Wine runs each in a prefix of
+  # its own architecture.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(DV_WINE_ARCH win64)
+  else()
+    set(DV_WINE_ARCH win32)
+  endif()
+  # ctest runs every Windows test program through Wine in the private environment.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DV_WINE_ENV};exec;${DV_WINE_ARCH};${DV_WINE_STATE})
   add_compile_options(-Wall -Wextra)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
 else()
@@ -72,10 +83,22 @@ function(dv_fuzz_target name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 60)
 endfunction()
 
+# dv_stdcall_exports(TARGET DEF_FILE): exports a DLL's stdcall functions by the
+# plain names and ordinals of DEF_FILE. On 32-bit x86 the compiler decorates
+# stdcall names ("_DVPlugInit@8"); the linker's stdcall fixup binds each plain
+# name in the .def file to its decorated symbol, so one .def file serves both
+# architectures.
+function(dv_stdcall_exports target def)
+  target_sources(${target} PRIVATE ${def})
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+  endif()
+endfunction()
+
 if(DV_WIN32 AND NOT TARGET wine_env_stop)
-  add_test(NAME wine_env_start COMMAND ${DV_WINE_ENV} start ${DV_WINE_STATE})
+  add_test(NAME wine_env_start COMMAND ${DV_WINE_ENV} start ${DV_WINE_ARCH} ${DV_WINE_STATE})
   set_tests_properties(wine_env_start PROPERTIES FIXTURES_SETUP wine_env TIMEOUT 300)
-  add_test(NAME wine_env_stop COMMAND ${DV_WINE_ENV} stop ${DV_WINE_STATE})
+  add_test(NAME wine_env_stop COMMAND ${DV_WINE_ENV} stop ${DV_WINE_ARCH} ${DV_WINE_STATE})
   set_tests_properties(wine_env_stop PROPERTIES FIXTURES_CLEANUP wine_env)
 endif()
 

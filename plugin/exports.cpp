@@ -1,9 +1,18 @@
 #include "exports.h"
 
 #include <string_view>
+#include <type_traits>
 
 #include "dispatch.h"
 #include "host.h"
+
+// Each export has exactly the type the engine calls it through.
+static_assert(std::is_same_v<decltype(&DVPlugInit), DVPlugInitFn>);
+static_assert(std::is_same_v<decltype(&FunctionPtr), FunctionPtrFn>);
+static_assert(std::is_same_v<decltype(&DVPlugBegin), DVPlugBeginFn>);
+static_assert(std::is_same_v<decltype(&DVPlugQuery), DVPlugQueryFn>);
+static_assert(std::is_same_v<decltype(&DVPlugExecute), DVPlugExecuteFn>);
+static_assert(std::is_same_v<decltype(&DVPlugEnd), DVPlugEndFn>);
 
 namespace {
 std::string_view ViewOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "stdcall_check.h"
+
 #if defined(_WIN32)
 #define DV_STDCALL __stdcall
 #else
@@ -84,6 +86,16 @@ using LoadItemFileFn        = void     (DV_STDCALL*)(AutoString file, int32_t sl
 using ReadItemNumberFn      = int32_t  (DV_STDCALL*)(int32_t code, int32_t a, int32_t b); // (1,0,0) menu, (3,0,0) battle flag
 using ReadBoardNumberFn     = int32_t  (DV_STDCALL*)(int32_t code, int32_t x, int32_t y, int32_t layer); // (2/3/4,x,y,1)
 
+static_assert(dv::kAllStdcall<
+                  ExecScriptLineFn, ReadTextVariableFn, ReadNumberVariableFn, WriteTextVariableFn,
+                  WriteNumberVariableFn, LoadEnemyFileFn, ReadEnemyNumberFn, ReadEnemyTextFn,
+                  WriteEnemyNumberFn, ReadCharacterNumberFn, ReadCharacterTextFn, ReadWorldTextFn,
+                  ReadWorldNumberFn, WriteWorldTextFn, WriteWorldNumberFn, ParseCommandNameFn,
+                  ParseArgumentListFn, CountArgumentsFn, ArgumentAtFn, ArgumentTypeFn,
+                  ShowDebugTextFn, ReadPathSettingFn, LoadSpecialMoveFileFn, ReadSpecialMoveTextFn,
+                  LoadItemFileFn, ReadItemNumberFn, ReadBoardNumberFn>,
+              "every host service is called with the engine's stdcall convention");
+
 constexpr int kArgNum = 0;
 constexpr int kArgLit = 1;
 
@@ -99,3 +111,7 @@ using DVPlugQueryFn   = int32_t (DV_STDCALL*)(const char* name);
 using DVPlugExecuteFn = int32_t (DV_STDCALL*)(const char* line);
 using DVPlugEndFn     = void    (DV_STDCALL*)();
 }
+
+static_assert(dv::kAllStdcall<DVPlugInitFn, FunctionPtrFn, DVPlugBeginFn, DVPlugQueryFn,
+                              DVPlugExecuteFn, DVPlugEndFn>,
+              "the engine calls every export with the stdcall convention");

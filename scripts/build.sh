@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Configures and builds the three trees under build/: win32, native, fuzz.
-#   scripts/build.sh [win32] [native] [fuzz]   (default: all three)
+# Configures and builds the trees under build/:
+#   win32   the deliverables: 32-bit Windows (MinGW-w64 i686)
+#   win64   the same sources for 64-bit Windows, which carry the Windows tests
+#           and the main job on machines that cannot run 32-bit programs
+#   native  the plug-in and the stand-ins for Linux, under the sanitizers
+#   fuzz    the libFuzzer targets (clang)
+#   scripts/build.sh [win32] [win64] [native] [fuzz]   (default: all four)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-trees=("$@"); [ ${#trees[@]} -eq 0 ] && trees=(win32 native fuzz)
+trees=("$@"); [ ${#trees[@]} -eq 0 ] && trees=(win32 win64 native fuzz)
 
 for t in "${trees[@]}"; do
   dir="$root/build/$t"
   case "$t" in
     win32)  args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
+    win64)  args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
     native) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     fuzz)   args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     *) echo "build: unknown tree $t" >&2; exit 2 ;;
   esac
-  [ -f "$dir/CMakeCache.txt" ] || cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  log="$root/build/$t.configure.log"
+  mkdir -p "$root/build"
+  if [ ! -f "$dir/CMakeCache.txt" ] && ! cmake -S "$root" -B "$dir" "${args[@]}" >"$log" 2>&1; then
+    echo "build: configuring the $t tree failed; see $log" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+  if ! cmake --build "$dir" -j "$jobs"; then
+    echo "build: building the $t tree failed (the compiler's messages are above)" >&2
+    exit 1
+  fi
 done

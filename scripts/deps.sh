@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
           zlib1g-dev nlohmann-json3-dev libcli11-dev
           g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev binutils-mingw-w64-i686
-          wine wine32:i386 fonts-wine fonts-liberation xvfb x11-utils imagemagick zip unzip p7zip-full nsis)
+          g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+          wine wine32:i386 wine64 fonts-wine fonts-liberation xvfb x11-utils imagemagick zip unzip p7zip-full nsis)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,5 +20,10 @@ if [ "$(id -u)" != 0 ]; then
 fi
 echo "deps: installing ${missing[*]}"
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+log=$(mktemp /tmp/deps.XXXXXX.log)
+if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  echo "deps: installing the packages failed; see $log" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
+rm -f "$log"

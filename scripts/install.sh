@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The main job: build the Win32 deliverables, assemble the installation medium
-# under build/medium, and install the product from it under Wine in a private
-# prefix, the way a user would.
+# The main job: build the Windows deliverables, assemble the installation
+# medium under build/medium, and install the product from it under Wine in a
+# private prefix, the way a user would. The deliverables are 32-bit; on a
+# machine that cannot run 32-bit programs the medium is made of the 64-bit
+# build of the same sources.
 #
 #   scripts/install.sh                 unattended: a driver program clicks through
 #                                      every screen on a private Xvfb display and
@@ -12,6 +14,9 @@
 # Ends by printing the installed files and where the screenshots are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/windows-arch.sh"
+# Whatever fails says what it was; the commands' own messages are above it.
+trap 'echo "install: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 interactive=0
 case "${1:-}" in
@@ -26,9 +31,15 @@ if [ $interactive = 1 ] && [ -z "$user_display" ]; then
 fi
 
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" win32
+arch=$(dv_main_arch)
+if [ "$arch" = win32 ]; then
+  "$root/scripts/build.sh" win32
+else
+  echo "== this machine cannot run 32-bit programs: installing from the 64-bit build of the same sources"
+  "$root/scripts/build.sh" win32 win64
+fi
 
-build=$root/build/win32
+build=$root/build/$arch
 medium=$root/build/medium
 state=$root/build/install-state
 shots=$root/build/screenshots
@@ -54,12 +65,12 @@ cp "$root/medium/setup.inf" "$root/medium/eula.txt" "$root/medium/shared/"* "$me
 (cd "$root/medium/product" && zip -q -r -D -X "$medium/zip.zip" .)
 
 # A fresh private Wine prefix and display for this installation.
-"$wine_env" stop "$state" >/dev/null 2>&1 || true
+"$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true
 rm -rf "$state"
-trap '"$wine_env" stop "$state" >/dev/null 2>&1 || true' EXIT
-echo "== starting a private Wine prefix (first start takes a few seconds)"
-"$wine_env" start "$state"
-eval "$("$wine_env" env "$state")"
+trap '"$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true' EXIT
+echo "== starting a private $arch Wine prefix (first start takes a few seconds)"
+"$wine_env" start "$arch" "$state"
+eval "$("$wine_env" env "$arch" "$state")"
 drive_c=$WINEPREFIX/drive_c
 
 # The two desktop shortcuts, written by the shell itself.

@@ -29,12 +29,15 @@ while [ $# -gt 0 ]; do
 done
 kinds=(small large); [ -n "$only" ] && kinds=("$only")
 
-for tool in makensis zip wine; do
-  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (apt-get install nsis zip wine)" >&2; exit 1; }
+for tool in makensis zip; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (apt-get install nsis zip)" >&2; exit 1; }
 done
+. "$root/scripts/windows-arch.sh"
+arch=$(dv_main_arch)   # the 32-bit deliverables where this machine runs them
+echo "== $arch build, $arch Wine"
 
-"$root/scripts/build.sh" win32 >/dev/null
-build=$root/build/win32
+"$root/scripts/build.sh" "$arch" >/dev/null
+build=$root/build/$arch
 bench_exe=$build/benchmarks/install/bench_install.exe
 [ -f "$bench_exe" ] || { echo "run.sh: $bench_exe was not built" >&2; exit 1; }
 work=$root/build/bench-install
@@ -50,15 +53,15 @@ prepare() {  # prepare KIND COUNT
     echo "== making the $kind payload ($count files)"
     "$here/make-payload.sh" "$kind" "$payload" "$count"
     echo "$count" >"$payload.count"
-    rm -f "$work/zip-$kind.zip" "$work/nsis-$kind.exe"
+    rm -f "$work/zip-$kind.zip" "$work/nsis-$kind-$arch.exe"
   fi
   if [ ! -f "$work/zip-$kind.zip" ]; then
     echo "== packing zip.zip for the $kind payload"
     (cd "$payload" && zip -q -r -D -X "$work/zip-$kind.zip.tmp" .) && mv "$work/zip-$kind.zip.tmp" "$work/zip-$kind.zip"
   fi
-  if [ ! -f "$work/nsis-$kind.exe" ]; then
+  if [ ! -f "$work/nsis-$kind-$arch.exe" ]; then
     echo "== building the NSIS installer for the $kind payload"
-    "$here/nsis-installer.sh" "$payload" "$work/nsis-$kind.exe"
+    "$here/nsis-installer.sh" "$payload" "$work/nsis-$kind-$arch.exe" "$arch"
   fi
   # The medium always gets the deliverables just built.
   rm -rf "$medium"; mkdir -p "$medium"
@@ -75,9 +78,9 @@ for i in "${!kinds[@]}"; do prepare "${kinds[$i]}" "${counts[$i]}"; done
 
 # --- One Wine for every run -------------------------------------------------------
 echo "== starting the private Wine environment"
-"$wine_env" start "$state"
-trap '"$wine_env" stop "$state" >/dev/null 2>&1 || true' EXIT
-eval "$("$wine_env" env "$state")"
+"$wine_env" start "$arch" "$state"
+trap '"$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true' EXIT
+eval "$("$wine_env" env "$arch" "$state")"
 drive_c=$WINEPREFIX/drive_c
 mkdir -p "$drive_c/windows/desktop"
 # The first programs after the server starts pay for its warming up; not ours.
@@ -106,7 +109,7 @@ for i in "${!kinds[@]}"; do
     ours_ms+=("$(field ms <<<"$out")"); ours_install+=("$(field install_ms <<<"$out")")
 
     fresh
-    out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind.exe")" "C:\\bench\\nsis-$kind" </dev/null) || true
+    out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind-$arch.exe")" "C:\\bench\\nsis-$kind" </dev/null) || true
     echo "   round $round NSIS:  $out"
     got=$(files_in "$drive_c/bench/nsis-$kind")
     [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "stdcall_check.h"
+
 #if defined(_WIN32)
 #define DVZIP_CALL __stdcall
 #else
@@ -49,3 +51,8 @@ int32_t DVZIP_CALL ZIPAdd(const char* filePath, const char* entryName);
 int32_t DVZIP_CALL ZIPCloseNew();
 
 }  // extern "C"
+
+static_assert(dv::kAllStdcall<decltype(&ZIPTest), decltype(&ZIPOpen), decltype(&ZIPGetFileCount),
+                              decltype(&ZIPGetFile), decltype(&ZIPExtract), decltype(&ZIPClose),
+                              decltype(&ZIPCreate), decltype(&ZIPAdd), decltype(&ZIPCloseNew)>,
+              "callers reach every operation with the stdcall convention");

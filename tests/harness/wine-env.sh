@@ -1,20 +1,38 @@
 #!/usr/bin/env bash
-# Private Wine environment for the Win32 tests: one WINEPREFIX and one Xvfb
-# display per state folder, started on first use and stopped by "stop".
-#   wine-env.sh exec STATE PROGRAM [ARGS...]   run a Win32 program there
-#   wine-env.sh start STATE                    make sure prefix and display are up
-#   wine-env.sh stop STATE                     end the display and the wineserver
-#   wine-env.sh env STATE                      print the variables to eval
+# Private Wine environment for the Windows tests: one WINEPREFIX and one Xvfb
+# display per state folder, started on first use and stopped by "stop". ARCH
+# is win32 or win64: the prefix's architecture and the loader that runs its
+# programs.
+#   wine-env.sh exec ARCH STATE PROGRAM [ARGS...]   run a Windows program there
+#   wine-env.sh start ARCH STATE                    make sure prefix and display are up
+#   wine-env.sh stop ARCH STATE                     end the display and the wineserver
+#   wine-env.sh env ARCH STATE                      print the variables and the
+#                                                   wine/wineserver functions to eval
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/windows-arch.sh"
 
-cmd=$1; state=$2; shift 2
+if [ $# -lt 3 ]; then
+  echo "usage: wine-env.sh start|exec|env|stop ARCH STATE ..." >&2; exit 2
+fi
+cmd=$1; arch=$2; state=$3; shift 3
+loader=$(dv_wine_loader "$arch")
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEARCH=win32
+export WINEARCH=$arch
+export WINELOADER=$loader
+export WINESERVER=$(dv_wine_server)
+wine() { "$WINELOADER" "$@"; }
+wineserver() { "$WINESERVER" "$@"; }
+
+# A prefix made for the other architecture cannot be reused.
+if [ -f "$state/prefix.ready" ] && [ "$(cat "$state/prefix.ready")" != "$arch" ]; then
+  rm -f "$state/prefix.ready"
+fi
 
 display_alive() {
   [ -f "$state/display" ] || return 1
@@ -45,7 +63,11 @@ start_prefix() {
   export DISPLAY=":$(cat "$state/display")"
   if [ ! -f "$state/prefix.ready" ]; then
     rm -rf "$WINEPREFIX"
-    setsid wineboot -i </dev/null >"$state/wineboot.log" 2>&1 || true
+    if ! dv_runs_arch "$arch"; then
+      echo "wine-env: this machine cannot run $arch programs ($loader --version fails)" >&2
+      return 1
+    fi
+    setsid "$loader" wineboot -i </dev/null >"$state/wineboot.log" 2>&1 || true
     wineserver -w
     # Without a window manager a maximised window keeps its normal size unless
     # Wine manages the windows itself.
@@ -54,18 +76,18 @@ start_prefix() {
     # "Arial" drawn with a font of the same metrics, so texts fit their boxes.
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
     wineserver -w
-    touch "$state/prefix.ready"
+    echo "$arch" >"$state/prefix.ready"
   fi
   # One persistent wineserver, and the prefix's services warmed up with their
   # output detached: processes Wine starts in the background inherit the
   # standard handles of whichever program started them, and would hold a test
   # runner's pipes open.
   if [ ! -f "$state/server.up" ]; then
-    setsid wineserver -p </dev/null >/dev/null 2>&1 || true
-    setsid wineboot </dev/null >/dev/null 2>&1 || true
+    setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
+    setsid "$loader" wineboot </dev/null >/dev/null 2>&1 || true
     # The desktop process is otherwise started by the first program that shows
     # a window, with that program's standard handles.
-    setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+    setsid "$loader" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
     for _ in $(seq 1 50); do
       pgrep -f 'explorer.exe /desktop' >/dev/null && break
       sleep 0.1
@@ -78,24 +100,36 @@ start_prefix() {
 start() {
   exec 9>"$state/lock"
   flock 9
-  start_display
-  start_prefix
+  start_display && start_prefix
+  local ok=$?
   flock -u 9
   exec 9>&-
+  return $ok
+}
+
+# Starts prefix and display, or says what failed and where to read more.
+start_or_explain() {
+  if ! start </dev/null >>"$state/start.log" 2>&1; then
+    echo "wine-env: the $arch Wine environment in $state did not start; see $state/start.log" >&2
+    tail -n 5 "$state/start.log" >&2
+    exit 1
+  fi
 }
 
 case "$cmd" in
-  start) start </dev/null >>"$state/start.log" 2>&1 ;;
+  start) start_or_explain ;;
   exec)
-    start </dev/null >>"$state/start.log" 2>&1
+    start_or_explain
     export DISPLAY=":$(cat "$state/display")"
-    exec wine "$@" ;;
+    exec "$loader" "$@" ;;
   env)
-    start </dev/null >>"$state/start.log" 2>&1
-    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES='$WINEDLLOVERRIDES' DISPLAY=':$(cat "$state/display")'" ;;
+    start_or_explain
+    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=$arch WINELOADER='$WINELOADER'" \
+         "WINESERVER='$WINESERVER' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' DISPLAY=':$(cat "$state/display")'"
+    echo 'wine() { "$WINELOADER" "$@"; }; wineserver() { "$WINESERVER" "$@"; }' ;;
   stop)
     wineserver -k 2>/dev/null || true
     if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
     rm -f "$state/display" "$state/xvfb.pid" "$state/server.up" ;;
-  *) echo "usage: wine-env.sh start|exec|env|stop STATE ..." >&2; exit 2 ;;
+  *) echo "usage: wine-env.sh start|exec|env|stop ARCH STATE ..." >&2; exit 2 ;;
 esac

@@ -2,7 +2,7 @@
 #   PROGRAM        the dvhost program
 #   ARGS           its arguments, separated by "|"; under Wine, absolute
 #                  paths become Z:\ paths
-#   WINE_ENV, WINE_STATE   run through the private Wine environment
+#   WINE_ENV, WINE_ARCH, WINE_STATE   run through the private Wine environment
 #   EXPECTED       file the standard output must equal (line ends aside)
 #   EXPECT_OUTPUT  regular expression the standard output must match
 #   EXPECT_EXIT    exit code (default 0)
@@ -19,7 +19,7 @@ if(WINE_ENV)
     list(APPEND converted "${arg}")
   endforeach()
   set(args ${converted})
-  set(command ${WINE_ENV} exec ${WINE_STATE} ${PROGRAM})
+  set(command ${WINE_ENV} exec ${WINE_ARCH} ${WINE_STATE} ${PROGRAM})
 endif()
 
 execute_process(COMMAND ${command} ${args}

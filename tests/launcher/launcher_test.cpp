@@ -315,9 +315,11 @@ TEST(LauncherProgram, IsWindowedWithoutVersionInformation) {
   ASSERT_GT(image->size(), 0x200u);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image->data());
   ASSERT_EQ(IMAGE_DOS_SIGNATURE, dos->e_magic);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image->data() + dos->e_lfanew);
+  // Built for the same machine as this test: 32-bit in the deliverables' tree.
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image->data() + dos->e_lfanew);
   ASSERT_EQ(static_cast<DWORD>(IMAGE_NT_SIGNATURE), nt->Signature);
-  EXPECT_EQ(IMAGE_FILE_MACHINE_I386, nt->FileHeader.Machine);
+  const WORD thisMachine = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+  EXPECT_EQ(thisMachine, nt->FileHeader.Machine);
   EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, nt->OptionalHeader.Subsystem);
   DWORD ignored = 0;
   EXPECT_EQ(0u, GetFileVersionInfoSizeA(kLauncher.c_str(), &ignored));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "statusbar.h"
+#include "stdcall_check.h"
 
 namespace wiz {
 namespace {
@@ -18,6 +19,7 @@ using OneText = int32_t(__stdcall*)(const char*);
 using TwoTexts = int32_t(__stdcall*)(const char*, const char*);
 using TextAndInt = int32_t(__stdcall*)(const char*, int32_t);
 using IntAndBuffer = int32_t(__stdcall*)(int32_t, char*);
+static_assert(dv::kAllStdcall<NoArgs, OneText, TwoTexts, TextAndInt, IntAndBuffer>);
 
 constexpr const char* kOperationNames[DvzipDll::kOperationCount] = {
     "ZIPTest", "ZIPOpen", "ZIPGetFileCount", "ZIPGetFile", "ZIPExtract",

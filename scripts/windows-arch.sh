@@ -1,0 +1,45 @@
+# Which Windows architectures this machine can run under Wine, and how to
+# start Wine for each one. Sourced by the scripts and the Wine harness.
+#
+# Debian's "wine" command (and wineboot, winepath, … which call it) always
+# picks the 32-bit loader when it is installed, even on a kernel that refuses
+# 32-bit programs; so nothing here goes through it. Each architecture has its
+# own loader, named here once; both are served by the 64-bit wineserver.
+#
+#   dv_wine_loader ARCH      the loader of win32 or win64
+#   dv_wine_server           the wineserver for every prefix
+#   dv_runs_arch ARCH        whether this machine runs that architecture
+#   dv_runnable_arches       the architectures this machine runs, in order
+#   dv_main_arch             the architecture the main job installs with
+
+dv_wine_loader() {
+  case "$1" in
+    win32) echo /usr/lib/wine/wine ;;
+    win64) echo /usr/lib/wine/wine64 ;;
+    *) echo "windows-arch: unknown architecture '$1' (win32 or win64)" >&2; return 2 ;;
+  esac
+}
+
+dv_wine_server() { echo /usr/lib/wine/wineserver64; }
+
+# A kernel without 32-bit support refuses the loader itself ("Exec format
+# error"), so asking it for its version is the whole test.
+dv_runs_arch() {
+  local loader
+  loader=$(dv_wine_loader "$1") || return 2
+  [ -x "$loader" ] && "$loader" --version >/dev/null 2>&1
+}
+
+dv_runnable_arches() {
+  local arch found=()
+  for arch in win32 win64; do
+    dv_runs_arch "$arch" && found+=("$arch")
+  done
+  echo "${found[*]}"
+}
+
+# The deliverables are 32-bit; where they cannot run, the main job uses the
+# 64-bit build of the same sources.
+dv_main_arch() {
+  if dv_runs_arch win32; then echo win32; else echo win64; fi
+}
