@@ -63,6 +63,15 @@ cp "$root/medium/setup.inf" "$root/medium/eula.txt" "$root/medium/shared/"* "$me
 # The product archive: files only (no folder entries), names relative to the
 # product folder with forward slashes.
 (cd "$root/medium/product" && zip -q -r -D -X "$medium/zip.zip" .)
+# The sample game's maps, made here: enough entries that the progress window
+# stays on the screen long enough to be seen.
+maps=$(mktemp -d)
+mkdir -p "$maps/games/Ambrel2/maps"
+for i in $(seq -w 1 800); do
+  printf 'Ambrel 2, map %s\r\n' "$i" >"$maps/games/Ambrel2/maps/map$i.brd"
+done
+(cd "$maps" && zip -q -r -D -X "$medium/zip.zip" .)
+rm -rf "$maps"
 
 # A fresh private Wine prefix and display for this installation.
 "$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true
@@ -105,7 +114,8 @@ fi
 # --- What was installed -------------------------------------------------------------
 echo "== installed into C:\\Dravik2\\ ($drive_c/Dravik2)"
 if [ -d "$drive_c/Dravik2" ]; then
-  (cd "$drive_c/Dravik2" && find . -type f -printf '%8s  %P\n' | sort -k2)
+  (cd "$drive_c/Dravik2" && find . -type f -not -path './games/Ambrel2/maps/*' -printf '%8s  %P\n' | sort -k2)
+  echo "          games/Ambrel2/maps: $(find "$drive_c/Dravik2/games/Ambrel2/maps" -type f 2>/dev/null | wc -l) map files"
 else
   echo "   (nothing: the installation did not finish)"
 fi

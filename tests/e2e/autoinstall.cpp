@@ -16,8 +16,10 @@ using e2e::Session;
 std::string shotFolder;
 int shotNumber = 0;
 
-void Shot(const std::string& name) {
-  Sleep(400);  // let the screen settle
+// settleMs lets the screen settle first; the progress window is caught while
+// it works, so it gets only a moment.
+void Shot(const std::string& name, DWORD settleMs = 400) {
+  Sleep(settleMs);
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++shotNumber);
   const std::string path = shotFolder + prefix + name + ".bmp";
@@ -45,7 +47,7 @@ int FinishInstallation(const Session& s) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 10 * 60 * 1000) {
     if (!progressShot && !s.WindowsNow("Status").empty()) {
-      Shot("progress");
+      Shot("progress", 80);
       progressShot = true;
     }
     std::vector<HWND> prompts = s.WindowsNow(e2e::kFileExistsCaption);

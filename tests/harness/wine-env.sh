@@ -69,6 +69,9 @@ start_prefix() {
     fi
     setsid "$loader" wineboot -i </dev/null >"$state/wineboot.log" 2>&1 || true
     wineserver -w
+    # Wine draws the title-bar buttons with its Marlett symbol font and looks
+    # for it in the prefix's font folder; without it they show as letters.
+    cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     # Without a window manager a maximised window keeps its normal size unless
     # Wine manages the windows itself.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
