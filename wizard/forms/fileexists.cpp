@@ -102,7 +102,7 @@ BOOL CALLBACK CollectEnabled(HWND hwnd, LPARAM param) {
 struct OtherWindowsDisabled {
   std::vector<HWND> disabled;
   explicit OtherWindowsDisabled(HWND keep) {
-    WindowsToDisable walk{keep, &disabled};
+    WindowsToDisable walk{keep, &disabled, nullptr};
     EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&walk));
     if (walk.failure) std::rethrow_exception(walk.failure);
     for (HWND h : disabled) EnableWindow(h, FALSE);
