@@ -178,9 +178,9 @@ std::string CutLicence(const std::string& shownLines) {
 }
 
 Case EulaOf50MB() {
+  static const std::string line = "You may install this product on as many machines as you like. \r\n";
   return {"eula.txt of 50 MB", Ending::kComplete, SmallArchive(),
           [](e2e::Medium& m) {
-            const std::string line = "You may install this product on as many machines as you like. \r\n";
             std::string eula;
             eula.reserve((50u << 20) + line.size());
             while (eula.size() < 50u << 20) eula += line;
@@ -189,11 +189,11 @@ Case EulaOf50MB() {
           },
           [](const e2e::Medium& m, const Outcome& out) {
             // Every line whose carriage return lies within the box's share of the file.
-            const std::string line = "You may install this product on as many machines as you like. \r\n";
             std::string shown;
             for (size_t i = 0; i < (wiz::eula::kLicenceShownLimit + 1) / line.size(); ++i) shown += line;
-            EXPECT_TRUE(out.licenceText == CutLicence(shown))
-                << out.licenceText.size() << " characters, ending " << out.licenceText.substr(out.licenceText.size() - std::min<size_t>(out.licenceText.size(), 200));
+            const std::string& box = out.licenceText;
+            EXPECT_TRUE(box == CutLicence(shown))
+                << box.size() << " characters, ending " << box.substr(box.size() - std::min<size_t>(box.size(), 200));
             for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
           }};
 }
