@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "failure.h"
 #include "interpreter.h"
 #include "question.h"
 
@@ -35,17 +37,27 @@ std::optional<std::string> ReadFirstLine() {
   return std::string(line.data());
 }
 
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+void Run() {
   const std::optional<std::string> titleLine = ReadFirstLine();
-  if (!titleLine) return 0;
+  if (!titleLine) return;
   const std::string question = launcher::QuestionForTitleLine(*titleLine);
   if (MessageBoxA(nullptr, question.c_str(), "Install", MB_YESNO) == IDYES) {
     // Results are not looked at: a missing or failing runtime installer must
     // not keep the wizard from running.
     launcher::RunThroughInterpreter("VBRun60.exe /Q");
     launcher::RunThroughInterpreter("instwiz.exe");
+  }
+}
+
+}  // namespace
+
+// No exception may leave through the system's start-up code: the user hears
+// why nothing more happens, and the exit code stays 0.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  try {
+    Run();
+  } catch (...) {
+    MessageBoxA(nullptr, launcher::FailureMessage(std::current_exception()), launcher::kFailureCaption, MB_OK);
   }
   return 0;
 }

@@ -190,6 +190,10 @@ bool RemoveTree(const std::string& path);  // a file or a folder with all it hol
 bool MakeFolders(const std::string& path);  // every missing folder along the path
 bool WriteFile(const std::string& path, const std::string& bytes);
 bool AppendFile(const std::string& path, const std::string& bytes);
+// Writes `bytes`, then makes the file `size` bytes long by moving its end:
+// the zero bytes after them are never written, so a file of gigabytes
+// costs no disk where the file system keeps files sparse.
+bool WriteFileOfSize(const std::string& path, const std::string& bytes, uint64_t size);
 std::optional<std::string> ReadFile(const std::string& path);
 bool CopyFileTo(const std::string& from, const std::string& to);
 bool PathExists(const std::string& path);

@@ -83,6 +83,15 @@ bool MakeFolders(const std::string& path) {
 
 bool WriteFile(const std::string& path, const std::string& bytes) { return PutFile(path, bytes, CREATE_ALWAYS); }
 
+bool WriteFileOfSize(const std::string& path, const std::string& bytes, uint64_t size) {
+  if (!PutFile(path, bytes, CREATE_ALWAYS)) return false;
+  OwnedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return file && SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+}
+
 bool AppendFile(const std::string& path, const std::string& bytes) { return PutFile(path, bytes, OPEN_ALWAYS); }
 
 std::optional<std::string> ReadFile(const std::string& path) {

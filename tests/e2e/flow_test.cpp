@@ -36,6 +36,35 @@ TEST(FlowAgreementText, EveryLineClosedByCarriageReturnAndLineFeed) {
   }
 }
 
+// A licence longer than the box is given: its whole lines up to the limit,
+// then an empty line and the note that the rest is in eula.txt.
+TEST(FlowAgreementText, ALongLicenceIsCutAfterALineEndAndSaysWhereTheRestIs) {
+  const std::string note = std::string("\r\n") + wiz::eula::kLicenceCutNote + "\r\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    size_t limit;
+    std::string box;
+  } cases[] = {
+      {"within the limit: as always", "one\r\ntwo\r\n", 10, "one\r\ntwo\r\n"},
+      {"exactly at the limit", "one\r\ntwo\r\n", 10, "one\r\ntwo\r\n"},
+      {"only the last line feed beyond", "one\r\ntwo\r\n", 9, "one\r\ntwo\r\n"},
+      {"last line without line end, exactly at the limit", "one\r\ntwo", 8, "one\r\ntwo\r\n"},
+      {"cut after the last whole line", "one\r\ntwo\r\nthree\r\n", 12, "one\r\ntwo\r\n" + note},
+      {"a line that reaches the limit is not shown", "one\r\ntwo\r\nthree\r\n", 15,
+       "one\r\ntwo\r\n" + note},
+      {"bare carriage returns end lines too", "one\rtwo\rthree\r", 9, "one\r\ntwo\r\n" + note},
+      {"an empty line before the cut stays", "one\r\rtwo\r", 5, "one\r\n\r\n" + note},
+      {"no line end within the limit: cut at the limit", "abcdefghij\r\n", 4, "abcd\r\n" + note},
+      {"a zero byte ends what is shown", std::string("one\r\ntw\0o\r\nthree\r\n", 18), 12,
+       "one\r\ntw\r\n" + note},
+      {"zero bytes only", std::string(100, '\0'), 10, note},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wiz::eula::LicenceBoxText(c.file, c.limit), c.box) << c.name;
+  }
+}
+
 TEST(FlowProgramFolder, EndsWithExactlyOneBackslash) {
   EXPECT_EQ(wiz::setup::ProgramFolder("C:\\instwiz.exe"), "C:\\");
   EXPECT_EQ(wiz::setup::ProgramFolder("C:\\Medium\\Disk 1\\instwiz.exe"), "C:\\Medium\\Disk 1\\");

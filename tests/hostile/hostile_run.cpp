@@ -61,7 +61,9 @@ Outcome InstallThroughLauncher(const e2e::Medium& medium, DWORD limitMs, const s
     if (!out.licence) {
       if (HWND eula = s->Window(e2e::kEulaCaption, 0)) {
         out.licence = true;
-        out.licenceLength = TextLength(drv::FindChild(eula, "Edit"));
+        HWND agreement = drv::FindChild(eula, "Edit");
+        out.licenceLength = TextLength(agreement);
+        out.licenceText = drv::GetText(agreement);
         drv::PressButton(eula, "I Agree");
       }
     }

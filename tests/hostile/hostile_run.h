@@ -20,6 +20,7 @@ struct Outcome {
   bool startScreen = false;
   bool licence = false;
   size_t licenceLength = 0;             // characters in the agreement box
+  std::string licenceText;              // what the agreement box holds
   bool destination = false;
   int fileExistsPrompts = 0;
   std::vector<std::string> messages;    // "caption: text" of each message box of the wizard

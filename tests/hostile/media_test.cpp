@@ -6,6 +6,7 @@
 #include <cctype>
 #include <memory>
 
+#include "eula.h"
 #include "hostile_case.h"
 
 namespace hostile {
@@ -88,6 +89,30 @@ Case SetupInfWithTitleOf10MB() {
           600000};
 }
 
+// Files of 1536 MB whose zero bytes are never written. The launcher reads its
+// first line only; the wizard refuses the file from its first 16 MB.
+constexpr uint64_t kHugeFileSize = uint64_t{3} << 29;
+
+Case SetupInfOf1536MBOfZeroBytes() {
+  return {"setup.inf of 1536 MB of zero bytes", Ending::kUnreadableSetup, {},
+          [](e2e::Medium& m) {
+            EXPECT_TRUE(drv::WriteFileOfSize(m / "setup.inf", "", kHugeFileSize));
+            return Prepared{};
+          },
+          // The title stops at the first zero byte.
+          [](const e2e::Medium&, const Outcome& out) { EXPECT_EQ(out.question, "Do you wish to install ?"); }};
+}
+
+Case SetupInfOf1536MBAfterItsLines() {
+  return {"setup.inf of 1536 MB after its first lines", Ending::kUnreadableSetup, {},
+          [](e2e::Medium& m) {
+            EXPECT_TRUE(drv::WriteFileOfSize(m / "setup.inf", SetupInf(kTitle, m.defaultDest(), {"A.DLL"}),
+                                             kHugeFileSize));
+            return Prepared{};
+          },
+          [](const e2e::Medium&, const Outcome& out) { EXPECT_EQ(out.question, kQuestion); }};
+}
+
 Case SetupInfWith52Names() {
   return {"setup.inf with 52 names", Ending::kUnreadableSetup, {},
           [](e2e::Medium& m) {
@@ -146,10 +171,16 @@ Case BinaryBytesEverywhere() {
 
 // --- eula.txt -------------------------------------------------------------------------------
 
+// A licence too long for the box shows its first whole lines and then, after
+// an empty line, the note that the rest is in eula.txt.
+std::string CutLicence(const std::string& shownLines) {
+  return shownLines + "\r\n" + wiz::eula::kLicenceCutNote + "\r\n";
+}
+
 Case EulaOf50MB() {
+  static const std::string line = "You may install this product on as many machines as you like. \r\n";
   return {"eula.txt of 50 MB", Ending::kComplete, SmallArchive(),
           [](e2e::Medium& m) {
-            const std::string line = "You may install this product on as many machines as you like. \r\n";
             std::string eula;
             eula.reserve((50u << 20) + line.size());
             while (eula.size() < 50u << 20) eula += line;
@@ -157,11 +188,26 @@ Case EulaOf50MB() {
             return WithZip(m, MakeStoredZip(SmallArchive()).bytes);
           },
           [](const e2e::Medium& m, const Outcome& out) {
-            const size_t size = drv::ReadFile(m / "eula.txt").value_or("").size();
-            EXPECT_EQ(out.licenceLength, size) << "the licence box does not hold the whole licence";
+            // Every line whose carriage return lies within the box's share of the file.
+            std::string shown;
+            for (size_t i = 0; i < (wiz::eula::kLicenceShownLimit + 1) / line.size(); ++i) shown += line;
+            const std::string& box = out.licenceText;
+            EXPECT_TRUE(box == CutLicence(shown))
+                << box.size() << " characters, ending " << box.substr(box.size() - std::min<size_t>(box.size(), 200));
             for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
+          }};
+}
+
+Case EulaOf1536MBOfZeroBytes() {
+  return {"eula.txt of 1536 MB of zero bytes", Ending::kComplete, SmallArchive(),
+          [](e2e::Medium& m) {
+            EXPECT_TRUE(drv::WriteFileOfSize(m / "eula.txt", "", kHugeFileSize));
+            return WithZip(m, MakeStoredZip(SmallArchive()).bytes);
           },
-          600000};
+          [](const e2e::Medium& m, const Outcome& out) {
+            EXPECT_EQ(out.licenceText, CutLicence(""));
+            for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
+          }};
 }
 
 // --- zip.zip --------------------------------------------------------------------------------
@@ -343,8 +389,10 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, HostileMedia,
-                         ::testing::Values(SetupInfOf10MB(), SetupInfWithTitleOf10MB(), SetupInfWith52Names(), SetupInfWithBareLineFeeds(),
-                                           BinaryBytesEverywhere(), EulaOf50MB(),
+                         ::testing::Values(SetupInfOf10MB(), SetupInfWithTitleOf10MB(), SetupInfOf1536MBOfZeroBytes(),
+                                           SetupInfOf1536MBAfterItsLines(), SetupInfWith52Names(),
+                                           SetupInfWithBareLineFeeds(), BinaryBytesEverywhere(), EulaOf50MB(),
+                                           EulaOf1536MBOfZeroBytes(),
                                            ZipTruncated("zip.zip truncated at its end", 60),
                                            ZipTruncated("zip.zip truncated in its data", 5000),
                                            ZipWithWrongCrc(), ZipWithLongNames(), ZipWithEscapingNames(),

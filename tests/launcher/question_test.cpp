@@ -1,6 +1,10 @@
-// The launcher's title rules, without any window or file.
+// The launcher's title and failure rules, without any window or file.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
+#include "failure.h"
 #include "question.h"
 
 namespace {
@@ -48,6 +52,22 @@ TEST(LauncherQuestion, LongTitlesAreShownWhole) {
     EXPECT_EQ(23 + length + 1, question.size());
     EXPECT_EQ("Do you wish to install " + title + "?", question);
   }
+}
+
+// What the launcher says when an exception reaches its entry.
+TEST(LauncherFailure, OutOfMemoryIsToldApartFromOtherFailures) {
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+    std::string expected;
+  } cases[] = {
+      {"out of memory", std::make_exception_ptr(std::bad_alloc()), "Setup has run out of memory and cannot go on."},
+      {"a longer string than there is room for", std::make_exception_ptr(std::length_error("x")),
+       "Setup has met an unexpected error and cannot go on."},
+      {"not a standard exception", std::make_exception_ptr(42), "Setup has met an unexpected error and cannot go on."},
+      {"none at all", nullptr, "Setup has met an unexpected error and cannot go on."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, launcher::FailureMessage(c.failure)) << c.name;
 }
 
 }  // namespace

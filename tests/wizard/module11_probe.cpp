@@ -8,11 +8,19 @@
 //                                    with the answer
 //   module11_probe owned TEXT        shows a window "Probe owner", then
 //                                    MsgBox(TEXT) with OK; exits with the answer
+//   module11_probe throw KIND        shows a window "Probe thrower" whose
+//                                    guarded window procedure (KIND "memory"
+//                                    or "other") or guarded subclass procedure
+//                                    (KIND "subclass") throws on a posted
+//                                    message; exits 3 if the loop ever ends
 #include <windows.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "MODULE11.h"
+#include "formkit.h"
 
 namespace {
 
@@ -48,6 +56,34 @@ int Owned(const std::string& text) {
   return answer;
 }
 
+constexpr UINT kThrowNow = WM_APP + 1;
+
+LRESULT CALLBACK ThrowingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kThrowNow && wp == 0) throw std::bad_alloc();
+  if (msg == kThrowNow && wp == 1) throw std::runtime_error("probe");
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK ThrowingSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (msg == kThrowNow) throw std::bad_alloc();
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+int Throw(const std::string& kind) {
+  const HINSTANCE inst = GetModuleHandleA(nullptr);
+  const bool subclass = kind == "subclass";
+  const WNDPROC proc = subclass ? DefWindowProcA : wiz::form::Guarded<ThrowingProc>;
+  if (!wiz::form::RegisterFormClass(inst, "ProbeThrower", proc, GetSysColorBrush(COLOR_BTNFACE))) return -2;
+  HWND hwnd = CreateWindowExA(0, "ProbeThrower", "Probe thrower", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
+                              200, nullptr, nullptr, inst, nullptr);
+  if (!hwnd) return -2;
+  if (subclass) SetWindowSubclass(hwnd, wiz::form::GuardedSubclass<ThrowingSubclass>, 1, 0);
+  PostMessageA(hwnd, kThrowNow, kind == "other" ? 1 : 0, 0);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  return 3;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -55,5 +91,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (mode == "read" && __argc == 3) return Read(__argv[2]);
   if (mode == "ask" && __argc == 4) return Ask(__argv[2], __argv[3]);
   if (mode == "owned" && __argc == 3) return Owned(__argv[2]);
+  if (mode == "throw" && __argc == 3) return Throw(__argv[2]);
   return -1;
 }

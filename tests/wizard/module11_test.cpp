@@ -173,4 +173,36 @@ TEST(Module11MsgBox, TheActiveWindowOwnsTheBox) {
   EXPECT_EQ(std::optional<DWORD>(IDOK), probe.ExitCode());
 }
 
+// --- Exceptions at a window's boundary ----------------------------------------------
+
+// An exception from a handler never reaches the system: the user is told,
+// the windows take no more input, and the wizard ends with exit code 1 (not a
+// crash, and not the 0 of an ordinary ending).
+TEST(Module11Failure, AnExceptionInAWindowProcedureEndsWithAMessage) {
+  struct Case {
+    const char* kind;
+    const char* text;
+  } cases[] = {
+      {"memory", "Setup has run out of memory and cannot go on."},
+      {"other", "Setup has met an unexpected error and cannot go on."},
+      {"subclass", "Setup has run out of memory and cannot go on."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    drv::ChildProcess probe = drv::StartProcess(drv::Quote(kProbe) + " throw " + c.kind);
+    ASSERT_TRUE(probe.started());
+    HWND thrower = drv::WaitForWindow({"Probe thrower", "", probe.id()});
+    ASSERT_NE(nullptr, thrower);
+    std::optional<drv::MessageBoxInfo> box = drv::WaitForMessageBox("SETUP", probe.id());
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(c.text, box->text);
+    EXPECT_EQ(std::vector<std::string>{"OK"}, box->buttons);
+    EXPECT_FALSE(box->hasIcon);
+    EXPECT_FALSE(IsWindowEnabled(thrower)) << "the window that failed still takes input";
+    ASSERT_TRUE(drv::PressButton(box->hwnd, "OK"));
+    ASSERT_TRUE(probe.WaitForExit(20000));
+    EXPECT_EQ(std::optional<DWORD>(1), probe.ExitCode());
+  }
+}
+
 }  // namespace

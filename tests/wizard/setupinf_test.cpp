@@ -2,6 +2,9 @@
 // the globals it fills, and its one failure message seen from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "MODULE11.h"
 #include "driver.h"
 
@@ -103,6 +106,131 @@ TEST(SetupInformationParse, AFileOpenForWritingElsewhereIsStillRead) {
   EXPECT_EQ("T", info->title);
 }
 
+// --- Reading only what the lines need --------------------------------------------
+
+// Hands out `content` (or, past its end, `filler` without end) in pieces of
+// at most `piece` bytes and counts what it handed out; a read error after
+// `failAfter` bytes.
+struct CountingSource {
+  std::string content;
+  std::optional<char> filler;
+  size_t piece = 7;
+  size_t failAfter = SIZE_MAX;
+  size_t given = 0;
+  wiz::SetupByteSource Source() {
+    return [this](char* into, size_t room) -> std::optional<size_t> {
+      if (given >= failAfter) return std::nullopt;
+      size_t n = std::min({room, piece, failAfter - given});
+      if (!filler) n = std::min(n, content.size() - std::min(given, content.size()));
+      for (size_t i = 0; i < n; ++i) into[i] = given + i < content.size() ? content[given + i] : *filler;
+      given += n;
+      return n;
+    };
+  }
+};
+
+TEST(SetupInformationStream, FilesWithinTheLimitReadAsInMemoryAndLongerOnesAreRefused) {
+  const std::string header = "Dravik 2.1\r\nC:\\Dravik2\\\r\n";
+  const std::string threeNames = header + Names(3);
+  struct Case {
+    const char* name;
+    std::string content;
+    size_t limit;
+  } cases[] = {
+      {"well within", threeNames, 1000},
+      {"exactly at the limit", threeNames, threeNames.size()},
+      {"over in the middle of the last name", threeNames, threeNames.size() - 4},
+      {"only the last line feed over", threeNames, threeNames.size() - 1},
+      {"last line without line end, exactly at the limit", header + "A.DLL", header.size() + 5},
+      {"last line without line end, one byte over", header + "A.DLL", header.size() + 4},
+      {"title longer than the limit", std::string(500, 'T') + "\r\nD\r\n", 100},
+      {"52 names within the limit", header + Names(52), 100000},
+      {"one line within the limit", "Dravik 2.1\r\n", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : {size_t{1}, size_t{5}, size_t{1} << 20}) {
+      CountingSource source{c.content, std::nullopt, piece};
+      const std::optional<wiz::SetupInformation> streamed = wiz::ReadSetupText(source.Source(), c.limit);
+      const std::optional<wiz::SetupInformation> whole = wiz::ParseSetupText(c.content);
+      const bool fits = c.content.size() <= c.limit;
+      ASSERT_EQ(streamed.has_value(), fits && whole.has_value()) << "pieces of " << piece;
+      EXPECT_LE(source.given, c.limit + 1) << "read past the limit";
+      if (!streamed) continue;
+      EXPECT_EQ(streamed->title, whole->title);
+      EXPECT_EQ(streamed->defaultDestFolder, whole->defaultDestFolder);
+      EXPECT_EQ(Listed(*streamed), Listed(*whole));
+    }
+  }
+}
+
+TEST(SetupInformationStream, StopsReadingOnceTheAnswerIsKnown) {
+  const std::string header = "Dravik 2.1\r\nC:\\Dravik2\\\r\n";
+  struct Case {
+    const char* name;
+    std::string start;  // followed by bytes without end
+    char filler;
+    size_t piece;
+    size_t mostRead;
+  } cases[] = {
+      // The 52nd name starts: one byte of it is enough.
+      {"names without end", header + Names(52), 'X', 1, header.size() + Names(51).size() + 1},
+      {"a title without end", "", 'T', 1 << 16, wiz::kSetupReadLimit + 1},
+      {"a folder line without end", "Dravik 2.1\r\n", '\0', 1 << 16, wiz::kSetupReadLimit + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingSource source{c.start, c.filler, c.piece};
+    EXPECT_FALSE(wiz::ReadSetupText(source.Source()).has_value());
+    EXPECT_LE(source.given, c.mostRead);
+  }
+}
+
+TEST(SetupInformationStream, AReadErrorIsAFailureWhereverItFalls) {
+  const std::string content = "Dravik 2.1\r\nC:\\Dravik2\\\r\nA.DLL\r\n";
+  for (size_t at = 0; at < content.size(); ++at) {
+    CountingSource source{content, std::nullopt, 3, at};
+    EXPECT_FALSE(wiz::ReadSetupText(source.Source()).has_value()) << "error after " << at << " bytes";
+  }
+  CountingSource whole{content, std::nullopt, 3, content.size() + 1};
+  EXPECT_TRUE(wiz::ReadSetupText(whole.Source()).has_value()) << "an error after the end is never met";
+}
+
+// Files of gigabytes on disk, their zero bytes never written: the reader
+// answers from their first lines alone.
+TEST(SetupInformationParse, HugeFilesAreRefusedWithoutBeingReadWhole) {
+  constexpr uint64_t kHuge = uint64_t{3} << 29;  // 1.5 GB
+  const std::string header = "Dravik 2.1\r\nC:\\Dravik2\\\r\n";
+  struct Case {
+    const char* name;
+    std::string start;
+    uint64_t size;
+  } cases[] = {
+      {"zero bytes only", "", kHuge},
+      {"two lines, then zero bytes", header + "A.DLL\r\n", kHuge},
+      {"52 names, then zero bytes", header + Names(52), kHuge},
+      {"one byte more than the reader takes", header + "A.DLL\r\n", wiz::kSetupReadLimit + 1},
+  };
+  drv::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(drv::WriteFileOfSize(folder / "setup.inf", c.start, c.size));
+    EXPECT_FALSE(wiz::ParseSetupInformation(folder / "setup.inf").has_value());
+  }
+}
+
+TEST(SetupInformationParse, AFileOfExactlyTheLimitIsReadWhole) {
+  drv::TempFolder folder;
+  const std::string tail = "\r\nC:\\Dravik2\\\r\nA.DLL\r\n";
+  const std::string title(wiz::kSetupReadLimit - tail.size(), 'T');
+  ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", title + tail));
+  const std::optional<wiz::SetupInformation> info = wiz::ParseSetupInformation(folder / "setup.inf");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_TRUE(info->title == title) << "title of " << info->title.size() << " characters";
+  EXPECT_EQ(info->defaultDestFolder, "C:\\Dravik2\\");
+  EXPECT_EQ(Listed(*info), std::vector<std::string>{"A.DLL"});
+}
+
 TEST(SetupInformationRead, FillsTheGlobalsFromTheSourceFolder) {
   drv::TempFolder folder;
   ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", "Dravik 2.1\r\nC:\\Dravik2\\\r\nA.DLL\r\nVBRun60.exe\r\n"));
@@ -136,6 +264,7 @@ TEST(SetupInformationRead, EveryFailureShowsOneMessageAndEndsAtOnce) {
       {"one line", std::string("Dravik 2.1\r\n")},
       {"52 names", "Dravik 2.1\r\nC:\\Dravik2\\\r\n" + Names(52)},
       {"bare line feeds", std::string("Dravik 2.1\nC:\\Dravik2\\\n")},
+      {"larger than the reader takes", "Dravik 2.1\r\nC:\\Dravik2\\\r\n" + std::string(wiz::kSetupReadLimit, 'X')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

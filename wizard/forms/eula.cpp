@@ -2,8 +2,7 @@
 
 #include <commctrl.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -23,19 +22,13 @@ struct State {
   HWND agreement = nullptr;
 };
 
-std::optional<std::string> ReadWholeFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The licence is for reading: typed characters are dropped so that typing
 // changes nothing, while Ctrl+C still copies a selection. The box is also
 // read-only, so Delete, cut and paste leave the text alone too.
 LRESULT CALLBACK AgreementProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   const WPARAM kCopy = 0x03;
   if (msg == WM_CHAR && wp != kCopy) return 0;
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, AgreementProc, 1);
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, form::GuardedSubclass<AgreementProc>, 1);
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
@@ -43,7 +36,7 @@ void CreateControls(State& s, HWND hwnd) {
   s.agreement = form::CreateControl(
       hwnd, "EDIT", "", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_TABSTOP,
       WS_EX_CLIENTEDGE, {240, 120, 6135, 3615}, kAgreement, s.agreementFont.get());
-  SetWindowSubclass(s.agreement, AgreementProc, 1, 0);
+  SetWindowSubclass(s.agreement, form::GuardedSubclass<AgreementProc>, 1, 0);
   form::CreateControl(hwnd, "BUTTON", "I Agree", BS_PUSHBUTTON | WS_TABSTOP, 0,
                       {1320, 3960, 1455, 375}, kCommand1, s.buttonFont.get());
   form::CreateControl(hwnd, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0,
@@ -51,12 +44,13 @@ void CreateControls(State& s, HWND hwnd) {
 }
 
 void Load(State& s) {
-  const std::optional<std::string> licence = ReadWholeFile("eula.txt");
+  // Two bytes past the limit tell a licence that only ends with its last line end there.
+  const std::optional<std::string> licence = ReadFileStart("eula.txt", kLicenceShownLimit + 2);
   if (!licence) {
     MsgBox(kMissingMessage, MB_OK, kMissingCaption);
     EndAtOnce();
   }
-  SetWindowTextA(s.agreement, AgreementText(*licence).c_str());
+  SetWindowTextA(s.agreement, LicenceBoxText(*licence).c_str());
 }
 
 LRESULT OnCreate(State& s, HWND hwnd) {
@@ -114,10 +108,26 @@ std::string AgreementText(const std::string& fileBytes) {
   return text;
 }
 
+std::string LicenceBoxText(const std::string& fileStart, size_t limit) {
+  if (fileStart.size() <= limit) return AgreementText(fileStart);
+  size_t shown = limit;  // bytes of the file that the box shows
+  size_t rest = limit;   // where what is not shown starts
+  const size_t cr = limit == 0 ? std::string::npos : fileStart.rfind('\r', limit - 1);
+  if (cr != std::string::npos) {
+    shown = cr + 1;
+    rest = shown;
+    if (rest < fileStart.size() && fileStart[rest] == '\n') ++rest;
+  }
+  if (rest >= fileStart.size()) return AgreementText(fileStart);  // only the last line end lay beyond
+  // The box shows nothing past a zero byte; the note must not hide behind one.
+  shown = std::min(shown, fileStart.find('\0'));
+  return AgreementText(fileStart.substr(0, shown)) + "\r\n" + kLicenceCutNote + "\r\n";
+}
+
 HWND Show(HINSTANCE inst) {
   auto state = std::make_unique<State>();
   state->inst = inst;
-  return form::ShowFixedForm(std::move(state), inst, kClassName, WindowProc, kCaption, 6660, 4740);
+  return form::ShowFixedForm(std::move(state), inst, kClassName, form::Guarded<WindowProc>, kCaption, 6660, 4740);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }

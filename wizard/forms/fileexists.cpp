@@ -1,5 +1,6 @@
 #include "fileexists.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -81,12 +82,18 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 struct WindowsToDisable {
   HWND keep;
   std::vector<HWND>* list;
+  std::exception_ptr failure;  // carried past the system's enumeration
 };
 
 BOOL CALLBACK CollectEnabled(HWND hwnd, LPARAM param) {
   auto* walk = reinterpret_cast<WindowsToDisable*>(param);
   if (hwnd != walk->keep && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
-    walk->list->push_back(hwnd);
+    try {
+      walk->list->push_back(hwnd);
+    } catch (...) {
+      walk->failure = std::current_exception();
+      return FALSE;
+    }
   }
   return TRUE;
 }
@@ -95,8 +102,9 @@ BOOL CALLBACK CollectEnabled(HWND hwnd, LPARAM param) {
 struct OtherWindowsDisabled {
   std::vector<HWND> disabled;
   explicit OtherWindowsDisabled(HWND keep) {
-    WindowsToDisable walk{keep, &disabled};
+    WindowsToDisable walk{keep, &disabled, nullptr};
     EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&walk));
+    if (walk.failure) std::rethrow_exception(walk.failure);
     for (HWND h : disabled) EnableWindow(h, FALSE);
   }
   OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
@@ -127,7 +135,7 @@ void RunModalLoop(HWND hwnd) {
 
 OverwriteAnswer AskModal(HINSTANCE inst) {
   OverwriteAnswer answer = OverwriteAnswer::Closed;
-  if (!form::RegisterFormClass(inst, kClassName, WindowProc, GetSysColorBrush(COLOR_BTNFACE))) {
+  if (!form::RegisterFormClass(inst, kClassName, form::Guarded<WindowProc>, GetSysColorBrush(COLOR_BTNFACE))) {
     return answer;
   }
   auto state = std::make_unique<State>();

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "MODULE11.h"
 
 namespace wiz::form {
 
@@ -166,6 +170,28 @@ HWND ShowFixedForm(std::unique_ptr<State> state, HINSTANCE inst, const char* cla
   ShowWindow(hwnd, SW_SHOW);
   BringToFront(hwnd);
   return hwnd;
+}
+
+// --- The boundary to the system ------------------------------------------------
+// Window procedures that let no exception out: the system's code that calls
+// them cannot pass one on. A handler that threw may have stopped halfway, so
+// the user is told and the wizard ends.
+template <WNDPROC Proc>
+LRESULT CALLBACK Guarded(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  try {
+    return Proc(hwnd, msg, wp, lp);
+  } catch (...) {
+    EndAfterUnexpectedFailure(std::current_exception());
+  }
+}
+
+template <SUBCLASSPROC Proc>
+LRESULT CALLBACK GuardedSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) noexcept {
+  try {
+    return Proc(hwnd, msg, wp, lp, id, data);
+  } catch (...) {
+    EndAfterUnexpectedFailure(std::current_exception());
+  }
 }
 
 // --- The wizard's lifetime -----------------------------------------------------

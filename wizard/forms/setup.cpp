@@ -153,7 +153,7 @@ void DrawGradient(HDC dc) {
 }
 
 HWND Start(HINSTANCE inst) {
-  if (!form::RegisterFormClass(inst, kClassName, WindowProc,
+  if (!form::RegisterFormClass(inst, kClassName, form::Guarded<WindowProc>,
                                static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)))) {
     return nullptr;
   }

@@ -168,7 +168,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND Show(HINSTANCE inst) {
-  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, WindowProc, kCaption, 3810, 3075);
+  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, form::Guarded<WindowProc>, kCaption, 3810,
+                             3075);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }

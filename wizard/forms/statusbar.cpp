@@ -263,11 +263,11 @@ WNDCLASSEXA WindowClass(const char* name, WNDPROC procedure) {
 }
 
 bool RegisterClasses() {
-  WNDCLASSEXA form = WindowClass(kFormClass, FormProc);
+  WNDCLASSEXA form = WindowClass(kFormClass, form::Guarded<FormProc>);
   form.hIcon = WizardIcon();
   form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  const WNDCLASSEXA bar = WindowClass(kBarClass, BarProc);
-  const WNDCLASSEXA label = WindowClass(kLabelClass, LabelProc);
+  const WNDCLASSEXA bar = WindowClass(kBarClass, form::Guarded<BarProc>);
+  const WNDCLASSEXA label = WindowClass(kLabelClass, form::Guarded<LabelProc>);
   return RegisterClassExA(&form) != 0 && RegisterClassExA(&bar) != 0 && RegisterClassExA(&label) != 0;
 }
 

@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "paths.h"
 
@@ -28,25 +32,35 @@ namespace {
 constexpr char kSetupFileName[] = "setup.inf";
 constexpr char kSetupUnreadable[] = "Could not open setup.inf!!!";
 
+constexpr char kOutOfMemory[] = "Setup has run out of memory and cannot go on.";
+constexpr char kUnexpectedFailure[] = "Setup has met an unexpected error and cannot go on.";
+constexpr UINT kUnexpectedFailureExit = 1;
+
 struct OwnedFile {
   HANDLE h;
+  explicit OwnedFile(const std::string& path)
+      : h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
   ~OwnedFile() {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
+  bool open() const { return h != INVALID_HANDLE_VALUE; }
+  // The next bytes, at most `room` of them; 0 at the end, nullopt on a read error.
+  std::optional<size_t> Read(char* into, size_t room) const {
+    DWORD got = 0;
+    const DWORD ask = room < MAXDWORD ? static_cast<DWORD>(room) : MAXDWORD;
+    if (!ReadFile(h, into, ask, &got, nullptr)) return std::nullopt;
+    return got;
+  }
 };
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  OwnedFile file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
-  char chunk[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.h, chunk, sizeof chunk, &got, nullptr)) return std::nullopt;
-    if (got == 0) return bytes;
-    bytes.append(chunk, got);
-  }
+// Reads setup.inf a piece at a time: only what its lines need is taken in.
+std::optional<SetupInformation> ReadSetupFile(const std::string& path) {
+  const OwnedFile file(path);
+  if (!file.open()) return std::nullopt;
+  return ReadSetupText([&](char* into, size_t room) { return file.Read(into, room); });
 }
 
 }  // namespace
@@ -60,12 +74,51 @@ int MsgBox(const std::string& text, unsigned flags, const std::string& caption) 
   return MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), flags & ~MB_ICONMASK);
 }
 
+const char* UnexpectedFailureMessage(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (...) {
+  }
+  return kUnexpectedFailure;
+}
+
+void EndAfterUnexpectedFailure(std::exception_ptr failure) noexcept {
+  // The box runs a message loop of its own, in which another window may fail
+  // the same way: only the first failure is told.
+  static std::atomic<bool> telling{false};
+  if (!telling.exchange(true)) {
+    // Task-modal: the half-done windows behind it take no more input.
+    MessageBoxA(nullptr, UnexpectedFailureMessage(failure), "SETUP", MB_OK | MB_TASKMODAL);
+  }
+  ExitProcess(kUnexpectedFailureExit);
+}
+
+// --- Files ------------------------------------------------------------------
+
+std::optional<std::string> ReadFileStart(const std::string& path, size_t maxBytes) {
+  const OwnedFile file(path);
+  if (!file.open()) return std::nullopt;
+  std::string bytes;
+  std::string piece(std::min<size_t>(maxBytes, 64 << 10), '\0');
+  while (bytes.size() < maxBytes) {
+    const std::optional<size_t> got = file.Read(piece.data(), std::min(piece.size(), maxBytes - bytes.size()));
+    if (!got || *got == 0) break;
+    bytes.append(piece, 0, *got);
+  }
+  return bytes;
+}
+
 // --- Setup information (setup.inf) --------------------------------------
 
 std::optional<SetupInformation> ParseSetupInformation(const std::string& path) {
-  std::optional<std::string> content = ReadWholeFile(path);
-  if (!content) return std::nullopt;
-  return ParseSetupText(*content);
+  // Running out of memory while reading is one more way of not reading it.
+  try {
+    return ReadSetupFile(path);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 void ReadSetupInformation() {
@@ -74,9 +127,9 @@ void ReadSetupInformation() {
     MsgBox(kSetupUnreadable, MB_OK);
     EndAtOnce();
   }
-  SetupTitle = info->title;
-  DefaultDestFolder = info->defaultDestFolder;
-  SystemFileList = info->systemFiles;
+  SetupTitle = std::move(info->title);
+  DefaultDestFolder = std::move(info->defaultDestFolder);
+  SystemFileList = std::move(info->systemFiles);
   SystemFileLast = info->lastIndex;
 }
 

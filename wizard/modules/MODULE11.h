@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -30,10 +32,23 @@ extern std::string OverwritePromptText;
 // A system message box without icon; caption "SETUP" unless one is named.
 // `flags` is MB_OK or MB_YESNO; returns IDOK / IDYES / IDNO.
 int MsgBox(const std::string& text, unsigned flags = 0, const std::string& caption = "SETUP");
+// What the user is told when something failed that no step handles: running
+// out of memory, or any other exception that reached a window's boundary.
+const char* UnexpectedFailureMessage(std::exception_ptr failure);
+// Tells the user (UnexpectedFailureMessage, caption "SETUP") and ends the
+// wizard with exit code 1; a failure met while telling ends it silently.
+[[noreturn]] void EndAfterUnexpectedFailure(std::exception_ptr failure) noexcept;
+
+// --- Files ------------------------------------------------------------------
+// At most `maxBytes` bytes from the start of a file, read sequentially while
+// others may read and write it; nullopt when it cannot be opened. A read
+// error ends the bytes where it happened.
+std::optional<std::string> ReadFileStart(const std::string& path, size_t maxBytes);
 
 // --- Setup information (setup.inf) --------------------------------------
-// Reads a setup.inf with the wizard's line rule; nullopt on every failure
-// (missing, fewer than two lines, more than 51 names).
+// Reads a setup.inf with the wizard's line rule, taking in only what its
+// lines need; nullopt on every failure (missing or unreadable, fewer than two
+// lines, more than 51 names, more than kSetupReadLimit bytes, no memory).
 std::optional<SetupInformation> ParseSetupInformation(const std::string& path);
 // Fills SetupTitle, DefaultDestFolder and SystemFileList from
 // SourceFolder + "setup.inf"; on failure shows "Could not open setup.inf!!!"
