@@ -19,6 +19,9 @@ int RunNsis(const std::string& installer, const std::string& dest);
 int RunLibraryOnly(const std::string& dll, const std::string& zip, const std::string& dest);
 // The files of SOURCE copied into DEST with plain CreateFile/WriteFile.
 int RunPlainCopy(const std::string& source, const std::string& dest);
+// The files of SOURCE, read into memory first, written into DEST with
+// CreateFile/WriteFile/CloseHandle: what creating them costs at the least.
+int RunWriteFloor(const std::string& source, const std::string& dest);
 // The progress window updated once per entry of ZIP, without unpacking.
 int RunWindowOnly(const std::string& dll, const std::string& zip);
 

@@ -1,8 +1,10 @@
 // The pieces of our installation timed one at a time, to see where its time
 // goes: the archive library with its file writes but without a window; plain
-// file writes of the same files; the progress window's per-entry update and
-// event pump without any unpacking.
+// copies of the same files; the same files written from memory (the floor
+// that Wine allows for creating them); the progress window's per-entry update
+// and event pump without any unpacking.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,53 @@ long CopyTree(const std::string& from, const std::string& to, std::vector<char>&
   return files;
 }
 
+struct PayloadFile {
+  std::string relative;  // below the payload folder, with backslashes
+  std::string bytes;
+};
+
+// Reads every file below `folder` into memory; `relative` is the path so far.
+void ReadTree(const std::string& folder, const std::string& relative, std::vector<PayloadFile>& files,
+              std::vector<std::string>& folders) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + relative + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      folders.push_back(relative + name);
+      ReadTree(folder, relative + name + "\\", files, folders);
+    } else if (std::optional<std::string> bytes = drv::ReadFile(folder + relative + name)) {
+      files.push_back({relative + name, std::move(*bytes)});
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
+
+int RunWriteFloor(const std::string& source, const std::string& destFolder) {
+  std::vector<PayloadFile> files;
+  std::vector<std::string> folders;
+  ReadTree(WithBackslash(source), "", files, folders);
+  const std::string dest = WithBackslash(destFolder);
+  drv::MakeFolders(dest);
+  const double start = NowMs();
+  for (const std::string& folder : folders) CreateDirectoryA((dest + folder).c_str(), nullptr);
+  long written = 0;
+  for (const PayloadFile& file : files) {
+    OwnedFile out{CreateFileA((dest + file.relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)};
+    DWORD put = 0;
+    written += out.h != INVALID_HANDLE_VALUE &&
+               WriteFile(out.h, file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &put, nullptr) &&
+               put == file.bytes.size();
+  }
+  const double end = NowMs();
+  std::printf("floor ms=%.0f files=%ld\n", end - start, written);
+  return written == static_cast<long>(files.size()) && written > 0 ? 0 : 1;
+}
 
 int RunLibraryOnly(const std::string& dll, const std::string& zip, const std::string& destFolder) {
   const std::string dest = WithBackslash(destFolder);

@@ -4,7 +4,8 @@
 # NSIS installer (zlib, run silently with /S /D=...), for two payloads: many
 # small files and a few large ones. Prints each time and the ratio ours/NSIS,
 # then where our time goes: the archive library alone (no window), plain file
-# writes of the same files, and the progress window alone.
+# copies of the same files, the same files written from memory (the floor of
+# what creating them costs under Wine), and the progress window alone.
 #
 #   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--no-pieces]
 #
@@ -127,8 +128,12 @@ for i in "${!kinds[@]}"; do
     result[$kind.library]=$(field ms <<<"$out")
     fresh
     out=$(wine "$bench_exe" copy "$(winpath "$payload")" "C:\\bench\\copy-$kind" </dev/null) || true
-    echo "   plain file writes:      $out"
+    echo "   plain file copies:      $out"
     result[$kind.copy]=$(field ms <<<"$out")
+    fresh
+    out=$(wine "$bench_exe" floor "$(winpath "$payload")" "C:\\bench\\floor-$kind" </dev/null) || true
+    echo "   written from memory:    $out"
+    result[$kind.floor]=$(field ms <<<"$out")
     out=$(wine "$bench_exe" window "$(winpath "$build/outside/dvzip/dvzip.dll")" \
             "$(winpath "$work/zip-$kind.zip")" </dev/null) || true
     echo "   progress window alone:  $out"
@@ -140,17 +145,23 @@ done
 
 echo
 echo "Medians of $rounds rounds:"
-printf '%-7s %10s %10s %8s   %s\n' payload "ours s" "NSIS s" "ours/NSIS" "(ours: installation proper; pieces)"
+printf '%-7s %10s %10s %9s %11s %12s   %s\n' payload "ours s" "NSIS s" "ours/NSIS" "install/NSIS" "install/floor" \
+  "(install: from Install! to the last message; floor: the same files written from memory)"
 for kind in "${kinds[@]}"; do
   o=${result[$kind.ours]:-}; n=${result[$kind.nsis]:-}
   if [ -z "$o" ] || [ -z "$n" ]; then printf '%-7s  (a run failed)\n' "$kind"; continue; fi
-  extra="install $(awk "BEGIN{printf \"%.1f\", ${result[$kind.ours_install]}/1000}") s"
+  i=${result[$kind.ours_install]:-0}
+  extra="install $(awk "BEGIN{printf \"%.1f\", $i/1000}") s"
+  ratio_floor="-"
   if [ $pieces = 1 ]; then
+    f=${result[$kind.floor]:-0}
+    [ "$f" -gt 0 ] 2>/dev/null && ratio_floor=$(awk "BEGIN{printf \"%.2f\", $i/$f}")
     extra+="; library $(awk "BEGIN{printf \"%.1f\", ${result[$kind.library]:-0}/1000}") s"
-    extra+=", plain writes $(awk "BEGIN{printf \"%.1f\", ${result[$kind.copy]:-0}/1000}") s"
+    extra+=", floor $(awk "BEGIN{printf \"%.1f\", $f/1000}") s"
+    extra+=", plain copies $(awk "BEGIN{printf \"%.1f\", ${result[$kind.copy]:-0}/1000}") s"
     extra+=", window $(awk "BEGIN{printf \"%.1f\", ${result[$kind.window]:-0}/1000}") s"
     extra+=" (without label repaints $(awk "BEGIN{printf \"%.1f\", ${result[$kind.pump]:-0}/1000}") s)"
   fi
-  printf '%-7s %10.1f %10.1f %8.2f   %s\n' "$kind" "$(awk "BEGIN{print $o/1000}")" "$(awk "BEGIN{print $n/1000}")" \
-    "$(awk "BEGIN{print $o/$n}")" "$extra"
+  printf '%-7s %10.1f %10.1f %9.2f %11.2f %12s   %s\n' "$kind" "$(awk "BEGIN{print $o/1000}")" \
+    "$(awk "BEGIN{print $n/1000}")" "$(awk "BEGIN{print $o/$n}")" "$(awk "BEGIN{print $i/$n}")" "$ratio_floor" "$extra"
 done
