@@ -172,8 +172,8 @@ bool CopyFileWhole(ByteSource& source, const std::string& target) {
     if (!WriteFile(temporary.file.h, buffer.data(), got, &written, nullptr) || written != got) return false;
   }
   if (!temporary.Close()) return false;
-  temporary.placed =
-      MoveFileExA(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+  // A rename within one folder: the target is either the old file or the new one.
+  temporary.placed = MoveFileExA(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   return temporary.placed;
 }
 
