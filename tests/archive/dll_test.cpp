@@ -81,7 +81,9 @@ TEST(ArchiveRealLibrary, UnpacksNestedFoldersByteForByte) {
   ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
   {
     CurrentFolderScope inside(work.path());
-    wiz::ExtractArchive("zip.zip", dest);  // the bare name, as the installation passes it
+    wiz::InstallFailures failures;
+    wiz::ExtractArchive("zip.zip", dest, failures);  // the bare name, as the installation passes it
+    EXPECT_EQ(wiz::ClosingMessage(failures), "Setup Complete!!!");
   }
   EXPECT_EQ(wiz::statusbar::Window(), nullptr);
   std::vector<std::string> expected;

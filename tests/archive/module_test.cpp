@@ -223,6 +223,40 @@ TEST(ArchiveExtract, FailingStepsAreSkipped) {
   }
 }
 
+TEST(ArchiveExtract, RecordsWhatItCouldNotUnpack) {
+  struct Case {
+    const char* label;
+    std::set<std::string> failing;
+    std::optional<int32_t> openAnswer;
+    std::set<std::string> refused;
+    std::vector<std::string> notInstalled;
+    std::string unreadable;
+  } cases[] = {
+      {"only the escaping name left out", {}, std::nullopt, {}, {"../c.txt"}, ""},
+      {"ZIPOpen answers 0", {}, 0, {}, {}, "zip.zip"},
+      {"ZIPOpen cannot be called", {"ZIPOpen"}, std::nullopt, {}, {}, "zip.zip"},
+      {"ZIPGetFileCount cannot be called", {"ZIPGetFileCount"}, std::nullopt, {}, {}, "zip.zip"},
+      {"one entry refused by the library", {}, std::nullopt, {"data/b.map"}, {"data/b.map", "../c.txt"}, ""},
+      {"ZIPExtract cannot be called", {"ZIPExtract"}, std::nullopt, {},
+       {"a.txt", "data/b.map", "../c.txt", "d.txt"}, ""},
+      {"names cannot be read", {"ZIPGetFile"}, std::nullopt, {},
+       {"entry 1 of zip.zip", "entry 2 of zip.zip", "entry 3 of zip.zip", "entry 4 of zip.zip"}, ""},
+  };
+  for (const Case& c : cases) {
+    Extraction x;
+    // "../c.txt" would leave the destination: never unpacked, always recorded.
+    x.library.entries = {"a.txt", "data/b.map", "../c.txt", "d.txt"};
+    x.library.failing = c.failing;
+    x.library.openAnswer = c.openAnswer;
+    x.library.refusedEntries = c.refused;
+    wiz::InstallFailures failures;
+    wiz::ExtractArchive(x.library, x.display, "zip.zip", "C:\\D\\", failures);
+    EXPECT_THAT(failures.named(), ElementsAreArray(c.notInstalled)) << c.label;
+    EXPECT_EQ(failures.count(), c.notInstalled.size()) << c.label;
+    EXPECT_EQ(failures.unreadableArchive(), c.unreadable) << c.label;
+  }
+}
+
 TEST(ArchiveExtract, OpenFailingUsesWhateverCountTheLibraryReports) {
   Extraction x;
   x.library.entries = {"a", "b"};

@@ -21,6 +21,8 @@ struct RecordingLibrary final : wiz::ArchiveLibrary {
   EventLog& log;
   std::vector<std::string> entries;
   std::set<std::string> failing;            // operations whose call cannot be made
+  std::set<std::string> refusedEntries;     // ZIPExtract answers 0 for these
+  std::optional<int32_t> openAnswer;        // ZIPOpen's answer instead of 1
   std::optional<int32_t> countWithoutOpen;  // what ZIPGetFileCount says after a failed ZIPOpen
   // Replaces the default ZIPGetFile answer (entries[index] and its length).
   std::function<std::optional<int32_t>(int32_t, char*)> getFile;
@@ -40,8 +42,8 @@ struct RecordingLibrary final : wiz::ArchiveLibrary {
 
   std::optional<int32_t> Test() override { return Answer("ZIPTest", "ZIPTest", 1); }
   std::optional<int32_t> Open(const std::string& path) override {
-    auto r = Answer("ZIPOpen(" + path + ")", "ZIPOpen", 1);
-    opened = r.has_value();
+    auto r = Answer("ZIPOpen(" + path + ")", "ZIPOpen", openAnswer.value_or(1));
+    opened = r == 1;
     return r;
   }
   std::optional<int32_t> GetFileCount() override {
@@ -61,7 +63,7 @@ struct RecordingLibrary final : wiz::ArchiveLibrary {
     return static_cast<int32_t>(name.size());
   }
   std::optional<int32_t> Extract(const std::string& name, const std::string& out) override {
-    return Answer("ZIPExtract(" + name + " -> " + out + ")", "ZIPExtract", 1);
+    return Answer("ZIPExtract(" + name + " -> " + out + ")", "ZIPExtract", refusedEntries.count(name) ? 0 : 1);
   }
   std::optional<int32_t> Close() override { return Answer("ZIPClose", "ZIPClose", 1); }
   std::optional<int32_t> Create(const std::string& path, int32_t mode) override {

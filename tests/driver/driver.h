@@ -198,6 +198,8 @@ std::optional<std::string> ReadFile(const std::string& path);
 bool CopyFileTo(const std::string& from, const std::string& to);
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
+// Names of a folder's own entries (files and folders), sorted.
+std::vector<std::string> ListFolder(const std::string& folder);
 
 // "Z:\..." for a host path "/...", as Wine shows the host file system.
 std::string FromHostPath(const std::string& hostPath);

@@ -1,4 +1,5 @@
 // Scratch folders, small files and the run logs of the recording stand-ins.
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -112,6 +113,20 @@ bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 bool IsFolder(const std::string& path) {
   const DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string FromHostPath(const std::string& hostPath) {

@@ -1,5 +1,5 @@
-// The destination window: the box `dest`, the confirmation, an unusable
-// folder and "Cancel" on every screen.
+// The destination window: the box `dest`, the confirmation, unusable
+// folders and "Cancel" on every screen.
 #include <gtest/gtest.h>
 
 #include "e2e_steps.h"
@@ -73,30 +73,56 @@ TEST(Destination, NoToTheConfirmationCreatesNothing) {
   EXPECT_FALSE(s->WizardEnded(0));
 }
 
-TEST(Destination, FolderNamesWithInvalidCharactersCannotBeInstalledInto) {
-  Medium medium;
-  auto s = Session::Direct(medium);
-  HWND browse = s->ToDestinationWindow();
-  ASSERT_TRUE(browse);
-  const std::string folder = medium.Scratch("bad|name<>\\");
-  TypeInto(DestBox(browse), folder);
-  ASSERT_TRUE(s->InstallConfirmed(browse));
-  std::optional<drv::MessageBoxInfo> bad = s->Box("Cannot install!");
-  ASSERT_TRUE(bad);
-  EXPECT_EQ(bad->text, kBadFolderText);
-  EXPECT_EQ(bad->buttons, std::vector<std::string>{"OK"});
-  EXPECT_FALSE(bad->hasIcon);
-  ASSERT_TRUE(Answer(*bad, "OK"));
-  ASSERT_TRUE(s->NoWindow("Cannot install!"));
-  EXPECT_EQ(drv::GetText(DestBox(browse)), "C:\\Program Files\\Dravik2\\");
-  EXPECT_FALSE(drv::PathExists(medium.defaultDest()));
+// Each refusal comes before anything is copied, leaves no folder that the
+// attempt made, and offers the replacement folder next.
+TEST(Destination, UnusableFoldersCannotBeInstalledInto) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool inScratch;  // typed is a name in the medium's scratch folder
+    std::string text;
+  } cases[] = {
+      {"invalid characters", "bad|name<>\\", true, kBadFolderText},
+      {"invalid characters below a new folder", "New\\bad|name\\", true, kBadFolderText},
+      {"relative folder", "Dravik2", false, "The installation directory is not a full path!\rIt must start with a drive, such as C:\\."},
+      {"drive-relative folder", "D:x", false, "The installation directory is not a full path!\rIt must start with a drive, such as C:\\."},
+      {"an existing file", "a file.txt", true, "The installation directory is not a folder!\rA file of that name is in the way."},
+      // The host's /sys takes no new file, even from root.
+      {"a folder that cannot be written", drv::FromHostPath("/sys/") + "dravik\\", false,
+       "The installation directory cannot be written to!\rPlease choose another folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Medium medium;
+    ASSERT_TRUE(drv::WriteFile(medium.Scratch("a file.txt"), "a file"));
+    const std::string folder = c.inScratch ? medium.Scratch(c.typed) : c.typed;
+    const std::vector<std::string> scratchBefore = drv::ListFolder(medium.Scratch(""));
+    const std::vector<std::string> mediumBefore = drv::ListFolder(medium.folder());
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    TypeInto(DestBox(browse), folder);
+    ASSERT_TRUE(s->InstallConfirmed(browse));
+    std::optional<drv::MessageBoxInfo> bad = s->Box("Cannot install!");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->text, c.text);
+    EXPECT_EQ(bad->buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(bad->hasIcon);
+    ASSERT_TRUE(Answer(*bad, "OK"));
+    ASSERT_TRUE(s->NoWindow("Cannot install!"));
+    EXPECT_EQ(drv::GetText(DestBox(browse)), "C:\\Program Files\\Dravik2\\");
+    EXPECT_EQ(drv::ListFolder(medium.Scratch("")), scratchBefore) << "a folder was left beside the destination";
+    EXPECT_EQ(drv::ListFolder(medium.folder()), mediumBefore) << "something was written beside the medium";
+    EXPECT_EQ(drv::ReadFile(medium.Scratch("a file.txt")), std::optional<std::string>("a file"));
+    EXPECT_FALSE(drv::PathExists(drv::FromHostPath("/sys/") + "dravik"));
 
-  // The next "Install!" offers the replacement folder.
-  ASSERT_TRUE(drv::PressButton(browse, "Install!"));
-  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
-  ASSERT_TRUE(confirm);
-  EXPECT_EQ(confirm->text, "Is This Information Correct?\rInstallation Directory: C:\\Program Files\\Dravik2\\");
-  ASSERT_TRUE(Answer(*confirm, "No"));
+    // The next "Install!" offers the replacement folder.
+    ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+    std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text, "Is This Information Correct?\rInstallation Directory: C:\\Program Files\\Dravik2\\");
+    ASSERT_TRUE(Answer(*confirm, "No"));
+  }
 }
 
 enum class CancelOn { StartScreen, Licence, DestinationYes, DestinationNo };

@@ -22,15 +22,16 @@ inline std::string EntryPath(const std::string& folder, const std::string& entry
 
 inline HWND DestBox(HWND browse) { return drv::FindChild(browse, "Edit"); }
 
-// Waits for "Setup Complete!!!", presses OK and waits for the wizard's end.
-inline void FinishInstallation(const Session& s) {
+// Waits for the closing message ("Setup Complete!!!" unless told otherwise),
+// presses OK and waits for the wizard's end.
+inline void FinishInstallation(const Session& s, const std::string& closing = "Setup Complete!!!") {
   std::optional<drv::MessageBoxInfo> done = s.Box("SETUP");
-  ASSERT_TRUE(done) << "no completion message";
-  EXPECT_EQ(done->text, "Setup Complete!!!");
+  ASSERT_TRUE(done) << "no closing message";
+  EXPECT_EQ(done->text, closing);
   EXPECT_FALSE(done->hasIcon);
   EXPECT_EQ(done->buttons, std::vector<std::string>{"OK"});
   ASSERT_TRUE(Answer(*done, "OK"));
-  EXPECT_TRUE(s.WizardEnded()) << "the wizard did not end after Setup Complete!!!";
+  EXPECT_TRUE(s.WizardEnded()) << "the wizard did not end after its closing message";
 }
 
 // Every entry of the medium's archive lies in `folder` byte for byte.

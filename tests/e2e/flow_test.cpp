@@ -1,6 +1,6 @@
 // The wizard's decisions called directly: licence text, program folder,
-// gradient, confirmation, shortcut rule, overwrite answers and the copy
-// rules of the system-file step.
+// gradient, confirmation, shortcut rule, overwrite answers, the copy rules
+// of the system-file step, the destination checks and the closing message.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -10,6 +10,7 @@
 #include "driver.h"
 #include "eula.h"
 #include "formkit.h"
+#include "install_failures.h"
 #include "setup.h"
 
 namespace {
@@ -102,6 +103,42 @@ TEST(FlowGradient, BandsRunFromBlueToBlackOverlappingByOneRow) {
 TEST(FlowConfirmation, FolderFollowsTheQuestionAfterACarriageReturn) {
   EXPECT_EQ(wiz::ConfirmationText("C:\\Dravik2\\"),
             "Is This Information Correct?\rInstallation Directory: C:\\Dravik2\\");
+}
+
+TEST(FlowClosingMessage, SaysWhatWasNotInstalled) {
+  std::vector<std::string> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back("f" + std::to_string(i) + ".dll");
+  struct Case {
+    const char* name;
+    std::vector<std::string> notInstalled;
+    const char* unreadableArchive;
+    std::string message;
+  } cases[] = {
+      {"nothing failed", {}, nullptr, "Setup Complete!!!"},
+      {"one file", {"data/maps/start.map"}, nullptr,
+       "Setup Not Complete!!!\r1 file was not installed:\rdata/maps/start.map"},
+      {"two files", {"a.dll", "Dravik.exe"}, nullptr,
+       "Setup Not Complete!!!\r2 files were not installed:\ra.dll\rDravik.exe"},
+      {"archive unreadable", {}, "zip.zip",
+       "Setup Not Complete!!!\rzip.zip could not be read: nothing was unpacked from it."},
+      {"archive unreadable and a shared file", {"VBRun60.exe"}, "zip.zip",
+       "Setup Not Complete!!!\rzip.zip could not be read: nothing was unpacked from it.\r"
+       "1 file was not installed:\rVBRun60.exe"},
+      {"ten named, two more", twelve, nullptr,
+       "Setup Not Complete!!!\r12 files were not installed:\rf1.dll\rf2.dll\rf3.dll\rf4.dll\rf5.dll"
+       "\rf6.dll\rf7.dll\rf8.dll\rf9.dll\rf10.dll\rand 2 more"},
+      {"long name cut, line breaks shown as ?", {std::string(100, 'x'), "a\rb\nc\td"}, nullptr,
+       "Setup Not Complete!!!\r2 files were not installed:\r" + std::string(57, 'x') + "...\ra?b?c?d"},
+      {"name exactly 60 characters kept", {std::string(60, 'y')}, nullptr,
+       "Setup Not Complete!!!\r1 file was not installed:\r" + std::string(60, 'y')},
+  };
+  for (const Case& c : cases) {
+    wiz::InstallFailures failures;
+    for (const std::string& n : c.notInstalled) failures.NotInstalled(n);
+    if (c.unreadableArchive) failures.ArchiveUnreadable(c.unreadableArchive);
+    EXPECT_EQ(failures.Any(), c.message != "Setup Complete!!!") << c.name;
+    EXPECT_EQ(wiz::ClosingMessage(failures), c.message) << c.name;
+  }
 }
 
 TEST(FlowShortcutRule, DefaultFolderInAnyCaseOrUntouchedBox) {
@@ -254,8 +291,40 @@ TEST_F(FlowCopyWithOverwritePrompt, MissingSourceChangesNothing) {
   drv::WriteFile(system + "gone.dll", "old");
   ScriptedQuestion q;
   q.answers = {OverwriteAnswer::Yes};
-  wiz::CopyWithOverwritePrompt("gone.dll", system + "gone.dll", q);
+  EXPECT_FALSE(wiz::CopyWithOverwritePrompt("gone.dll", system + "gone.dll", q));
   EXPECT_EQ(Read(system + "gone.dll"), "old");
+  EXPECT_EQ(drv::ListFolder(system), std::vector<std::string>{"gone.dll"}) << "a temporary was left behind";
+}
+
+TEST_F(FlowCopyWithOverwritePrompt, AnswersWhereTheFileWent) {
+  drv::WriteFile(system + "b.dll", "old");
+  ScriptedQuestion q;
+  q.answers = {OverwriteAnswer::No};
+  EXPECT_TRUE(wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q));
+  EXPECT_TRUE(wiz::CopyWithOverwritePrompt("b.dll", system + "b.dll", q));
+  EXPECT_EQ(Read(dest + "b.dll"), "new b.dll");
+  // "No" with a destination that cannot take the file: installed nowhere.
+  wiz::DestFolder = root / "missing\\";
+  drv::WriteFile(system + "c.dll", "old");
+  q.answers = {OverwriteAnswer::No};
+  EXPECT_FALSE(wiz::CopyWithOverwritePrompt("c.dll", system + "c.dll", q));
+  EXPECT_EQ(Read(system + "c.dll"), "old");
+}
+
+// A file that its owner holds open against reading is still there: the user
+// is asked, and a file that cannot be replaced stays whole.
+TEST_F(FlowCopyWithOverwritePrompt, UnreadableTargetIsAskedAbout) {
+  drv::WriteFile(system + "a.dll", "old locked");
+  drv::OwnedHandle locked(CreateFileA((system + "a.dll").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(locked);
+  ScriptedQuestion q;
+  q.answers = {OverwriteAnswer::Yes};
+  const bool installed = wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q);
+  EXPECT_EQ(q.asked, std::vector<std::string>{wiz::OverwritePromptFor("a.dll")});
+  locked = drv::OwnedHandle();
+  EXPECT_EQ(Read(system + "a.dll"), installed ? "new a.dll" : "old locked");
+  EXPECT_EQ(drv::ListFolder(system), std::vector<std::string>{"a.dll"}) << "a temporary was left behind";
 }
 
 TEST_F(FlowCopyWithOverwritePrompt, RuntimeEntryGoesToTheDestinationInAnyCase) {
@@ -266,12 +335,17 @@ TEST_F(FlowCopyWithOverwritePrompt, RuntimeEntryGoesToTheDestinationInAnyCase) {
     std::vector<std::string> inSystem;
     std::vector<std::string> notInSystem;
     bool runtimeInDest;
+    std::vector<std::string> notInstalled;
   } cases[] = {
-      {"upper case entry", true, {"a.dll", "VBRUN60.EXE", "b.dll"}, {"a.dll", "b.dll"}, {"VBRun60.exe"}, true},
-      {"mixed case entry", true, {"vbRun60.Exe"}, {}, {"VBRun60.exe", "vbRun60.Exe"}, true},
-      {"leading blank is an ordinary name", true, {" VBRun60.exe"}, {" VBRun60.exe"}, {}, false},
-      {"missing runtime ends the step", false, {"a.dll", "VBRun60.exe", "b.dll"}, {"a.dll"}, {"b.dll"}, false},
-      {"empty list copies nothing", true, {}, {}, {"a.dll"}, false},
+      {"upper case entry", true, {"a.dll", "VBRUN60.EXE", "b.dll"}, {"a.dll", "b.dll"}, {"VBRun60.exe"}, true, {}},
+      {"mixed case entry", true, {"vbRun60.Exe"}, {}, {"VBRun60.exe", "vbRun60.Exe"}, true, {}},
+      {"leading blank is an ordinary name", true, {" VBRun60.exe"}, {" VBRun60.exe"}, {}, false, {}},
+      // The runtime and every entry after it are reported, blank lines aside.
+      {"missing runtime ends the step", false, {"a.dll", "VBRun60.exe", "b.dll", "", "c.dll"}, {"a.dll"},
+       {"b.dll", "c.dll"}, false, {"VBRun60.exe", "b.dll", "c.dll"}},
+      {"empty list copies nothing", true, {}, {}, {"a.dll"}, false, {}},
+      {"blank line names no file", true, {"", "a.dll"}, {"a.dll"}, {}, false, {}},
+      {"missing shared file", true, {"gone.dll", "a.dll"}, {"a.dll"}, {"gone.dll"}, false, {"gone.dll"}},
   };
   for (const Case& c : cases) {
     drv::TempFolder folder{"dvsys"};
@@ -284,7 +358,9 @@ TEST_F(FlowCopyWithOverwritePrompt, RuntimeEntryGoesToTheDestinationInAnyCase) {
     drv::WriteFile(source + " VBRun60.exe", "blank runtime");
     wiz::SystemFileLast = static_cast<int>(c.entries.size()) - 1;
     for (size_t k = 0; k < c.entries.size(); ++k) wiz::SystemFileList[k] = c.entries[k];
-    wiz::CopySystemFiles();
+    wiz::InstallFailures failures;
+    wiz::CopySystemFiles(failures);
+    EXPECT_EQ(failures.named(), c.notInstalled) << c.name;
     for (const std::string& n : c.inSystem) EXPECT_TRUE(drv::PathExists(folder / n)) << c.name << " " << n;
     for (const std::string& n : c.notInSystem) EXPECT_FALSE(drv::PathExists(folder / n)) << c.name << " " << n;
     EXPECT_EQ(drv::PathExists(dest + "VBRun60.exe"), c.runtimeInDest) << c.name;
@@ -292,6 +368,66 @@ TEST_F(FlowCopyWithOverwritePrompt, RuntimeEntryGoesToTheDestinationInAnyCase) {
       EXPECT_EQ(Read(dest + "VBRun60.exe"), "runtime") << c.name;
     }
   }
+}
+
+// Names from setup.inf are joined to three folders: only a bare file name may
+// be, anything else is reported and nothing is written for it.
+TEST_F(FlowCopyWithOverwritePrompt, OnlyBareSharedFileNamesAreCopied) {
+  drv::TempFolder folder{"dvsys"};
+  const std::string system = folder / "system\\";
+  drv::MakeFolders(system);
+  wiz::SystemFolder = system;
+  drv::WriteFile(source + "ok.dll", "ok");
+  const std::vector<std::string> refused = {
+      "x\\..\\..\\evil.dll", "..\\evil.dll", "sub/evil.dll", "C:evil.dll", "C:\\evil.dll",
+      "\\\\server\\share\\evil.dll", "..", ".", "NUL", "con.dll", "COM1", "lpt9.txt", "evil?.dll"};
+  std::vector<std::string> entries = refused;
+  entries.push_back("ok.dll");
+  wiz::SystemFileLast = static_cast<int>(entries.size()) - 1;
+  for (size_t k = 0; k < entries.size(); ++k) wiz::SystemFileList[k] = entries[k];
+  wiz::InstallFailures failures;
+  wiz::CopySystemFiles(failures);
+  EXPECT_EQ(drv::ListFolder(system), std::vector<std::string>{"ok.dll"});
+  EXPECT_EQ(failures.count(), refused.size());
+  EXPECT_EQ(failures.named(), std::vector<std::string>(refused.begin(), refused.begin() + 10));
+  EXPECT_EQ(drv::ListFolder(folder.path()), std::vector<std::string>{"system"}) << "written beside the system folder";
+  EXPECT_FALSE(drv::PathExists(root / "evil.dll"));
+  EXPECT_EQ(drv::ListFolder(dest), std::vector<std::string>{});
+}
+
+// --- The destination ----------------------------------------------------------
+
+TEST(FlowDestination, RefusedBeforeAnythingIsCopiedAndLeavesNoFolderItMade) {
+  drv::TempFolder root{"dvdest"};
+  drv::WriteFile(root / "file.txt", "a file");
+  drv::MakeFolders(root / "there\\");
+  // The host's /sys takes no new file, even from root.
+  const std::string unwritable = drv::FromHostPath("/sys/");
+  struct Case {
+    std::string folder;
+    std::optional<std::string> refusal;
+    std::vector<std::string> afterwards;  // the entries of root
+  } cases[] = {
+      {"Dravik2\\", wiz::kNotFullPathMessage, {"file.txt", "there"}},
+      {"D:x\\", wiz::kNotFullPathMessage, {"file.txt", "there"}},
+      {"\\Dravik2\\", wiz::kNotFullPathMessage, {"file.txt", "there"}},
+      {root / "file.txt\\", wiz::kNotAFolderMessage, {"file.txt", "there"}},
+      {root / "file.txt\\sub\\", wiz::kNotAFolderMessage, {"file.txt", "there"}},
+      {root / "made\\bad|name\\", wiz::kBadFolderMessage, {"file.txt", "there"}},
+      {unwritable, wiz::kNotWritableMessage, {"file.txt", "there"}},
+      {unwritable + "dravik\\", wiz::kNotWritableMessage, {"file.txt", "there"}},
+      {root / "there\\", std::nullopt, {"file.txt", "there"}},
+      {root / "new\\deeper\\", std::nullopt, {"file.txt", "new", "there"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wiz::PrepareDestination(c.folder), c.refusal) << c.folder;
+    EXPECT_EQ(drv::ListFolder(root.path()), c.afterwards) << c.folder;
+    if (!c.refusal) {
+      EXPECT_TRUE(drv::IsFolder(c.folder)) << c.folder;
+      EXPECT_EQ(drv::ListFolder(c.folder), std::vector<std::string>{}) << "the probe was left behind";
+    }
+  }
+  EXPECT_FALSE(drv::PathExists(unwritable + "dravik"));
 }
 
 }  // namespace

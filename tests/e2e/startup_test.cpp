@@ -54,16 +54,21 @@ TEST(StartupFailure, MissingLicenceEndsTheWizardAfterSetup) {
   EXPECT_TRUE(s->WizardEnded());
 }
 
-TEST(DamagedMedium, InstallationStillCompletes) {
+// The installation goes on past each failure and says at the end what it
+// could not install.
+TEST(DamagedMedium, InstallationGoesOnAndSaysWhatWasNotInstalled) {
   const std::string before = UniqueSharedName("before.dll");
   const std::string after = UniqueSharedName("after.dll");
   struct Case {
     const char* name;
     bool damagedZip;
     bool withRuntime;
+    std::string closing;
   } cases[] = {
-      {"damaged zip.zip", true, true},
-      {"missing VBRun60.exe", false, false},
+      {"damaged zip.zip", true, true,
+       "Setup Not Complete!!!\rzip.zip could not be read: nothing was unpacked from it."},
+      {"missing VBRun60.exe", false, false,
+       "Setup Not Complete!!!\r2 files were not installed:\rVBRun60.exe\r" + after},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +84,7 @@ TEST(DamagedMedium, InstallationStillCompletes) {
     HWND browse = s->ToDestinationWindow();
     ASSERT_TRUE(browse);
     ASSERT_TRUE(s->InstallConfirmed(browse));
-    FinishInstallation(*s);
+    FinishInstallation(*s, c.closing);
     const std::string dest = medium.defaultDest();
     EXPECT_TRUE(drv::IsFolder(dest));
     EXPECT_EQ(drv::ReadFile(SystemFolder() + before), "before");
@@ -113,7 +118,9 @@ TEST(DamagedMedium, EntryNamesCannotWriteOutsideTheDestination) {
   HWND browse = s->ToDestinationWindow();
   ASSERT_TRUE(browse);
   ASSERT_TRUE(s->InstallConfirmed(browse));
-  FinishInstallation(*s);
+  FinishInstallation(*s,
+                     "Setup Not Complete!!!\r4 files were not installed:\r../escape1.txt\r..\\escape2.txt"
+                     "\rdata/../../escape3.txt\rdata\\..\\..\\escape4.txt");
   const std::string dest = medium.defaultDest();
   EXPECT_EQ(drv::ReadFile(dest + "inside.txt"), "inside");
   EXPECT_EQ(drv::ReadFile(dest + "data\\deeper.txt"), "deeper");

@@ -48,11 +48,16 @@ void ExpectEnding(const Case& c, const Outcome& out, const e2e::Medium& medium) 
       EXPECT_FALSE(drv::PathExists(medium.defaultDest())) << "something was installed";
       break;
     case Ending::kComplete:
-      // Failures after the confirmation are never reported to the user.
+    case Ending::kNotComplete:
       EXPECT_TRUE(out.startScreen && out.licence && out.destination) << "a screen was missing";
-      ASSERT_EQ(out.messages.size(), 2u) << "only the confirmation and the completion";
+      ASSERT_EQ(out.messages.size(), 2u) << "only the confirmation and the closing message";
       EXPECT_EQ(out.messages[0].rfind("Confirmation: Is This Information Correct?", 0), 0u) << out.messages[0];
-      EXPECT_EQ(out.messages[1], "SETUP: Setup Complete!!!");
+      if (c.ending == Ending::kComplete) {
+        EXPECT_EQ(out.messages[1], "SETUP: Setup Complete!!!");
+      } else {
+        // The case's check reads the rest of the message.
+        EXPECT_EQ(out.messages[1].rfind("SETUP: Setup Not Complete!!!\r", 0), 0u) << out.messages[1];
+      }
       break;
   }
 }
@@ -82,6 +87,12 @@ std::string SetupInf(const std::string& title, const std::string& dest, const st
   std::string inf = title + "\r\n" + dest + "\r\n";
   for (const std::string& n : names) inf += n + "\r\n";
   return inf;
+}
+
+std::string NotComplete(const std::vector<std::string>& lines) {
+  std::string text = "SETUP: Setup Not Complete!!!";
+  for (const std::string& line : lines) text += "\r" + line;
+  return text;
 }
 
 void Put(const e2e::Medium& medium, const std::string& name, const std::string& bytes) {

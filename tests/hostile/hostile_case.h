@@ -23,6 +23,7 @@ enum class Ending {
   kUnreadableSetup,  // "Could not open setup.inf!!!", nothing installed
   kLibraryUnusable,  // the archive library message, nothing installed
   kComplete,         // "Setup Complete!!!"
+  kNotComplete,      // "Setup Not Complete!!!" and what was not installed
 };
 
 // What making a medium leaves for the run: the shared-file names that the
@@ -47,6 +48,10 @@ struct Case {
   DWORD limitMs = 120000;
   std::string fileExistsAnswer = "Yes";
 };
+
+// The closing message after failures, as the user reads it: the lines after
+// "Setup Not Complete!!!", each ended by a line break but the last.
+std::string NotComplete(const std::vector<std::string>& lines);
 
 // Test names show the case's name rather than its bytes.
 void PrintTo(const Case& c, std::ostream* os);

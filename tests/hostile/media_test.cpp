@@ -49,6 +49,15 @@ size_t LicenceBoxLength(const std::string& file) {
   return open ? length + 2 : length;
 }
 
+// A name as the closing message lists it: 60 characters at the most, no
+// line breaks or other control characters.
+std::string ShownName(std::string name) {
+  if (name.size() > 60) name = name.substr(0, 57) + "...";
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return name;
+}
+
 bool InDestination(const e2e::Medium& m, const std::string& name) { return drv::PathExists(m.defaultDest() + name); }
 
 // --- setup.inf ----------------------------------------------------------------------
@@ -146,7 +155,7 @@ Case BinaryBytesEverywhere() {
     if (b != '\r') title += static_cast<char>(b);
   std::string oddName = BinaryBytes(300, 3);
   oddName.erase(std::remove(oddName.begin(), oddName.end(), '\r'), oddName.end());
-  return {"binary bytes in every file", Ending::kComplete, {},
+  return {"binary bytes in every file", Ending::kNotComplete, {},
           [=](e2e::Medium& m) {
             Put(m, "setup.inf", SetupInf(title, m.defaultDest(), {oddName, sharedName}));
             Put(m, sharedName, BinaryBytes(4096, 11));
@@ -166,6 +175,9 @@ Case BinaryBytesEverywhere() {
             EXPECT_EQ(drv::ReadFile(e2e::DesktopFolder() + "Dravik2.lnk"), BinaryBytes(2000, 13));
             EXPECT_EQ(drv::ReadFile(e2e::DesktopFolder() + "Ambrel2.lnk"), BinaryBytes(2000, 17));
             EXPECT_EQ(out.fileExistsPrompts, 0);
+            // The name of binary bytes is no bare file name; the archive is no archive.
+            EXPECT_EQ(out.messages.back(), NotComplete({"zip.zip could not be read: nothing was unpacked from it.",
+                                                        "1 file was not installed:", ShownName(oddName)}));
           }};
 }
 
@@ -212,18 +224,33 @@ Case EulaOf1536MBOfZeroBytes() {
 
 // --- zip.zip --------------------------------------------------------------------------------
 
+// Without its directory at the end, nothing of the archive can be listed.
 Case ZipTruncated(const char* name, size_t cut) {
-  return {name, Ending::kComplete, SmallArchive(),
+  return {name, Ending::kNotComplete, SmallArchive(),
           [cut](e2e::Medium& m) { return WithZip(m, Truncated(MakeStoredZip(SmallArchive()), cut)); },
-          // What the library can still read may be unpacked; RunCase makes
-          // sure that nothing damaged is.
-          {}};
+          [](const e2e::Medium& m, const Outcome& out) {
+            EXPECT_EQ(out.messages.back(), NotComplete({"zip.zip could not be read: nothing was unpacked from it."}));
+            EXPECT_EQ(FilesBelow(m.defaultDest()).size(), 0u);
+          }};
+}
+
+Case ZipMissing() {
+  return {"zip.zip missing", Ending::kNotComplete, {},
+          [](e2e::Medium& m) {
+            EXPECT_TRUE(DeleteFileA((m / "zip.zip").c_str()));
+            return Prepared{};
+          },
+          [](const e2e::Medium& m, const Outcome& out) {
+            EXPECT_EQ(out.messages.back(), NotComplete({"zip.zip could not be read: nothing was unpacked from it."}));
+            EXPECT_TRUE(drv::IsFolder(m.defaultDest()));
+          }};
 }
 
 Case ZipWithWrongCrc() {
-  return {"zip.zip with a wrong CRC", Ending::kComplete, SmallArchive(),
+  return {"zip.zip with a wrong CRC", Ending::kNotComplete, SmallArchive(),
           [](e2e::Medium& m) { return WithZip(m, WithWrongCrc(MakeStoredZip(SmallArchive()), 1)); },
-          [](const e2e::Medium& m, const Outcome&) {
+          [](const e2e::Medium& m, const Outcome& out) {
+            EXPECT_EQ(out.messages.back(), NotComplete({"1 file was not installed:", "data/maps/start.map"}));
             EXPECT_TRUE(InDestination(m, "readme.txt"));
             EXPECT_FALSE(InDestination(m, "data\\maps\\start.map")) << "the damaged entry was written";
             EXPECT_TRUE(InDestination(m, "Dravik.exe")) << "entries after the damaged one were skipped";
@@ -244,9 +271,13 @@ std::vector<Entry> LongNameArchive() {
 }
 
 Case ZipWithLongNames() {
-  return {"zip.zip with names of 1,000 characters", Ending::kComplete, LongNameArchive(),
+  return {"zip.zip with names of 1,000 characters", Ending::kNotComplete, LongNameArchive(),
           [](e2e::Medium& m) { return WithZip(m, MakeStoredZip(LongNameArchive()).bytes); },
-          [](const e2e::Medium& m, const Outcome&) {
+          [](const e2e::Medium& m, const Outcome& out) {
+            // Names over 400 characters cannot be read; one of 400 is no file name here.
+            EXPECT_EQ(out.messages.back(),
+                      NotComplete({"3 files were not installed:", "entry 2 of zip.zip", std::string(57, 'y') + "...",
+                                   "entry 4 of zip.zip"}));
             EXPECT_TRUE(InDestination(m, "first.txt"));
             EXPECT_TRUE(InDestination(m, "last.txt")) << "the long names stopped the unpacking";
           }};
@@ -268,9 +299,13 @@ std::vector<Entry> EscapingArchive() {
 }
 
 Case ZipWithEscapingNames() {
-  return {"zip.zip whose names escape the destination", Ending::kComplete, EscapingArchive(),
+  return {"zip.zip whose names escape the destination", Ending::kNotComplete, EscapingArchive(),
           [](e2e::Medium& m) { return WithZip(m, MakeStoredZip(EscapingArchive()).bytes); },
-          [](const e2e::Medium& m, const Outcome&) {
+          [](const e2e::Medium& m, const Outcome& out) {
+            std::vector<std::string> lines{"12 files were not installed:"};
+            lines.insert(lines.end(), EscapingNames().begin(), EscapingNames().begin() + 10);
+            lines.push_back("and 2 more");
+            EXPECT_EQ(out.messages.back(), NotComplete(lines));
             EXPECT_TRUE(InDestination(m, "inside.txt"));
             EXPECT_TRUE(InDestination(m, "also inside.txt"));
             // Where the names point, beyond the places the watch lists.
@@ -295,9 +330,11 @@ std::vector<Entry> DeviceNameArchive() {
 }
 
 Case ZipWithDeviceNames() {
-  return {"zip.zip with device names", Ending::kComplete, DeviceNameArchive(),
+  return {"zip.zip with device names", Ending::kNotComplete, DeviceNameArchive(),
           [](e2e::Medium& m) { return WithZip(m, MakeStoredZip(DeviceNameArchive()).bytes); },
-          [](const e2e::Medium& m, const Outcome&) {
+          [](const e2e::Medium& m, const Outcome& out) {
+            EXPECT_EQ(out.messages.back(), NotComplete({"6 files were not installed:", "NUL", "CON", "COM1", "aux.txt",
+                                                        "data/PRN", "LPT1.dat"}));
             std::vector<std::string> names;
             for (const auto& file : FilesBelow(m.defaultDest())) names.push_back(file.first);
             EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "last.txt"}));
@@ -307,10 +344,10 @@ Case ZipWithDeviceNames() {
 // --- Shared files -----------------------------------------------------------------------
 
 // A shared file that is read-only in the system folder, and one that another
-// program holds open: the prompt shows for the first, not for the second
-// (it cannot even be read), and Yes to the prompt replaces the read-only file
-// only where the platform lets a program write it (Wine run as root does);
-// neither file is ever left damaged.
+// program holds open: the prompt shows for both (a file that cannot be read
+// is still there), Yes to the prompt replaces the read-only file only where
+// the platform lets a program write it (Wine run as root does), and the held
+// file cannot be replaced and is reported; neither is ever left damaged.
 Case SharedFilesReadOnlyOrLocked() {
   static const std::string readOnly = e2e::UniqueSharedName("ro.dll");
   static const std::string locked = e2e::UniqueSharedName("lk.dll");
@@ -326,7 +363,7 @@ Case SharedFilesReadOnlyOrLocked() {
     }
   };
   static std::weak_ptr<Held> current;
-  return {"shared files read-only or locked in the system folder", Ending::kComplete, SmallArchive(),
+  return {"shared files read-only or locked in the system folder", Ending::kNotComplete, SmallArchive(),
           [](e2e::Medium& m) {
             for (const std::string& n : {readOnly, locked, fresh}) Put(m, n, "new " + n);
             Put(m, "setup.inf", SetupInf(kTitle, m.defaultDest(), {readOnly, locked, fresh}));
@@ -350,11 +387,49 @@ Case SharedFilesReadOnlyOrLocked() {
             return Prepared{shared, held};
           },
           [](const e2e::Medium& m, const Outcome& out) {
-            EXPECT_EQ(out.fileExistsPrompts, 1) << "the read-only file asks, the locked one cannot be read";
+            EXPECT_EQ(out.fileExistsPrompts, 2) << "both files are there, readable or not";
             const std::string system = e2e::SystemFolder();
             EXPECT_EQ(drv::ReadFile(system + fresh), "new " + fresh);
             const bool writable = current.lock()->readOnlyWritable;
             EXPECT_EQ(drv::ReadFile(system + readOnly), writable ? "new " + readOnly : "old read-only");
+            EXPECT_EQ(out.messages.back(), writable ? NotComplete({"1 file was not installed:", locked})
+                                                    : NotComplete({"2 files were not installed:", readOnly, locked}));
+            for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
+          }};
+}
+
+// Names that would be joined into paths outside the system folder, device
+// names and a file the medium lacks: each is reported, none is written.
+Case SharedNamesThatCannotBeCopied() {
+  static const std::string up = e2e::UniqueSharedName("up.dll");
+  static const std::string twoUp = e2e::UniqueSharedName("twoup.dll");
+  static const std::string missing = e2e::UniqueSharedName("missing.dll");
+  static const std::string fresh = e2e::UniqueSharedName("ok.dll");
+  static const std::vector<std::string> refused = {"..\\" + up, "x\\..\\..\\" + twoUp, "NUL", "com1.dll"};
+  return {"setup.inf naming shared files that cannot be copied", Ending::kNotComplete, SmallArchive(),
+          [](e2e::Medium& m) {
+            std::vector<std::string> names = refused;
+            names.push_back(missing);
+            names.push_back(fresh);
+            Put(m, "setup.inf", SetupInf(kTitle, m.defaultDest(), names));
+            // Where the climbing names find their sources.
+            for (const std::string& n : {up, twoUp}) EXPECT_TRUE(drv::WriteFile(m.Scratch(n), "escaped " + n));
+            Put(m, "com1.dll", "a device name");
+            Put(m, fresh, "new " + fresh);
+            m.CleanUpSystemFile(fresh);
+            Put(m, "zip.zip", MakeStoredZip(SmallArchive()).bytes);
+            return Prepared{{fresh}, nullptr};
+          },
+          [](const e2e::Medium& m, const Outcome& out) {
+            std::vector<std::string> lines{"5 files were not installed:"};
+            lines.insert(lines.end(), refused.begin(), refused.end());
+            lines.push_back(missing);
+            EXPECT_EQ(out.messages.back(), NotComplete(lines));
+            EXPECT_EQ(drv::ReadFile(e2e::SystemFolder() + fresh), "new " + fresh);
+            for (const std::string& n : {up, twoUp}) {
+              for (const std::string& folder : {std::string("C:\\"), std::string("C:\\windows\\"), m.defaultDest()})
+                EXPECT_FALSE(drv::PathExists(folder + n)) << folder + n;
+            }
             for (const Entry& e : SmallArchive()) EXPECT_TRUE(InDestination(m, e.name)) << e.name;
           }};
 }
@@ -392,12 +467,13 @@ INSTANTIATE_TEST_SUITE_P(Media, HostileMedia,
                          ::testing::Values(SetupInfOf10MB(), SetupInfWithTitleOf10MB(), SetupInfOf1536MBOfZeroBytes(),
                                            SetupInfOf1536MBAfterItsLines(), SetupInfWith52Names(),
                                            SetupInfWithBareLineFeeds(), BinaryBytesEverywhere(), EulaOf50MB(),
-                                           EulaOf1536MBOfZeroBytes(),
+                                           EulaOf1536MBOfZeroBytes(), ZipMissing(),
                                            ZipTruncated("zip.zip truncated at its end", 60),
                                            ZipTruncated("zip.zip truncated in its data", 5000),
                                            ZipWithWrongCrc(), ZipWithLongNames(), ZipWithEscapingNames(),
                                            ZipWithDeviceNames(),
-                                           SharedFilesReadOnlyOrLocked(), LibraryOfBinaryBytes()),
+                                           SharedFilesReadOnlyOrLocked(), SharedNamesThatCannotBeCopied(),
+                                           LibraryOfBinaryBytes()),
                          CaseName);
 
 }  // namespace

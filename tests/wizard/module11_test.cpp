@@ -100,19 +100,21 @@ TEST(Module11Folders, CreateFolderMapsOutcomes) {
 
 TEST(Module11Folders, MakeFolderPathMakesEveryLevel) {
   drv::TempFolder root;
-  wiz::MakeFolderPath(root / "a\\b\\c\\");
+  EXPECT_EQ(wiz::MakeFolderPath(root / "a\\b\\c\\"),
+            (std::vector<std::string>{root / "a\\", root / "a\\b\\", root / "a\\b\\c\\"}));
   EXPECT_TRUE(drv::IsFolder(root / "a\\b\\c"));
 
-  wiz::MakeFolderPath(root / "d/e/f");  // forward slashes separate too, no final one
+  // Forward slashes separate too, no final one.
+  EXPECT_EQ(wiz::MakeFolderPath(root / "d/e/f"), (std::vector<std::string>{root / "d/", root / "d/e/", root / "d/e/f"}));
   EXPECT_TRUE(drv::IsFolder(root / "d\\e\\f"));
 
   ASSERT_TRUE(drv::WriteFile(root / "a\\b\\c\\keep.txt", "kept"));
-  wiz::MakeFolderPath(root / "a\\b\\c\\");  // everything exists: nothing changes
+  EXPECT_EQ(wiz::MakeFolderPath(root / "a\\b\\c\\"), std::vector<std::string>{});  // everything exists
   EXPECT_EQ(std::optional<std::string>("kept"), drv::ReadFile(root / "a\\b\\c\\keep.txt"));
 
-  // Folders up to the first one that cannot be made are made; nothing is
-  // reported.
-  wiz::MakeFolderPath(root / "g\\h\\bad|name\\i\\");
+  // Folders up to the first one that cannot be made are made and answered.
+  EXPECT_EQ(wiz::MakeFolderPath(root / "g\\h\\bad|name\\i\\"),
+            (std::vector<std::string>{root / "g\\", root / "g\\h\\"}));
   EXPECT_TRUE(drv::IsFolder(root / "g\\h"));
   EXPECT_FALSE(drv::PathExists(root / "g\\h\\bad|name"));
 

@@ -2,6 +2,8 @@
 // the splitters and running a program to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "driver.h"
 #include "paths.h"
 
@@ -70,6 +72,107 @@ TEST(PathsFileFound, OnlyReadableFilesAreFound) {
   EXPECT_FALSE(wiz::FileFound(folder / "there.txt"));
   locked = drv::OwnedHandle();
   EXPECT_TRUE(wiz::FileFound(folder / "there.txt")) << "the test leaves no handle open";
+}
+
+TEST(PathsFilePresent, ReadableOrNotButNeverAFolder) {
+  drv::TempFolder folder;
+  ASSERT_TRUE(drv::WriteFile(folder / "there.txt", "x"));
+  ASSERT_TRUE(drv::MakeFolders(folder / "sub"));
+  drv::OwnedHandle locked(CreateFileA((folder / "there.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(locked);
+  EXPECT_TRUE(wiz::FilePresent(folder / "there.txt")) << "a file locked against reading is still there";
+  EXPECT_FALSE(wiz::FilePresent(folder / "sub"));
+  EXPECT_FALSE(wiz::FilePresent(folder / "missing.txt"));
+  EXPECT_FALSE(wiz::FilePresent(""));
+}
+
+TEST(PathsBareFileName, OnlyNamesThatStayInTheirFolder) {
+  struct Case {
+    std::string name;
+    bool bare;
+  };
+  const Case cases[] = {
+      {"a.dll", true},          {"MSVBVM60.DLL", true},     {" VBRun60.exe", true},  {"a b.ocx", true},
+      {"no extension", true},   {"a.dll.", true},           {"..a", true},           {"nullx.dll", true},
+      {"COM10", true},          {"LPT0", true},             {"CONSOLE.DLL", true},   {"x.NUL", true},
+      {"", false},              {".", false},               {"..", false},           {"...", false},
+      {". .", false},           {" ", false},               {"a\\b.dll", false},     {"a/b.dll", false},
+      {"..\\evil.dll", false},  {"x\\..\\..\\evil.dll", false}, {"C:evil.dll", false}, {"C:\\evil.dll", false},
+      {"\\\\server\\share\\x", false}, {"a:b", false},    {"a*.dll", false},       {"a?.dll", false},
+      {"a<b", false},           {"a>b", false},             {"a|b", false},          {"a\"b", false},
+      {"a\tb", false},          {std::string("a\0b", 3), false},
+      {"NUL", false},           {"nul", false},             {"Nul.txt", false},      {"NUL.", false},
+      {"NUL ", false},          {"nul .dll", false},        {"NUL.tar.gz", false},   {"CON", false},
+      {"con.dll", false},       {"AUX", false},             {"prn.txt", false},      {"COM1", false},
+      {"com9.dll", false},      {"LPT1", false},            {"lpt9.x", false},       {"CONIN$", false},
+      {"conout$.txt", false},   {"COM1...", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wiz::IsBareFileName(c.name), c.bare) << '"' << c.name << '"';
+}
+
+TEST(PathsFullPath, DriveWithRootOrNetworkShare) {
+  struct Case {
+    std::string path;
+    bool full;
+  };
+  const Case cases[] = {
+      {"C:\\Dravik2\\", true}, {"c:/games/", true},   {"Z:\\", true},        {"\\\\server\\share\\x\\", true},
+      {"Dravik2\\", false},     {"D:x\\", false},      {"D:", false},          {"\\Dravik2\\", false},
+      {"/games/", false},       {"\\\\\\x", false},     {"1:\\x", false},       {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wiz::IsFullPath(c.path), c.full) << '"' << c.path << '"';
+}
+
+// Gives `good` bytes in small pieces, then fails the read.
+struct FailingSource : wiz::ByteSource {
+  std::string good;
+  size_t at = 0;
+  bool Read(char* buffer, unsigned long size, unsigned long* got) override {
+    const size_t n = std::min<size_t>({size, 7, good.size() - at});
+    std::copy_n(good.data() + at, n, buffer);
+    at += n;
+    *got = static_cast<unsigned long>(n);
+    return n > 0;  // the medium fails where the good bytes end
+  }
+};
+
+TEST(PathsCopyFileWhole, OldFileStaysWholeWhenTheSourceFailsPartWay) {
+  drv::TempFolder folder;
+  const std::string target = folder / "shared.dll";
+  const std::string old(100000, 'o');
+  ASSERT_TRUE(drv::WriteFile(target, old));
+  FailingSource source;
+  source.good = std::string(5000, 'n');
+  EXPECT_FALSE(wiz::CopyFileWhole(source, target));
+  EXPECT_GT(source.at, 0u) << "the source was never read";
+  EXPECT_TRUE(drv::ReadFile(target) == old) << "the old file was damaged";
+  EXPECT_EQ(drv::ListFolder(folder.path()), std::vector<std::string>{"shared.dll"}) << "a temporary was left";
+
+  // A new file that fails is not made at all.
+  FailingSource again;
+  again.good = "partial";
+  EXPECT_FALSE(wiz::CopyFileWhole(again, folder / "new.dll"));
+  EXPECT_EQ(drv::ListFolder(folder.path()), std::vector<std::string>{"shared.dll"});
+}
+
+TEST(PathsCopyFileWhole, ReplacesOrMakesTheTarget) {
+  drv::TempFolder folder;
+  const std::string data = std::string(200000, 'd') + std::string("\0\r\n\xff", 4);
+  ASSERT_TRUE(drv::WriteFile(folder / "source.bin", data));
+  ASSERT_TRUE(drv::WriteFile(folder / "old.bin", "old"));
+  EXPECT_TRUE(wiz::CopyFileWhole(folder / "source.bin", folder / "old.bin"));
+  EXPECT_TRUE(wiz::CopyFileWhole(folder / "source.bin", folder / "new.bin"));
+  ASSERT_TRUE(drv::WriteFile(folder / "empty.src", ""));
+  EXPECT_TRUE(wiz::CopyFileWhole(folder / "empty.src", folder / "empty.bin"));
+  EXPECT_EQ(drv::ReadFile(folder / "empty.bin"), std::optional<std::string>(""));
+  EXPECT_TRUE(drv::ReadFile(folder / "old.bin") == data);
+  EXPECT_TRUE(drv::ReadFile(folder / "new.bin") == data);
+  EXPECT_FALSE(wiz::CopyFileWhole(folder / "missing.bin", folder / "old.bin"));
+  EXPECT_FALSE(wiz::CopyFileWhole(folder / "source.bin", folder / "no folder\\x.bin"));
+  EXPECT_TRUE(drv::ReadFile(folder / "old.bin") == data);
+  EXPECT_EQ(drv::ListFolder(folder.path()),
+            (std::vector<std::string>{"empty.bin", "empty.src", "new.bin", "old.bin", "source.bin"}));
 }
 
 TEST(PathsSplit, FolderFileNameAndExtension) {

@@ -1,10 +1,13 @@
 #include "setupform.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "MODULE11.h"
 #include "MODULE11_install.h"
 #include "formkit.h"
+#include "install_failures.h"
 #include "paths.h"
 
 namespace wiz::setupform {
@@ -104,7 +107,8 @@ struct InstallRunning {
 };
 
 // The installation driver. Returns to the window after an empty box, No to
-// the confirmation or a folder that cannot be made; otherwise ends the wizard.
+// the confirmation or a destination that cannot take the installation;
+// otherwise ends the wizard, saying what it could not install.
 void OnInstallClick(State& s) {
   InstallRunning running(s);
   SystemFolder = GetSystemFolder();
@@ -117,16 +121,16 @@ void OnInstallClick(State& s) {
   SystemFolder = EnsureTrailingBackslash(SystemFolder);
   DestFolder = EnsureTrailingBackslash(DestFolder);
   if (MsgBox(ConfirmationText(DestFolder), MB_YESNO, kConfirmCaption) != IDYES) return;
-  MakeFolderPath(DestFolder);
-  if (CreateFolder(DestFolder) == kPathNotFound) {
-    MsgBox(kBadFolderMessage, MB_OK, kBadFolderCaption);
+  if (const std::optional<std::string> refusal = PrepareDestination(DestFolder)) {
+    MsgBox(*refusal, MB_OK, kBadFolderCaption);
     SetDest(s, kBadFolderReplacement);
     return;
   }
-  CopySystemFiles();
-  UnpackProduct();
+  InstallFailures failures;
+  CopySystemFiles(failures);
+  UnpackProduct(failures);
   if (ShortcutsWanted(DefaultDestFolder, DestFolder, DestEdited)) PlaceShortcuts();
-  MsgBox(kCompleteMessage, MB_OK);
+  MsgBox(ClosingMessage(failures), MB_OK);
   EndAtOnce();
 }
 

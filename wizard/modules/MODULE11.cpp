@@ -142,13 +142,18 @@ std::string EnsureTrailingBackslash(const std::string& text) {
   return text.back() == '\\' ? text : text + "\\";
 }
 
-void MakeFolderPath(const std::string& path) {
+std::vector<std::string> MakeFolderPath(const std::string& path) {
   // Every prefix that ends with a separator, then the whole path; a prefix
   // that exists already or cannot be made is simply passed over.
+  std::vector<std::string> made;
+  const auto make = [&made](const std::string& folder) {
+    if (CreateFolder(folder) == 0) made.push_back(folder);
+  };
   for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '\\' || path[i] == '/') CreateFolder(path.substr(0, i + 1));
+    if (path[i] == '\\' || path[i] == '/') make(path.substr(0, i + 1));
   }
-  CreateFolder(path);
+  make(path);
+  return made;
 }
 
 std::string RemoveCharacter(const std::string& text, const std::string& character) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "setupinf_text.h"
 
@@ -58,7 +59,9 @@ void ReadSetupInformation();
 // --- Paths and folders -----------------------------------------------------
 int FileExists(const std::string& path);                  // 1 or 0
 std::string EnsureTrailingBackslash(const std::string& text);  // throws std::invalid_argument on ""
-void MakeFolderPath(const std::string& path);
+// Creates every folder along the path; failures are passed over. Answers the
+// folders it made, in the order made (none existed before).
+std::vector<std::string> MakeFolderPath(const std::string& path);
 std::string RemoveCharacter(const std::string& text, const std::string& character);
 std::string StripSpacesAndBackslash(const std::string& text);  // throws std::invalid_argument
 // Creates one folder and maps the outcome: 0 success, 75 path/file access
@@ -71,9 +74,11 @@ int CreateFolder(const std::string& path);
 void CheckArchiveLibrary();
 
 // --- Installation steps ----------------------------------------------------
-void CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath);
-void CopySystemFiles();
-void UnpackProduct();
+// Each step records in `failures` what it could not install and goes on.
+class InstallFailures;
+bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath);
+void CopySystemFiles(InstallFailures& failures);
+void UnpackProduct(InstallFailures& failures);
 void PlaceShortcuts();
 
 }  // namespace wiz

@@ -4,10 +4,14 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "MODULE11.h"
 #include "dvzip.h"
 #include "fileexists.h"
 #include "formkit.h"
+#include "install_failures.h"
+#include "paths.h"
 #include "setup.h"
 #include "setupform.h"
 
@@ -17,10 +21,38 @@ namespace {
 const char kRuntimeEntry[] = "VBRUN60.EXE";
 const char kRuntimeFile[] = "VBRun60.exe";
 
-bool CopyReplacing(const std::string& from, const std::string& to) {
-  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+// Folders made by one attempt, removed again unless the attempt keeps them;
+// last made first, and only while empty.
+struct MadeFolders {
+  std::vector<std::string> folders;
+  bool keep = false;
+  ~MadeFolders() {
+    if (keep) return;
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryA(it->c_str());
+  }
+};
+
+// True when the path or one of the folders along it is a file.
+bool FileAlongPath(const std::string& path) {
+  for (size_t i = 1; i < path.size(); ++i) {
+    if ((path[i] == '\\' || path[i] == '/') && FilePresent(path.substr(0, i))) return true;
+  }
+  return FilePresent(path);
 }
 }  // namespace
+
+std::optional<std::string> PrepareDestination(const std::string& destFolder) {
+  // A relative folder would land beside the medium, wherever that is.
+  if (!IsFullPath(destFolder)) return kNotFullPathMessage;
+  if (FileAlongPath(destFolder)) return kNotAFolderMessage;
+  MadeFolders made{MakeFolderPath(destFolder)};
+  const int outcome = CreateFolder(destFolder);
+  if (outcome == 0) made.folders.push_back(destFolder);
+  if (outcome == kPathNotFound) return kBadFolderMessage;
+  if (!FolderWritable(destFolder)) return kNotWritableMessage;
+  made.keep = true;
+  return std::nullopt;
+}
 
 std::string ConfirmationText(const std::string& destFolder) {
   return "Is This Information Correct?\rInstallation Directory: " + destFolder;
@@ -55,51 +87,56 @@ void ApplyOverwriteAnswer(OverwriteAnswer answer) {
   }
 }
 
-void CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
+bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
                              OverwriteQuestion& question) {
   const std::string source = SourceFolder + fileName;
   const std::string instead = DestFolder + fileName;
-  if (FileExists(targetPath) == 0 || OverwriteAll == 1) {
-    CopyReplacing(source, targetPath);
-    return;
-  }
-  if (SkipAll == 1) {
-    CopyReplacing(source, instead);
-    return;
-  }
+  // A file that cannot be read is still someone's file: it is asked about.
+  if (!FilePresent(targetPath) || OverwriteAll == 1) return CopyFileWhole(source, targetPath);
+  if (SkipAll == 1) return CopyFileWhole(source, instead);
   OverwriteThis = 0;
   OverwriteAll = 0;
   OverwritePromptText = OverwritePromptFor(fileName);
   ApplyOverwriteAnswer(question.Ask(OverwritePromptText));
-  CopyReplacing(source, OverwriteThis == 1 || OverwriteAll == 1 ? targetPath : instead);
+  return CopyFileWhole(source, OverwriteThis == 1 || OverwriteAll == 1 ? targetPath : instead);
 }
 
-void CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath) {
+bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath) {
   fileexists::WindowQuestion window;
-  CopyWithOverwritePrompt(fileName, targetPath, window);
+  return CopyWithOverwritePrompt(fileName, targetPath, window);
 }
 
-void CopySystemFiles() {
+void CopySystemFiles(InstallFailures& failures) {
   for (int k = 0; k <= SystemFileLast; ++k) {
     const std::string& entry = SystemFileList[static_cast<size_t>(k)];
-    if (UpperCase(entry) != kRuntimeEntry) {
-      CopyWithOverwritePrompt(entry, SystemFolder + entry);
-    } else if (!CopyReplacing(SourceFolder + kRuntimeFile, DestFolder + kRuntimeFile)) {
-      return;  // a failed runtime copy ends this step
+    if (entry.empty()) continue;  // a blank line names no file
+    if (!IsBareFileName(entry)) {
+      failures.NotInstalled(entry);  // it would land outside the folders it is meant for
+    } else if (UpperCase(entry) != kRuntimeEntry) {
+      if (!CopyWithOverwritePrompt(entry, SystemFolder + entry)) failures.NotInstalled(entry);
+    } else if (!CopyFileWhole(SourceFolder + kRuntimeFile, DestFolder + kRuntimeFile)) {
+      // A failed runtime copy ends this step: it and every later entry stay out.
+      failures.NotInstalled(kRuntimeFile);
+      for (++k; k <= SystemFileLast; ++k) {
+        const std::string& later = SystemFileList[static_cast<size_t>(k)];
+        if (!later.empty()) failures.NotInstalled(later);
+      }
+      return;
     }
   }
 }
 
-void UnpackProduct() {
-  ExtractArchive("zip.zip", DestFolder);
+void UnpackProduct(InstallFailures& failures) {
+  ExtractArchive("zip.zip", DestFolder, failures);
   // The destination window ends on top, the maximised start screen behind it.
   form::BringToFront(setup::Window());
   form::BringToFront(setupform::Window());
 }
 
 void PlaceShortcuts() {
-  CopyReplacing("Dravik.lnk", "c:\\windows\\desktop\\Dravik2.lnk");
-  CopyReplacing("Ambrel2.lnk", "c:\\windows\\desktop\\Ambrel2.lnk");
+  // Not counted when they fail: most systems have no such desktop folder.
+  CopyFileWhole("Dravik.lnk", "c:\\windows\\desktop\\Dravik2.lnk");
+  CopyFileWhole("Ambrel2.lnk", "c:\\windows\\desktop\\Ambrel2.lnk");
 }
 
 }  // namespace wiz

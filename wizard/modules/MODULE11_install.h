@@ -1,6 +1,7 @@
 // The installation steps behind "Install!" and the overwrite question they ask.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace wiz {
@@ -12,11 +13,23 @@ inline constexpr char kBadFolderMessage[] =
     "The installation directory structure is not correct!\rIt probably contains invalid characters.";
 inline constexpr char kBadFolderCaption[] = "Cannot install!";
 inline constexpr char kBadFolderReplacement[] = "C:\\Program Files\\Dravik2\\";
+inline constexpr char kNotFullPathMessage[] =
+    "The installation directory is not a full path!\rIt must start with a drive, such as C:\\.";
+inline constexpr char kNotAFolderMessage[] =
+    "The installation directory is not a folder!\rA file of that name is in the way.";
+inline constexpr char kNotWritableMessage[] =
+    "The installation directory cannot be written to!\rPlease choose another folder.";
 inline constexpr char kCompleteMessage[] = "Setup Complete!!!";
+inline constexpr char kIncompleteMessage[] = "Setup Not Complete!!!";
 inline constexpr int kPathNotFound = 76;
 
 // "Is This Information Correct?", a carriage return, "Installation Directory: " and the folder.
 std::string ConfirmationText(const std::string& destFolder);
+
+// Makes the destination folder and checks, before anything is copied, that
+// it can take the installation. Answers the "Cannot install!" text when it
+// cannot, after removing every folder this attempt made.
+std::optional<std::string> PrepareDestination(const std::string& destFolder);
 
 // Upper case as the system's ANSI code page has it.
 std::string UpperCase(const std::string& text);
@@ -43,9 +56,10 @@ std::string OverwritePromptFor(const std::string& fileName);
 // closed from its title bar sets nothing.
 void ApplyOverwriteAnswer(OverwriteAnswer answer);
 
-// Copies SourceFolder + fileName to targetPath, asking `question` when the
-// target exists; a file that may not overwrite goes to DestFolder instead.
-void CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
+// Copies SourceFolder + fileName to targetPath, asking `question` when a
+// file is there (readable or not); a file that may not overwrite goes to
+// DestFolder instead. True when the file was put in one place or the other.
+bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
                              OverwriteQuestion& question);
 
 }  // namespace wiz

@@ -227,22 +227,34 @@ std::string GetArchiveEntryName(ArchiveLibrary& library, int32_t index) {
 std::string GetArchiveEntryName(int32_t index) { return GetArchiveEntryName(DvzipLibrary(), index); }
 
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
-                    const std::string& destFolder) {
-  library.Open(archivePath);
-  const int count = library.GetFileCount().value_or(0);
+                    const std::string& destFolder, InstallFailures& failures) {
+  // The library answers 1 for done; anything else, or no answer, failed.
+  const bool opened = library.Open(archivePath) == 1;
+  const std::optional<int32_t> listed = library.GetFileCount();
+  if (!opened || !listed) failures.ArchiveUnreadable(archivePath);
+  const int count = listed.value_or(0);
   progress.Show();
   for (int i = 0; i < count; ++i) {
     const int percentage = ProgressPercent(i + 1, count);
     const std::string name = GetArchiveEntryName(library, i);
     progress.SetStatus(percentage, "Extracting " + name);
-    if (IsSafeEntryName(name)) library.Extract(name, destFolder + name);
+    // An entry whose name cannot be read names no file, whatever the library says.
+    const bool unpacked = IsSafeEntryName(name) && library.Extract(name, destFolder + name) == 1;
+    if (unpacked && !name.empty()) continue;
+    failures.NotInstalled(name.empty() ? "entry " + std::to_string(i + 1) + " of " + archivePath : name);
   }
   library.Close();
   progress.Unload();
 }
 
-void ExtractArchive(const std::string& archivePath, const std::string& destFolder) {
-  ExtractArchive(DvzipLibrary(), StatusWindow(), archivePath, destFolder);
+void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
+                    const std::string& destFolder) {
+  InstallFailures unreported;
+  ExtractArchive(library, progress, archivePath, destFolder, unreported);
+}
+
+void ExtractArchive(const std::string& archivePath, const std::string& destFolder, InstallFailures& failures) {
+  ExtractArchive(DvzipLibrary(), StatusWindow(), archivePath, destFolder, failures);
 }
 
 bool IsFolder(const std::string& name) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "install_failures.h"
+
 namespace wiz {
 
 // The library's nine operations as the module calls them. A call that cannot
@@ -102,10 +104,13 @@ std::string GetArchiveEntryName(int32_t index);
 
 // Unpacks every entry of the archive into destFolder (ending in a backslash)
 // under a progress display. Entries whose names would leave destFolder are
-// shown but not unpacked. Failing steps are skipped.
+// shown but not unpacked. Failing steps are skipped; an archive that cannot
+// be opened or listed, and every entry not unpacked, go into `failures`.
+void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
+                    const std::string& destFolder, InstallFailures& failures);
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress,
                     const std::string& archivePath, const std::string& destFolder);
-void ExtractArchive(const std::string& archivePath, const std::string& destFolder);
+void ExtractArchive(const std::string& archivePath, const std::string& destFolder, InstallFailures& failures);
 
 // Packs the current folder (and its subfolders when `recurse`) into a new
 // archive; entries are named with their folder path below the current folder.

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string_view>
 
 namespace wiz {
@@ -38,6 +39,72 @@ struct OwnedHandle {
   }
 };
 
+// Windows opens these as devices in any folder, whatever extension follows.
+bool IsDeviceName(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const char* device : {"NUL", "CON", "AUX", "PRN", "CONIN$", "CONOUT$"})
+    if (base == device) return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(const std::string& path)
+      : file_{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr)} {}
+  bool opened() const { return file_.h != INVALID_HANDLE_VALUE; }
+  bool Read(char* buffer, unsigned long size, unsigned long* got) override {
+    DWORD n = 0;
+    const bool ok = ReadFile(file_.h, buffer, size, &n, nullptr) != 0;
+    *got = n;
+    return ok;
+  }
+
+ private:
+  OwnedHandle file_;
+};
+
+// A new file of a name nobody uses, open for writing, deleted at the end
+// unless it was moved into place.
+struct Temporary {
+  std::string path;
+  OwnedHandle file{INVALID_HANDLE_VALUE};
+  bool placed = false;
+
+  // GetTempFileName is not used: Wine's answers success even when it could
+  // not make the file.
+  explicit Temporary(std::string folder) {
+    if (!folder.empty() && !IsSeparator(folder.back())) folder += '\\';
+    const std::string stem = folder + "~dv" + std::to_string(GetCurrentProcessId()) + "_";
+    for (unsigned n = 0; n < 1000; ++n) {
+      const std::string name = stem + std::to_string(n) + ".tmp";
+      file.h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file.h != INVALID_HANDLE_VALUE) {
+        path = name;
+        return;
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return;
+    }
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  bool made() const { return !path.empty(); }
+  bool Close() {
+    const HANDLE h = file.h;
+    file.h = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;  // a delayed write error shows here
+  }
+  ~Temporary() {
+    if (file.h != INVALID_HANDLE_VALUE) Close();
+    if (made() && !placed) DeleteFileA(path.c_str());
+  }
+};
+
 }  // namespace
 
 std::string GetSystemFolder() {
@@ -64,6 +131,55 @@ bool FileFound(const std::string& path) {
   const HANDLE h = file.h;
   file.h = nullptr;
   return CloseHandle(h) != 0;
+}
+
+bool FilePresent(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsBareFileName(const std::string& name) {
+  // Only dots and blanks would name the folder itself or its parent.
+  if (name.find_first_not_of(". ") == std::string::npos) return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/\\|?*", c)) return false;
+  }
+  return !IsDeviceName(name);
+}
+
+bool IsFullPath(const std::string& path) {
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && IsSeparator(path[2]);
+  const bool network = path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+  return drive || network;
+}
+
+bool FolderWritable(const std::string& folder) {
+  Temporary probe(folder);
+  return probe.made() && probe.Close();
+}
+
+bool CopyFileWhole(ByteSource& source, const std::string& target) {
+  const std::string folder = GetPathFolder(target);
+  Temporary temporary(folder.empty() ? "." : folder);
+  if (!temporary.made()) return false;
+  std::string buffer(64 << 10, '\0');
+  for (;;) {
+    unsigned long got = 0;
+    if (!source.Read(buffer.data(), static_cast<unsigned long>(buffer.size()), &got)) return false;
+    if (got == 0) break;
+    DWORD written = 0;
+    if (!WriteFile(temporary.file.h, buffer.data(), got, &written, nullptr) || written != got) return false;
+  }
+  if (!temporary.Close()) return false;
+  // A rename within one folder: the target is either the old file or the new one.
+  temporary.placed = MoveFileExA(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return temporary.placed;
+}
+
+bool CopyFileWhole(const std::string& sourcePath, const std::string& target) {
+  FileSource source(sourcePath);
+  return source.opened() && CopyFileWhole(source, target);
 }
 
 std::string GetPathFolder(const std::string& path) {

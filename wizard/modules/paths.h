@@ -14,6 +14,34 @@ std::string GetShortPath(const std::string& path);  // "" when the platform cann
 
 // True when the path opens for reading (a folder does not).
 bool FileFound(const std::string& path);
+// True when a file (not a folder) of that name is there, readable or not.
+bool FilePresent(const std::string& path);
+
+// True for a name that stays inside whatever folder it is joined to: no
+// separator, drive or ":", not "." or "..", no character file names cannot
+// hold, and no device name (NUL, CON, COM1, ... with or without an
+// extension, in any case, with trailing dots or blanks).
+bool IsBareFileName(const std::string& name);
+// True for "X:\..." and "\\server\share\...": paths that do not depend on
+// the current folder or the current drive.
+bool IsFullPath(const std::string& path);
+
+// True when a new file can be made (and is then removed again) in the folder.
+bool FolderWritable(const std::string& folder);
+
+// Where CopyFileWhole reads from; tests can fail part way.
+struct ByteSource {
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `buffer`; *got 0 at the end. False on a read error.
+  virtual bool Read(char* buffer, unsigned long size, unsigned long* got) = 0;
+};
+
+// Writes the source into a temporary file beside `target` and puts it in the
+// target's place only once whole, so that a failure at any point leaves the
+// old target as it was and no temporary behind. True when the target was
+// replaced (or made).
+bool CopyFileWhole(ByteSource& source, const std::string& target);
+bool CopyFileWhole(const std::string& sourcePath, const std::string& target);
 
 // Splitters; "\" and "/" both separate, and a path without a separator has
 // neither a folder nor a file-name part.

@@ -1,0 +1,45 @@
+// The failure record of one installation and its closing message.
+#include "install_failures.h"
+
+#include "MODULE11_install.h"
+
+namespace wiz {
+namespace {
+
+// A message box grows with its longest line; names of any length and bytes
+// must not make it unreadable.
+constexpr size_t kShownNameChars = 60;
+
+std::string ShownName(const std::string& name) {
+  std::string shown = name.size() > kShownNameChars ? name.substr(0, kShownNameChars - 3) + "..." : name;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a line break or tab inside a name
+  return shown;
+}
+
+}  // namespace
+
+void InstallFailures::NotInstalled(const std::string& name) {
+  ++count_;
+  if (named_.size() < kNamed) named_.push_back(name);
+}
+
+void InstallFailures::ArchiveUnreadable(const std::string& archiveName) { unreadableArchive_ = archiveName; }
+
+std::string ClosingMessage(const InstallFailures& failures) {
+  if (!failures.Any()) return kCompleteMessage;
+  std::string text = kIncompleteMessage;
+  if (!failures.unreadableArchive().empty()) {
+    text += "\r" + failures.unreadableArchive() + " could not be read: nothing was unpacked from it.";
+  }
+  if (failures.count() == 0) return text;
+  text += failures.count() == 1 ? "\r1 file was not installed:"
+                                : "\r" + std::to_string(failures.count()) + " files were not installed:";
+  for (const std::string& name : failures.named()) text += "\r" + ShownName(name);
+  if (failures.count() > failures.named().size()) {
+    text += "\rand " + std::to_string(failures.count() - failures.named().size()) + " more";
+  }
+  return text;
+}
+
+}  // namespace wiz

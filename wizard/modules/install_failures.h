@@ -1,0 +1,36 @@
+// What an installation could not put in place, and the message that ends it.
+// The record costs nothing while everything succeeds: only a failure adds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace wiz {
+
+class InstallFailures {
+ public:
+  // How many names the closing message lists before "and N more".
+  static constexpr size_t kNamed = 10;
+
+  // A file that was not installed (failed, refused or cut short).
+  void NotInstalled(const std::string& name);
+  // The archive could not be opened or listed: none of its files was installed.
+  void ArchiveUnreadable(const std::string& archiveName);
+
+  bool Any() const { return count_ > 0 || !unreadableArchive_.empty(); }
+  size_t count() const { return count_; }
+  const std::vector<std::string>& named() const { return named_; }  // the first kNamed, in order
+  const std::string& unreadableArchive() const { return unreadableArchive_; }
+
+ private:
+  size_t count_ = 0;
+  std::vector<std::string> named_;
+  std::string unreadableArchive_;
+};
+
+// "Setup Complete!!!" when nothing failed; otherwise "Setup Not Complete!!!"
+// with what was not installed, one item a line.
+std::string ClosingMessage(const InstallFailures& failures);
+
+}  // namespace wiz
