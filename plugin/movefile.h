@@ -11,12 +11,19 @@ namespace dv {
 // Reads the file line by line through a 100-byte buffer (a line longer than
 // 99 characters counts as several) and stores in values[i] the integer value
 // of line wanted[i], counted from 1. A line the file does not reach, and every
-// line of a file that cannot be opened, gives 0.
+// line of a file that cannot be opened, gives 0. A name that leaves the folder
+// or names a device, and anything but a regular file on disk (a pipe, a
+// folder), counts as a file that cannot be opened.
 void ReadSpecialMoveLines(std::string_view fileName, std::span<const int32_t> wanted,
                           std::span<int32_t> values);
 
 // A name that would leave the special-move folder: absolute, with a drive,
 // or with a ".." part.
 bool LeavesMoveFolder(std::string_view fileName);
+
+// A name with a part that Windows opens as a device wherever it stands: CON,
+// PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, in any case, with any
+// extension and with blanks before it ("com1 .spc", "Nul.txt").
+bool NamesDevice(std::string_view fileName);
 
 }  // namespace dv

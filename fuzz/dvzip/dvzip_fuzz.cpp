@@ -1,7 +1,10 @@
 // libFuzzer target over the archive reader as the wizard drives it: open the
 // input as an archive, list every entry through the 400-byte name buffer and
 // extract each one into a scratch folder under its own name. Besides the
-// sanitizers' findings, anything written outside that folder is a crash.
+// sanitizers' findings, anything written outside that folder is a crash, and
+// so is an entry that unpacks although its local record overlaps another's
+// (counted here the simple quadratic way) or its local name differs, and a
+// read that hands over more than the declared size or deflate's 1032:1.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dvzip.h"
+#include "zip_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +53,40 @@ bool WriteInput(const fs::path& path, const uint8_t* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// The least extent of an entry's local record: header, name and data.
+bool Overlaps(const dvzip::Entry& a, const dvzip::Entry& b) {
+  const uint64_t a_end = a.local_offset + 30 + a.name_length + a.compressed_size;
+  const uint64_t b_end = b.local_offset + 30 + b.name_length + b.compressed_size;
+  return a.local_offset < b_end && b.local_offset < a_end;
+}
+
+bool OverlapsAnother(const dvzip::Archive& archive, const dvzip::Entry& entry) {
+  for (const dvzip::Entry& other : archive.entries) {
+    if (&other != &entry && Overlaps(entry, other)) return true;
+  }
+  return false;
+}
+
+bool LocalNameMatches(const uint8_t* data, size_t size, const dvzip::Archive& archive, const dvzip::Entry& entry) {
+  const uint64_t at = entry.local_offset;
+  if (at + 30 > size) return false;
+  const uint16_t length = Get16(data + at + 26);
+  if (length != entry.name_length || at + 30 + length > size) return false;
+  return std::string_view(reinterpret_cast<const char*>(data + at + 30), length) == dvzip::EntryName(archive, entry);
+}
+
+// What an entry may yield at most, whatever its header claims.
+uint64_t Bound(const dvzip::Entry& entry) {
+  return entry.method == 0 ? entry.compressed_size : entry.compressed_size * dvzip::kMaxDeflateRatio;
+}
+
+// A refused entry must never have got through.
+void CheckAllowed(const uint8_t* data, size_t size, const dvzip::Archive& archive, const dvzip::Entry& entry) {
+  if (OverlapsAnother(archive, entry) || !LocalNameMatches(data, size, archive, entry)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,16 +95,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteInput(input, data, size)) std::abort();
   fs::create_directories(out);
 
+  // The reader's own view of the same file, for checking what got through.
+  dvzip::Archive oracle;
+  const bool readable = dvzip::OpenArchive(input.string(), oracle);
   if (ZIPOpen(input.c_str()) == 1) {
+    if (!readable) std::abort();
     const int32_t count = ZIPGetFileCount();
     std::vector<char> name(kDvzipNameBuffer + 1, '\0');  // the extra byte keeps it a C string
     for (int32_t i = 0; i < count; ++i) {
       int32_t n = ZIPGetFile(i, name.data());
       if (n < 0 || n > kDvzipNameBuffer) continue;
       name[n] = '\0';
-      ZIPExtract(name.data(), (out.string() + "/" + name.data()).c_str());
+      if (ZIPExtract(name.data(), (out.string() + "/" + name.data()).c_str()) == 1) {
+        const dvzip::Entry* entry = dvzip::FindEntry(oracle, name.data());  // the name as ZIPExtract read it
+        if (!entry) std::abort();
+        if (!entry->is_folder) CheckAllowed(data, size, oracle, *entry);
+      }
     }
     ZIPClose();
+  }
+  for (const dvzip::Entry& entry : oracle.entries) {
+    uint64_t delivered = 0;
+    const bool whole = dvzip::ReadEntry(oracle, entry, [&](const unsigned char*, size_t n) {
+      delivered += n;
+      if (delivered > entry.size || delivered > Bound(entry)) std::abort();  // a write past the bound
+      return true;
+    });
+    if (whole) CheckAllowed(data, size, oracle, entry);
   }
 
   // Only the input and the scratch folder may exist beside each other.

@@ -29,7 +29,8 @@ extern "C" {
 
 // 1 when the library (and its zlib) is usable.
 int32_t DVZIP_CALL ZIPTest();
-// Opens an archive for reading; a failure leaves no archive open.
+// Opens an archive for reading; a failure leaves no archive open. Hostile
+// entries do not fail the open: ZIPExtract refuses them one by one.
 int32_t DVZIP_CALL ZIPOpen(const char* path);
 int32_t DVZIP_CALL ZIPGetFileCount();
 // Writes entry index's name, as stored in the archive, into buffer (400
@@ -39,7 +40,12 @@ int32_t DVZIP_CALL ZIPGetFile(int32_t index, char* buffer);
 // creating the folders on the way. The file appears (replacing an existing
 // one) only once the entry has been read whole and its CRC checked; on any
 // failure nothing is left behind. A folder entry creates the folder. Names
-// that would leave the destination ("..", rooted names) are refused.
+// that would leave the destination ("..", rooted names) are refused. So are,
+// creating nothing: an entry whose local record shares bytes with another
+// entry's, one whose local name differs from its directory name, one claiming
+// more than deflate can make of its compressed size (1032:1), and one whose
+// size (plus 1 MiB) exceeds the free space of the volume it goes to. Output
+// stops at the declared size. The archive's other entries still unpack.
 int32_t DVZIP_CALL ZIPExtract(const char* entryName, const char* outputPath);
 int32_t DVZIP_CALL ZIPClose();
 // Starts a new archive at path: mode 0 stores the entries, any other value

@@ -78,5 +78,8 @@ bool IsFolder(const std::string& path);
 bool MakeFolder(const std::string& path);
 // A number that differs between processes, for temporary names.
 uint32_t ProcessNumber();
+// Bytes this process may still write on the volume that holds folder (empty:
+// the current folder); false when the system cannot tell.
+bool FreeSpace(const std::string& folder, uint64_t& bytes);
 
 }  // namespace dvzip

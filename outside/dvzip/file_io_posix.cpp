@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,5 +175,13 @@ bool MakeFolder(const std::string& path) {
 }
 
 uint32_t ProcessNumber() { return static_cast<uint32_t>(::getpid()); }
+
+bool FreeSpace(const std::string& folder, uint64_t& bytes) {
+  struct statvfs st {};
+  if (::statvfs(folder.empty() ? "." : NativePath(folder).c_str(), &st) != 0) return false;
+  // f_bavail: what is left to an unprivileged writer, without root's reserve.
+  bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  return true;
+}
 
 }  // namespace dvzip

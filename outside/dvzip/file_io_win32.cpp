@@ -230,4 +230,14 @@ bool MakeFolder(const std::string& path) {
 
 uint32_t ProcessNumber() { return ::GetCurrentProcessId(); }
 
+bool FreeSpace(const std::string& folder, uint64_t& bytes) {
+  // What is free for this caller, after disk quotas.
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &available, nullptr, nullptr)) {
+    return false;
+  }
+  bytes = available.QuadPart;
+  return true;
+}
+
 }  // namespace dvzip

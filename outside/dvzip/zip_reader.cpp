@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <numeric>
 
 #include "zip_format.h"
 #include "zip_paths.h"
@@ -172,6 +174,63 @@ bool ReadDirectory(Archive& archive, const Directory& dir) {
   return true;
 }
 
+// Sorts the local records by offset once and marks every entry whose record
+// shares bytes with another's. A record counts here as at least its header,
+// its name (the directory's, or it is refused when read) and its compressed
+// data; the exact end, which depends on the local extra field, is checked
+// against next_offset when the entry is read.
+void MarkOverlaps(Archive& archive) {
+  std::vector<Entry>& entries = archive.entries;
+  std::vector<uint32_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return entries[a].local_offset < entries[b].local_offset;
+  });
+  // The furthest end of the records so far, and whose it is: a record that
+  // starts before it overlaps that one (every overlap is caught this way).
+  uint64_t reach = 0;
+  Entry* reacher = nullptr;
+  for (size_t k = 0; k < order.size(); ++k) {
+    Entry& entry = entries[order[k]];
+    entry.next_offset = k + 1 < order.size() ? entries[order[k + 1]].local_offset : archive.data_end;
+    if (reacher && entry.local_offset < reach) {
+      entry.overlaps = true;
+      reacher->overlaps = true;
+    }
+    // Each term lies inside the file (ReadDirectory checked), so no overflow.
+    const uint64_t end = entry.local_offset + kLocalHeaderSize + entry.name_length + entry.compressed_size;
+    if (end > reach) {
+      reach = end;
+      reacher = &entry;
+    }
+  }
+}
+
+// What the directory alone tells against an entry; refused ones are not read.
+bool Plausible(const Entry& entry) {
+  if ((entry.flags & kFlagEncrypted) || entry.overlaps) return false;
+  if (entry.size == 0 && entry.compressed_size == 0) return true;  // no stream at all
+  if (entry.method == kMethodStored) return entry.size == entry.compressed_size;
+  // size <= compressed_size * kMaxDeflateRatio, without overflowing.
+  if (entry.method == kMethodDeflated) {
+    return entry.size == 0 || (entry.size - 1) / kMaxDeflateRatio < entry.compressed_size;
+  }
+  return false;
+}
+
+// True when the file holds exactly these bytes at offset; compared inside the
+// read cache, without a copy.
+bool HoldsBytesAt(Archive& archive, uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t got = 0;
+    const unsigned char* p = archive.cache.Peek(archive.file, offset, bytes.size(), got);
+    if (!p || std::memcmp(p, bytes.data(), got) != 0) return false;
+    bytes.remove_prefix(got);
+    offset += got;
+  }
+  return true;
+}
+
 uint32_t HashName(std::string_view name) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (unsigned char c : name) h = (h ^ c) * 16777619u;
@@ -197,7 +256,6 @@ void BuildNameIndex(Archive& archive) {
 
 bool ReadStored(Archive& archive, const Entry& entry, uint64_t data, const ByteSink& sink,
                 uint32_t& crc) {
-  if (entry.compressed_size != entry.size) return false;
   uint64_t left = entry.size;
   while (left > 0) {
     size_t got = 0;
@@ -270,6 +328,7 @@ bool OpenArchive(const std::string& path, Archive& archive) {
     return false;
   }
   archive.data_end = dir.offset;
+  MarkOverlaps(archive);
   BuildNameIndex(archive);
   return true;
 }
@@ -281,6 +340,15 @@ void CloseArchive(Archive& archive) {
   std::vector<uint32_t>().swap(archive.name_slots);
   archive.data_end = 0;
   archive.cache.Clear();
+  archive.space.Forget();
+}
+
+bool SpaceCheck::Fits(const std::string& into, uint64_t size) {
+  if (!known || into != folder) {
+    folder = into;
+    known = query(into, free);
+  }
+  return !known || (free >= kFreeSpaceMargin && free - kFreeSpaceMargin >= size);
 }
 
 std::string_view EntryName(const Archive& archive, const Entry& entry) {
@@ -299,14 +367,21 @@ const Entry* FindEntry(const Archive& archive, std::string_view name) {
 }
 
 bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
-  if (!archive.IsOpen() || (entry.flags & kFlagEncrypted)) return false;
+  if (!archive.IsOpen() || !Plausible(entry)) return false;
   unsigned char h[kLocalHeaderSize];
   if (!archive.cache.Read(archive.file, entry.local_offset, h, sizeof h) ||
       Get32(h) != kLocalHeaderSignature) {
     return false;
   }
-  uint64_t data = entry.local_offset + kLocalHeaderSize + Get16(h + 26) + Get16(h + 28);
-  if (data > archive.data_end || entry.compressed_size > archive.data_end - data) return false;
+  // Readers that trust only one of the two names can be shown one file and
+  // unpack another: both must say the same.
+  const std::string_view name = EntryName(archive, entry);
+  if (Get16(h + 26) != name.size() || !HoldsBytesAt(archive, entry.local_offset + kLocalHeaderSize, name)) {
+    return false;
+  }
+  // Header, name, extra field and data end before the next record begins.
+  const uint64_t data = entry.local_offset + kLocalHeaderSize + name.size() + Get16(h + 28);
+  if (data > entry.next_offset || entry.compressed_size > entry.next_offset - data) return false;
 
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   bool ok;
@@ -314,10 +389,8 @@ bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
     ok = true;  // some writers store empty files with no deflate stream at all
   } else if (entry.method == kMethodStored) {
     ok = ReadStored(archive, entry, data, sink, crc);
-  } else if (entry.method == kMethodDeflated) {
-    ok = ReadDeflated(archive, entry, data, sink, crc);
   } else {
-    ok = false;
+    ok = ReadDeflated(archive, entry, data, sink, crc);  // the only other plausible method
   }
   return ok && crc == entry.crc;
 }
@@ -326,7 +399,8 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   const Entry* entry = FindEntry(archive, name);
   if (!entry || IsEscapingName(name) || output_path.empty()) return false;
   if (entry->is_folder) return MakeFolders(output_path);
-  if (IsSeparator(output_path.back())) return false;
+  // A refused entry creates nothing, not even its folders.
+  if (IsSeparator(output_path.back()) || !Plausible(*entry)) return false;
 
   const std::string folder = FolderOf(output_path);
   OutputFile out;
@@ -334,12 +408,15 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   // checked, so that no failure or interruption leaves a torn file behind.
   std::string temporary;
   if (!CreateTemporary(archive, folder, out, temporary)) return false;
+  // Asked once the folders exist, before the first byte is written.
+  bool ok = archive.space.Fits(folder, entry->size);
   uint64_t written = 0;
-  bool ok = ReadEntry(archive, *entry, [&](const unsigned char* data, size_t n) {
+  ok = ok && ReadEntry(archive, *entry, [&](const unsigned char* data, size_t n) {
     written += n;
     return out.Write(data, n);
   });
   ok = ok && written == entry->size;
+  if (ok) archive.space.Use(entry->size);
   if (ok && out.RenameTo(output_path)) return out.Close();
   ok = out.Close() && ok;
   if (ok && RenameOver(temporary, output_path)) return true;

@@ -2,6 +2,14 @@
 // compact table with a hash index by name; entries are then streamed out one
 // at a time, checked against their CRC and sizes. Nothing in the file is
 // trusted: every count, size and offset is checked against the file itself.
+//
+// Hostile archives are refused entry by entry, so that the good entries of an
+// archive still unpack and a caller can name the refused ones: an entry whose
+// local record shares bytes with another entry's (the overlapping-record
+// bomb, where many directory records reuse one compressed stream), an entry
+// whose local name differs from its directory name, an entry that claims more
+// than deflate can produce from its compressed size, and, when extracting, an
+// entry that does not fit into the free space of the destination volume.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +28,45 @@ struct Entry {
   uint64_t compressed_size = 0;
   uint64_t size = 0;
   uint64_t local_offset = 0;
+  uint64_t next_offset = 0;  // the next local record by offset, or the directory
+  bool overlaps = false;     // its local record shares bytes with another entry's
   uint32_t name_offset = 0;  // into Archive::names
   uint32_t crc = 0;
   uint16_t name_length = 0;
   uint16_t method = 0;
   uint16_t flags = 0;
   bool is_folder = false;
+};
+
+// Deflate's most extreme expansion: a 258-byte match coded in two bits gives
+// 1032 bytes per compressed byte, and no valid stream does better. An entry
+// that claims more has a lying header; anything at or below the bound may be
+// real (70,000 zero bytes pack at about 1000:1), so nothing tighter is safe.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Room an extracted file needs beyond its own size: its last cluster (up to
+// 64 KiB on FAT32 and NTFS), the folder and file records, and some space left
+// for the system and for the rest of the installation, so that extracting
+// never fills a volume to its last byte. A refusal this early only spares a
+// write that would otherwise fail at its very end.
+constexpr uint64_t kFreeSpaceMargin = 1024 * 1024;
+
+// The free space where extracted files go. Asked once for a folder while the
+// entries written there follow each other, and then reduced by what they take,
+// so that a run of entries is checked against the space as a whole.
+struct SpaceCheck {
+  using Query = std::function<bool(const std::string& folder, uint64_t& bytes)>;
+  Query query = FreeSpace;  // tests answer for a small volume through this
+  std::string folder;       // last folder asked about
+  uint64_t free = 0;        // its answer, less what was written there since
+  bool known = false;
+
+  // False only when size bytes and the margin are known not to fit into
+  // folder; when the system cannot tell, the write itself will.
+  bool Fits(const std::string& into, uint64_t size);
+  // Takes size bytes off what is left in the folder last asked about.
+  void Use(uint64_t size) { free -= size < free ? size : free; }
+  void Forget() { known = false; folder.clear(); }
 };
 
 struct Archive {
@@ -38,6 +79,7 @@ struct Archive {
   Inflater inflater;
   std::vector<unsigned char> out_buffer;
   uint32_t temporary_serial = 0;
+  SpaceCheck space;
 
   bool IsOpen() const { return file.IsOpen(); }
 };
@@ -55,13 +97,17 @@ std::string_view EntryName(const Archive& archive, const Entry& entry);
 const Entry* FindEntry(const Archive& archive, std::string_view name);
 
 // Streams the entry's contents into sink. True only when the whole entry was
-// delivered and its size and CRC-32 match the directory.
+// delivered and its size and CRC-32 match the directory. Overlapping records,
+// a local name other than the directory's and sizes beyond deflate's bound
+// are refused before the first byte; inflating stops at the first byte past
+// the declared size, so the sink never receives more than it.
 bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink);
 
 // Writes the entry called name to output_path: folder entries become folders;
 // files are written to a temporary file beside output_path and renamed over it
 // only once complete and checked. Creates the folders along output_path.
-// Names that would leave the destination folder are refused.
+// Names that would leave the destination folder are refused, and so is an
+// entry whose size (with kFreeSpaceMargin) the destination volume cannot hold.
 bool ExtractEntry(Archive& archive, std::string_view name, const std::string& output_path);
 
 }  // namespace dvzip

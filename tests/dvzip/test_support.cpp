@@ -93,6 +93,14 @@ std::vector<std::string> ListTree(const std::string& folder) {
   return found;
 }
 
+void Put16At(std::string& bytes, size_t at, uint16_t value) {
+  for (size_t i = 0; i < 2; ++i) bytes.at(at + i) = static_cast<char>(value >> (8 * i));
+}
+
+void Put32At(std::string& bytes, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>(value >> (8 * i));
+}
+
 void DvzipTest::SetUp() {
   ASSERT_EQ(BindingProblem(), "");
   zip.Close();

@@ -38,6 +38,10 @@ std::optional<std::string> EntryName(int32_t index);
 // Everything under folder: relative paths with "/", folders ending in "/".
 std::vector<std::string> ListTree(const std::string& folder);
 
+// Little-endian field patches, for archives damaged on purpose.
+void Put16At(std::string& bytes, size_t at, uint16_t value);
+void Put32At(std::string& bytes, size_t at, uint32_t value);
+
 // Each test starts with no archive open, no archive being written, and an
 // empty scratch folder of its own, which it loses at the end.
 class DvzipTest : public ::testing::Test {

@@ -43,6 +43,8 @@ struct MiniHost {
   std::deque<std::wstring> answers;
   int facing = 3;
   int32_t lastSlot = 0;
+  std::wstring moveFolder;          // ReadPathSetting(15); (3) is empty
+  std::vector<std::wstring> moves;  // the party member's move files, from 1
 };
 MiniHost* g_host = nullptr;
 
@@ -139,6 +141,15 @@ int32_t __stdcall ReadCharacterNumber(int32_t code, int32_t, int32_t) {
   return code == 20 ? g_host->facing : 0;
 }
 
+dv::HostText __stdcall ReadWorldText(int32_t code, int32_t, int32_t slot) {
+  return Answer(code == 0 && slot == 0 ? L"Hero" : L"");
+}
+dv::HostText __stdcall ReadCharacterText(int32_t code, int32_t index, int32_t) {
+  const bool listed = code == 11 && index >= 1 && static_cast<size_t>(index) <= g_host->moves.size();
+  return Answer(listed ? g_host->moves[index - 1] : L"");
+}
+dv::HostText __stdcall ReadPathSetting(int32_t code) { return Answer(code == 15 ? g_host->moveFolder : L""); }
+
 std::vector<void*> Table() {
   std::vector<void*> t(dv::kHostTableSize, nullptr);
   t[dv::kParseCommandName] = reinterpret_cast<void*>(&ParseCommandName);
@@ -153,6 +164,9 @@ std::vector<void*> Table() {
   t[dv::kWriteTextVariable] = reinterpret_cast<void*>(&WriteTextVariable);
   t[dv::kReadWorldNumber] = reinterpret_cast<void*>(&ReadWorldNumber);
   t[dv::kReadCharacterNumber] = reinterpret_cast<void*>(&ReadCharacterNumber);
+  t[dv::kReadWorldText] = reinterpret_cast<void*>(&ReadWorldText);
+  t[dv::kReadCharacterText] = reinterpret_cast<void*>(&ReadCharacterText);
+  t[dv::kReadPathSetting] = reinterpret_cast<void*>(&ReadPathSetting);
   return t;
 }
 
@@ -263,6 +277,70 @@ TEST(PluginDllLoad, NumericVariablesAreCutTheSameWayOn32BitWindows) {
     EXPECT_EQ(p.execute("#getplayercoords(s!, px!, py!)"), 1);
     EXPECT_EQ(host.lastSlot, c.slot) << c.value;
   }
+  EXPECT_THAT(host.faults, IsEmpty());
+  g_host = nullptr;
+}
+
+std::wstring Widened(const std::string& narrow) { return std::wstring(narrow.begin(), narrow.end()); }
+
+// A folder of move files in the temporary folder, removed with what the test
+// puts there even when the test stops early.
+struct MoveFolder {
+  std::string path;  // ends with "\\"
+  ~MoveFolder() {
+    DeleteFileA((path + "a.spc").c_str());
+    RemoveDirectoryA((path + "folder.spc").c_str());
+    RemoveDirectoryA(path.c_str());
+  }
+};
+
+// Special-move files as Windows opens them: a regular file is read, while
+// device names, a folder and a named pipe whose server never writes count as
+// files that cannot be opened, and none of them makes the line wait.
+TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
+  Plugin p;
+  ASSERT_TRUE(p.complete());
+  MiniHost host;
+  g_host = &host;
+  std::vector<void*> table = Table();
+  p.init(table.data(), static_cast<int32_t>(table.size()));
+
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string tag = "dvplugin-moves-" + std::to_string(GetCurrentProcessId());
+  const MoveFolder moves{std::string(temp) + tag + "\\"};
+  const std::string& folder = moves.path;
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  {
+    HANDLE f = CreateFileA((folder + "a.spc").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    const std::string lines = "m\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n1\r\n1\r\n";
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(f, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr));
+    CloseHandle(f);
+  }
+  ASSERT_TRUE(CreateDirectoryA((folder + "folder.spc").c_str(), nullptr));
+
+  host.moveFolder = Widened(folder);
+  host.moves = {L"a.spc", L"CON.spc", L"nul.spc", L"COM1.spc", L"LPT1.spc", L"AUX .spc", L"conin$.spc",
+                L"folder.spc", L"a.spc"};
+  EXPECT_EQ(p.execute("#getspecialmoves(menu, Hero)"), 1);
+  EXPECT_EQ(host.texts[L"Hero[menuspecialmove]1$"], L"a.spc");
+  EXPECT_EQ(host.texts[L"Hero[menuspecialmove]2$"], L"a.spc");
+  EXPECT_EQ(host.texts.count(L"Hero[menuspecialmove]3$"), 0u);
+
+  // A pipe whose name the device rule cannot know: the type of what opened decides.
+  const std::string pipeName = tag + ".spc";
+  HANDLE pipe = CreateNamedPipeA(("\\\\.\\pipe\\" + pipeName).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
+                                 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  host.texts.clear();
+  host.moveFolder = L"\\\\.\\pipe\\";
+  host.moves = {Widened(pipeName)};
+  EXPECT_EQ(p.execute("#getspecialmoves(menu, Hero)"), 1);
+  EXPECT_THAT(host.texts, IsEmpty());
+  CloseHandle(pipe);
+
   EXPECT_THAT(host.faults, IsEmpty());
   g_host = nullptr;
 }

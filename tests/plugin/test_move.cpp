@@ -189,6 +189,28 @@ TEST_F(PluginSpecialMoveTest, AMissingMoveFileChangesNothingButTheBounds) {
   EXPECT_EQ(host.enemies[0].numbers[2], 20);
 }
 
+// A device name is read as a move file that cannot be opened: the engine is
+// still asked to load the move, and its amounts change nothing.
+TEST_F(PluginSpecialMoveTest, ADeviceNameIsLoadedButNotRead) {
+  const struct {
+    const char* argument;
+    const char* loaded;
+  } cases[] = {{"COM1", "COM1.spc"},         {"CON", "CON.spc"},         {"nul.spc", "nul.spc"},
+               {"LPT1.txt", "LPT1.txt.spc"}, {"AUX", "AUX.spc"},         {"CONIN$", "CONIN$.spc"},
+               {"COM1 .spc", "COM1 .spc"}};
+  for (const auto& c : cases) {
+    dir.Write(std::string("moves/") + c.loaded, MoveFile(10, 5, 3, 1, 1));  // a file here, a device on Windows
+    host.Clear();
+    host.SetText("move$", c.argument);  // as a script would hand over "CONIN$" or "COM1 .spc"
+    EXPECT_EQ(Run("#usespecialmove(Hero, move$, Orc)"), 1);
+    EXPECT_THAT(host.CallsTo("LoadSpecialMoveFile"), ElementsAre(std::string("LoadSpecialMoveFile(") + c.loaded + ")"));
+    EXPECT_THAT(host.CallsTo("ReadPathSetting"), ElementsAre("ReadPathSetting(15)", "ReadPathSetting(3)"));
+    EXPECT_EQ(host.Number("hero_sp!"), 40) << c.argument;
+    EXPECT_EQ(host.enemies[0].numbers[0], 50) << c.argument;
+    EXPECT_EQ(host.enemies[0].numbers[2], 20) << c.argument;
+  }
+}
+
 TEST_F(PluginSpecialMoveTest, NoAnimationOrStatusWithoutTheirExtensions) {
   host.moveTexts[3] = u"fire.ANM";
   host.moveTexts[2] = u"burn.STE";

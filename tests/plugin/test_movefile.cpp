@@ -1,5 +1,10 @@
 // Reading special-move files, and getspecialmoves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "plugin_test.h"
@@ -76,6 +81,58 @@ TEST_F(PluginMoveFileTest, NamesThatLeaveTheMoveFolderAreNotRead) {
                {"..", true},      {"../a.spc", true},    {"..\\a.spc", true}, {"sub/../../a.spc", true},
                {"/etc/a.spc", true}, {"\\a.spc", true},  {"C:\\a.spc", true}, {"c:a.spc", true}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(dv::LeavesMoveFolder(c.name), c.leaves) << c.name;
+}
+
+// Windows opens these names as devices wherever they stand, and the engine
+// would wait on the read; here they are ordinary files, which shows that the
+// name alone keeps them unread.
+TEST_F(PluginMoveFileTest, DeviceNamesAreNotRead) {
+  const std::array<int32_t, 5> kNotRead{0, 0, 0, 0, 0}, kRead{1, 2, 3, 4, 5};
+  const struct {
+    const char* name;
+    bool device;
+  } cases[] = {
+      {"COM1", true},          {"CON", true},          {"nul.spc", true},       {"LPT1.txt", true},
+      {"AUX", true},           {"CONIN$", true},       {"COM1 .spc", true},     {"conout$.spc", true},
+      {"Prn.", true},          {"com9.spc", true},     {"lPt5  .x.spc", true},  {"aux  ", true},
+      {"sub/con.spc", true},   {"Nul\\a.spc", true},   {"com\xB9.spc", true},   {"LPT\xB3", true},
+      {"com10.spc", false},    {"com0.spc", false},    {"lpt.spc", false},      {"console.spc", false},
+      {"nul1.spc", false},     {"xcon.spc", false},    {"con_x.spc", false},    {" con.spc", false},
+      {"conin.spc", false},    {"fire.spc", false},    {".spc", false},         {"sub/ok.spc", false},
+      {"com\xB4.spc", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dv::NamesDevice(c.name), c.device) << c.name;
+    dir.Write(std::string("moves/") + c.name, MoveFile(1, 2, 3, 4, 5));
+    host.Clear();
+    EXPECT_EQ(Read(c.name), c.device ? kNotRead : kRead) << c.name;
+    EXPECT_THAT(host.calls, ElementsAre("ReadPathSetting(15)", "ReadPathSetting(3)")) << c.name;
+  }
+  EXPECT_FALSE(dv::NamesDevice(""));
+}
+
+// Only a regular file is read: a pipe (with or without a writer, which must
+// not be waited for) and a folder count as files that cannot be opened.
+TEST_F(PluginMoveFileTest, OnlyRegularFilesAreRead) {
+  const std::array<int32_t, 5> kNotRead{0, 0, 0, 0, 0}, kRead{1, 2, 3, 4, 5};
+  const std::string moves = dir.path() + "moves/";
+  dir.Write("moves/a.spc", MoveFile(1, 2, 3, 4, 5));
+  ASSERT_EQ(::mkfifo((moves + "pipe.spc").c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(moves + "folder.spc"));
+  std::filesystem::create_symlink(moves + "a.spc", moves + "link.spc");
+  std::filesystem::create_symlink(moves + "pipe.spc", moves + "pipelink.spc");
+
+  EXPECT_EQ(Read("pipe.spc"), kNotRead);
+  EXPECT_EQ(Read("pipelink.spc"), kNotRead);
+  EXPECT_EQ(Read("folder.spc"), kNotRead);
+  EXPECT_EQ(Read("link.spc"), kRead);
+  // With a move file's bytes waiting in the pipe.
+  const int pipe = ::open((moves + "pipe.spc").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  const std::string bytes = MoveFile(1, 2, 3, 4, 5);
+  ASSERT_EQ(::write(pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(Read("pipe.spc"), kNotRead);
+  ::close(pipe);
 }
 
 TEST_F(PluginMoveFileTest, BinaryContentNeverReadsPastTheBuffer) {
