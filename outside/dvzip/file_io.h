@@ -44,6 +44,19 @@ struct OutputFile {
 
   // Creates the file only if nothing exists at path yet.
   bool CreateNew(const std::string& path);
+  // What CreateProvisional found.
+  enum class Made { kCreated, kExists, kNoFolder, kFailed, kUnsupported };
+  // Creates a new file under its final name, provisional: the system removes
+  // it when it is closed, or when the process ends however it ends, until
+  // Keep() is called. Creates nothing where something exists at path
+  // (kExists) or a folder on the way is missing (kNoFolder); kUnsupported
+  // where the system cannot remove a file on close (the POSIX side, XP), and
+  // the caller writes beside the target and renames instead.
+  Made CreateProvisional(const std::string& path);
+  // Makes a file made by CreateNew provisional; false where the system cannot.
+  bool MakeProvisional();
+  // Makes a provisional file stay when it is closed.
+  bool Keep();
   bool IsOpen() const;
   bool Write(const void* data, size_t n);
   bool WriteAt(uint64_t offset, const void* data, size_t n);

@@ -115,6 +115,14 @@ bool OutputFile::CreateNew(const std::string& path) {
   return true;
 }
 
+// POSIX removes no file when it is closed; ExtractEntry writes beside the
+// target and renames instead.
+OutputFile::Made OutputFile::CreateProvisional(const std::string&) { return Made::kUnsupported; }
+
+bool OutputFile::MakeProvisional() { return false; }
+
+bool OutputFile::Keep() { return false; }
+
 bool OutputFile::IsOpen() const { return handle >= 0; }
 
 bool OutputFile::Write(const void* data, size_t n) {

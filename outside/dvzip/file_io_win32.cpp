@@ -30,12 +30,22 @@ struct RenameInformation {
   WCHAR FileName[1];
 };
 constexpr int kFileRenameInfo = 3;  // FILE_INFO_BY_HANDLE_CLASS
+struct DispositionInformation {
+  BOOLEAN DeleteFile;
+};
+constexpr int kFileDispositionInfo = 4;
 using SetInformationByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
 
-SetInformationByHandle RenameThroughHandle() {
+SetInformationByHandle SetInformation() {
   static const auto found = reinterpret_cast<SetInformationByHandle>(reinterpret_cast<void (*)()>(
       ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
   return found;
+}
+
+bool MarkForDeletion(HANDLE h, bool remove) {
+  const SetInformationByHandle setInformation = SetInformation();
+  DispositionInformation disposition{static_cast<BOOLEAN>(remove)};
+  return setInformation && setInformation(h, kFileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 // ReadFile/WriteFile take 32-bit counts; big requests go in slices.
@@ -147,6 +157,34 @@ bool OutputFile::CreateNew(const std::string& path) {
   return true;
 }
 
+OutputFile::Made OutputFile::CreateProvisional(const std::string& path) {
+  Close();
+  if (!SetInformation()) return Made::kUnsupported;
+  // DELETE access lets the handle mark the file for deletion and take it back.
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    switch (::GetLastError()) {
+      case ERROR_FILE_EXISTS:
+      case ERROR_ALREADY_EXISTS: return Made::kExists;
+      case ERROR_PATH_NOT_FOUND: return Made::kNoFolder;
+      default: return Made::kFailed;
+    }
+  }
+  // Only a file on disk is written ("COM1" opens a device wherever it stands).
+  if (::GetFileType(h) != FILE_TYPE_DISK || !MarkForDeletion(h, true)) {
+    ::CloseHandle(h);
+    return Made::kFailed;
+  }
+  handle = reinterpret_cast<intptr_t>(h);
+  position = 0;
+  return Made::kCreated;
+}
+
+bool OutputFile::MakeProvisional() { return handle != kNoHandle && MarkForDeletion(H(handle), true); }
+
+bool OutputFile::Keep() { return handle != kNoHandle && MarkForDeletion(H(handle), false); }
+
 bool OutputFile::IsOpen() const { return handle != kNoHandle; }
 
 bool OutputFile::Write(const void* data, size_t n) {
@@ -170,7 +208,7 @@ bool OutputFile::Truncate(uint64_t length) {
 }
 
 bool OutputFile::RenameTo(const std::string& path) {
-  const SetInformationByHandle setInformation = RenameThroughHandle();
+  const SetInformationByHandle setInformation = SetInformation();
   if (!setInformation || handle == kNoHandle || path.empty()) return false;
   // The name goes wide through the code page the ANSI file functions use.
   const UINT codePage = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;

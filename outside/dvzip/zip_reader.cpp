@@ -317,6 +317,21 @@ bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& ou
   return false;
 }
 
+// The entry's bytes into out, within the free space of the folder; true when
+// all of them arrived and checked out.
+bool WriteEntry(Archive& archive, const Entry& entry, const std::string& folder, OutputFile& out) {
+  // Asked once the file (and so its folders) exists, before the first byte.
+  if (!archive.space.Fits(folder, entry.size)) return false;
+  uint64_t written = 0;
+  const bool ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
+    written += n;
+    return out.Write(data, n);
+  });
+  if (!ok || written != entry.size) return false;
+  archive.space.Use(entry.size);
+  return true;
+}
+
 }  // namespace
 
 bool OpenArchive(const std::string& path, Archive& archive) {
@@ -404,19 +419,30 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
 
   const std::string folder = FolderOf(output_path);
   OutputFile out;
-  // Written beside the target and renamed over it only once whole and
-  // checked, so that no failure or interruption leaves a torn file behind.
+  // A new file is written under its own name but provisional, kept only once
+  // whole and checked: whatever fails, or if the process is ended on the way,
+  // the system removes it. That saves a temporary name and a rename for each
+  // of thousands of small files. (Ended between the create call and the
+  // marking, the process would leave an empty file: no byte is written
+  // before the mark.)
+  OutputFile::Made made = out.CreateProvisional(output_path);
+  if (made == OutputFile::Made::kNoFolder && !folder.empty() && MakeFolders(folder)) {
+    made = out.CreateProvisional(output_path);
+  }
+  if (made == OutputFile::Made::kCreated) {
+    const bool ok = WriteEntry(archive, *entry, folder, out) && out.Keep();
+    return out.Close() && ok;
+  }
+  if (made != OutputFile::Made::kExists && made != OutputFile::Made::kUnsupported) return false;
+
+  // A file already there is replaced only by a whole one: written beside it
+  // (provisional too, where the system can) and renamed over it once whole
+  // and checked, so that no failure or interruption leaves a torn file or a
+  // stray temporary behind.
   std::string temporary;
   if (!CreateTemporary(archive, folder, out, temporary)) return false;
-  // Asked once the folders exist, before the first byte is written.
-  bool ok = archive.space.Fits(folder, entry->size);
-  uint64_t written = 0;
-  ok = ok && ReadEntry(archive, *entry, [&](const unsigned char* data, size_t n) {
-    written += n;
-    return out.Write(data, n);
-  });
-  ok = ok && written == entry->size;
-  if (ok) archive.space.Use(entry->size);
+  const bool provisional = out.MakeProvisional();
+  bool ok = WriteEntry(archive, *entry, folder, out) && (!provisional || out.Keep());
   if (ok && out.RenameTo(output_path)) return out.Close();
   ok = out.Close() && ok;
   if (ok && RenameOver(temporary, output_path)) return true;

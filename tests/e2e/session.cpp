@@ -79,6 +79,10 @@ Session::~Session() {
   if (wizard_ && WaitForSingleObject(wizard_.get(), 0) == WAIT_TIMEOUT) TerminateProcess(wizard_.get(), 1);
 }
 
+bool Session::KillWizard() const {
+  return wizard_ && TerminateProcess(wizard_.get(), 1) && WaitForSingleObject(wizard_.get(), kWaitMs) == WAIT_OBJECT_0;
+}
+
 HWND Session::Window(const std::string& caption, DWORD timeoutMs) const {
   if (!wizardPid_) return nullptr;
   return drv::WaitForWindow({caption, "", wizardPid_, true}, timeoutMs);

@@ -46,6 +46,9 @@ class Session {
   // "Install!", then Yes to the confirmation; gives the confirmation's text.
   std::optional<std::string> InstallConfirmed(HWND browse) const;
 
+  // Ends the wizard's process at once, as a power cut or the task manager
+  // would; true once it has ended.
+  bool KillWizard() const;
   // True once the wizard's process has ended.
   bool WizardEnded(DWORD timeoutMs = kWaitMs) const;
   std::optional<DWORD> WizardExitCode() const;

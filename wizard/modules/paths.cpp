@@ -76,13 +76,16 @@ struct Temporary {
   bool placed = false;
 
   // GetTempFileName is not used: Wine's answers success even when it could
-  // not make the file.
-  explicit Temporary(std::string folder) {
+  // not make the file. A throwaway temporary goes with its handle, even when
+  // the process is ended on the way.
+  enum Use { kToPlace, kThrowaway };
+  Temporary(std::string folder, Use use) {
     if (!folder.empty() && !IsSeparator(folder.back())) folder += '\\';
     const std::string stem = folder + "~dv" + std::to_string(GetCurrentProcessId()) + "_";
     for (unsigned n = 0; n < 1000; ++n) {
       const std::string name = stem + std::to_string(n) + ".tmp";
-      file.h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const DWORD flags = FILE_ATTRIBUTE_NORMAL | (use == kThrowaway ? FILE_FLAG_DELETE_ON_CLOSE : 0);
+      file.h = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, flags, nullptr);
       if (file.h != INVALID_HANDLE_VALUE) {
         path = name;
         return;
@@ -155,13 +158,13 @@ bool IsFullPath(const std::string& path) {
 }
 
 bool FolderWritable(const std::string& folder) {
-  Temporary probe(folder);
+  Temporary probe(folder, Temporary::kThrowaway);
   return probe.made() && probe.Close();
 }
 
 bool CopyFileWhole(ByteSource& source, const std::string& target) {
   const std::string folder = GetPathFolder(target);
-  Temporary temporary(folder.empty() ? "." : folder);
+  Temporary temporary(folder.empty() ? "." : folder, Temporary::kToPlace);
   if (!temporary.made()) return false;
   std::string buffer(64 << 10, '\0');
   for (;;) {
