@@ -4,7 +4,7 @@
 
 #include "plugin_test.h"
 #include "movefile.h"
-#include "world.h"
+#include "scripted_world.h"
 
 namespace dvtest {
 namespace {
