@@ -70,7 +70,7 @@ StartOutcome RunWith(const std::string& interpreter, const std::string& command)
   OwnedHandle threadHandle{process.hThread};
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
-  if (!GetExitCodeProcess(process.hProcess, &status)) return {kRunFailed, 0};
+  if (!GetExitCodeProcess(process.hProcess, &status)) return {kNoExitStatus, 0};
   return {static_cast<int>(status), 0};
 }
 
@@ -108,14 +108,14 @@ int RunThroughInterpreter(const std::string& command) {
   if (!comspec.empty()) {
     StartOutcome outcome = RunWith(comspec, command);
     if (outcome.exitStatus) return *outcome.exitStatus;
-    if (!IsMissingOrDenied(outcome.error)) return kRunFailed;
+    if (!IsMissingOrDenied(outcome.error)) return kNoExitStatus;
   }
   const std::string name = SystemInterpreterName();
   if (StartOutcome o = RunWith(InCurrentFolder(name), command); o.exitStatus) return *o.exitStatus;
   for (const std::string& folder : SearchFolders()) {
     if (StartOutcome o = RunWith(Join(folder, name), command); o.exitStatus) return *o.exitStatus;
   }
-  return kRunFailed;
+  return kNoExitStatus;
 }
 
 }  // namespace launcher

@@ -5,11 +5,12 @@
 
 namespace launcher {
 
-constexpr int kRunFailed = -1;
+constexpr int kNoExitStatus = -1;
 
 // Runs `command` as "<interpreter> /c <command>" with the launcher's
 // environment and current folder, waits until the interpreter has ended and
-// returns its exit status, or kRunFailed when no interpreter could be started.
+// returns its exit status, or kNoExitStatus when no interpreter could be
+// started or its exit status could not be read.
 //
 // The interpreter is the one named by COMSPEC. When COMSPEC is unset, or its
 // file is missing or may not be run, the system's own interpreter is used:

@@ -30,8 +30,8 @@ Text ResolveTargetWord(Text argument) {
 }
 
 int32_t FindPartyMember(std::string_view name) {
-  for (int32_t slot = 0; slot <= 4; ++slot) {
-    if (host::ReadWorldText(0, 0, slot) == name) return slot;
+  for (int32_t slot = 0; slot < kPartySlots; ++slot) {
+    if (host::ReadWorldText(WorldText::kPartyHandle, 0, slot) == name) return slot;
   }
   return -1;
 }

@@ -2,11 +2,12 @@
 // layout: a 4-byte byte-length prefix, then the units and a zero unit; the
 // string is the pointer to the first unit. It also counts what it hands out,
 // and the narrow texts made and released, so tests can check the balance.
+// Defined with the rest of the native build's memory in memory_native.cpp.
 #pragma once
 
 #include <cstdint>
 
-#include "host_api.h"
+#include "host_services.h"
 
 namespace dv::shim {
 

@@ -9,14 +9,18 @@
 namespace dv {
 namespace {
 
-struct EnemyNumber {
-  int32_t code;
+// The numbers getenemystats copies, in the order it reads them, and the
+// ends of the variables it writes them to.
+struct EnemyStat {
+  EnemyNumber code;
   std::string_view suffix;
 };
 
-constexpr EnemyNumber kEnemyNumbers[] = {
-    {0, "[health]!"}, {1, "[maxhealth]!"}, {2, "[smpower]!"},    {3, "[maxsm]!"},
-    {4, "[fight]!"},  {5, "[defence]!"},   {12, "[experience]!"}, {13, "[gold]!"},
+constexpr EnemyStat kEnemyStats[] = {
+    {EnemyNumber::kHealth, "[health]!"},   {EnemyNumber::kMaxHealth, "[maxhealth]!"},
+    {EnemyNumber::kPower, "[smpower]!"},   {EnemyNumber::kMaxPower, "[maxsm]!"},
+    {EnemyNumber::kFight, "[fight]!"},     {EnemyNumber::kDefence, "[defence]!"},
+    {EnemyNumber::kExperience, "[experience]!"}, {EnemyNumber::kGold, "[gold]!"},
 };
 
 }  // namespace
@@ -27,19 +31,19 @@ void RunGetEnemyStats(ArgumentList& args) {
   const bool borrowsSlotZero = n == -1;
   Text remembered;
   if (borrowsSlotZero) {
-    remembered = host::ReadWorldText(14, 0, 0);
+    remembered = host::ReadWorldText(WorldText::kEnemyHandle, 0, 0);
     host::LoadEnemyFile(args[0].view(), 0);
   }
   const int32_t slot = borrowsSlotZero ? 0 : n;
 
-  int32_t values[std::size(kEnemyNumbers)];
-  for (std::size_t i = 0; i < std::size(kEnemyNumbers); ++i) {
-    values[i] = host::ReadEnemyNumber(kEnemyNumbers[i].code, slot);
+  int32_t values[std::size(kEnemyStats)];
+  for (std::size_t i = 0; i < std::size(kEnemyStats); ++i) {
+    values[i] = host::ReadEnemyNumber(kEnemyStats[i].code, slot);
   }
-  const Text name = host::ReadEnemyText(1, slot);
+  const Text name = host::ReadEnemyText(EnemyText::kName, slot);
   std::string variable;
-  for (std::size_t i = 0; i < std::size(kEnemyNumbers); ++i) {
-    variable.assign(name.view()).append(kEnemyNumbers[i].suffix);
+  for (std::size_t i = 0; i < std::size(kEnemyStats); ++i) {
+    variable.assign(name.view()).append(kEnemyStats[i].suffix);
     WriteIntegerVariable(variable, values[i]);
   }
   if (borrowsSlotZero) host::LoadEnemyFile(remembered.view(), 0);
@@ -53,11 +57,11 @@ void RunPutEnemy(ArgumentList& args) {
 
   host::LoadEnemyFile(file, slot);
   {
-    const Text handle = host::ReadEnemyText(1, slot);
-    host::WriteWorldText(14, 0, slot, handle.view());
+    const Text handle = host::ReadEnemyText(EnemyText::kName, slot);
+    host::WriteWorldText(WorldText::kEnemyHandle, 0, slot, handle.view());
   }
-  host::WriteWorldNumber(24, 0, slot, x);
-  host::WriteWorldNumber(25, 0, slot, y);
+  host::WriteWorldNumber(WorldNumber::kEnemyX, 0, slot, x);
+  host::WriteWorldNumber(WorldNumber::kEnemyY, 0, slot, y);
 
   // The engine draws from script variables; they are removed again at once.
   host::WriteTextVariable("enemyname$", file);

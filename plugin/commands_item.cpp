@@ -10,7 +10,6 @@
 namespace dv {
 namespace {
 
-constexpr int32_t kItemPlace = 11;     // the engine's item slot for examining items
 constexpr int32_t kLastInventoryEntry = 500;
 
 }  // namespace
@@ -27,11 +26,11 @@ void RunGetItems(ArgumentList& args) {
 
   Text& context = args[0];
   context.LowerInPlace();
-  int32_t flagCode = 0;
+  ItemNumber flag{};
   if (context == "battle") {
-    flagCode = 3;
+    flag = ItemNumber::kBattleFlag;
   } else if (context == "menu") {
-    flagCode = 1;
+    flag = ItemNumber::kMenuFlag;
   } else {
     return;
   }
@@ -39,10 +38,10 @@ void RunGetItems(ArgumentList& args) {
   int32_t listed = 0;
   std::string variable;
   for (int32_t i = 0; i <= kLastInventoryEntry; ++i) {
-    const Text entry = host::ReadWorldText(4, i, memberSlot);
+    const Text entry = host::ReadWorldText(WorldText::kInventoryEntry, i, memberSlot);
     if (!entry.Contains(".itm")) break;  // the first non-item ends the inventory
-    host::LoadItemFile(entry.view(), kItemPlace);
-    if (host::ReadItemNumber(flagCode, 0, 0) != 1) continue;
+    host::LoadItemFile(entry.view(), kItemSlot);
+    if (host::ReadItemNumber(flag, 0, 0) != 1) continue;
     ++listed;
     variable.assign(member).append("[").append(context.view()).append("item]");
     variable.append(DecimalText(listed)).append("$");
@@ -53,7 +52,7 @@ void RunGetItems(ArgumentList& args) {
 void RunGetEquip(ArgumentList& args) {
   const int32_t memberSlot = FindPartyMember(args[0].view());
   if (memberSlot < 0) return;
-  const Text equipped = host::ReadWorldText(7, IntegerValue(args[1].view()), memberSlot);
+  const Text equipped = host::ReadWorldText(WorldText::kEquipment, IntegerValue(args[1].view()), memberSlot);
   host::WriteTextVariable(args[2].view(), equipped.view());
 }
 

@@ -7,7 +7,7 @@
 #include "args.h"
 #include "commands.h"
 #include "host.h"
-#include "move.h"
+#include "fighter.h"
 #include "movefile.h"
 
 namespace dv {
@@ -35,14 +35,14 @@ MoveAmounts ReadMoveAmounts(std::string_view fileName) {
 int32_t ReadWholeVariable(std::string_view name) { return TruncateToInt32(host::ReadNumberVariable(name)); }
 
 void PayFromEnemy(int32_t slot, int32_t drain) {
-  const int32_t power = host::ReadEnemyNumber(2, slot);
-  const int32_t maximum = host::ReadEnemyNumber(3, slot);
-  host::WriteEnemyNumber(2, BoundedValue(int64_t{power} - drain, maximum), slot);
+  const int32_t power = host::ReadEnemyNumber(EnemyNumber::kPower, slot);
+  const int32_t maximum = host::ReadEnemyNumber(EnemyNumber::kMaxPower, slot);
+  host::WriteEnemyNumber(EnemyNumber::kPower, BoundedValue(int64_t{power} - drain, maximum), slot);
 }
 
 void PayFromPartyMember(int32_t slot, int32_t cost) {
-  const Text powerName = host::ReadCharacterText(7, 0, slot);
-  const Text maximumName = host::ReadCharacterText(8, 0, slot);
+  const Text powerName = host::ReadCharacterText(CharacterText::kPowerVariable, 0, slot);
+  const Text maximumName = host::ReadCharacterText(CharacterText::kMaxPowerVariable, 0, slot);
   const int32_t power = ReadWholeVariable(powerName.view());
   const int32_t maximum = ReadWholeVariable(maximumName.view());
   WriteIntegerVariable(powerName.view(), BoundedValue(int64_t{power} - cost, maximum));
@@ -50,9 +50,9 @@ void PayFromPartyMember(int32_t slot, int32_t cost) {
 
 // Plays the loaded move's animation, when it has one, at the target's board
 // position (the world codes of its x and y for its kind).
-void PlayAnimation(int32_t xCode, int32_t yCode, int32_t slot) {
+void PlayAnimation(WorldNumber xCode, WorldNumber yCode, int32_t slot) {
   // The engine is asked in this order: animation name, then x, then y.
-  const Text animation = host::ReadSpecialMoveText(3);
+  const Text animation = host::ReadSpecialMoveText(SpecialMoveText::kAnimation);
   const int32_t x = host::ReadWorldNumber(xCode, 0, slot);
   const int32_t y = host::ReadWorldNumber(yCode, 0, slot);
   if (!animation.Contains(".anm")) return;
@@ -63,17 +63,17 @@ void PlayAnimation(int32_t xCode, int32_t yCode, int32_t slot) {
 }
 
 void HitEnemy(int32_t slot, const MoveAmounts& move, const Text& source, const Text& target) {
-  const int32_t health = host::ReadEnemyNumber(0, slot);
-  const int32_t maxHealth = host::ReadEnemyNumber(1, slot);
-  const int32_t power = host::ReadEnemyNumber(2, slot);
-  const int32_t maxPower = host::ReadEnemyNumber(3, slot);
-  host::WriteEnemyNumber(0, BoundedValue(int64_t{health} - move.power, maxHealth), slot);
-  host::WriteEnemyNumber(2, BoundedValue(int64_t{power} - move.drain, maxPower), slot);
+  const int32_t health = host::ReadEnemyNumber(EnemyNumber::kHealth, slot);
+  const int32_t maxHealth = host::ReadEnemyNumber(EnemyNumber::kMaxHealth, slot);
+  const int32_t power = host::ReadEnemyNumber(EnemyNumber::kPower, slot);
+  const int32_t maxPower = host::ReadEnemyNumber(EnemyNumber::kMaxPower, slot);
+  host::WriteEnemyNumber(EnemyNumber::kHealth, BoundedValue(int64_t{health} - move.power, maxHealth), slot);
+  host::WriteEnemyNumber(EnemyNumber::kPower, BoundedValue(int64_t{power} - move.drain, maxPower), slot);
 
   host::WriteTextVariable("sm_target$", target.view());
   host::WriteTextVariable("sm_source$", source.view());
-  PlayAnimation(24, 25, slot);
-  const Text status = host::ReadSpecialMoveText(2);
+  PlayAnimation(WorldNumber::kEnemyX, WorldNumber::kEnemyY, slot);
+  const Text status = host::ReadSpecialMoveText(SpecialMoveText::kStatusEffect);
   if (!status.Contains(".ste")) return;
   // For an enemy target the status command is handed the source.
   host::WriteTextVariable("sm_target$", source.view());
@@ -82,10 +82,10 @@ void HitEnemy(int32_t slot, const MoveAmounts& move, const Text& source, const T
 }
 
 void HitPartyMember(int32_t slot, const MoveAmounts& move, const Text& source, const Text& target) {
-  const Text healthName = host::ReadCharacterText(4, 0, slot);
-  const Text maxHealthName = host::ReadCharacterText(5, 0, slot);
-  const Text powerName = host::ReadCharacterText(7, 0, slot);
-  const Text maxPowerName = host::ReadCharacterText(8, 0, slot);
+  const Text healthName = host::ReadCharacterText(CharacterText::kHealthVariable, 0, slot);
+  const Text maxHealthName = host::ReadCharacterText(CharacterText::kMaxHealthVariable, 0, slot);
+  const Text powerName = host::ReadCharacterText(CharacterText::kPowerVariable, 0, slot);
+  const Text maxPowerName = host::ReadCharacterText(CharacterText::kMaxPowerVariable, 0, slot);
   const int32_t health = ReadWholeVariable(healthName.view());
   const int32_t maxHealth = ReadWholeVariable(maxHealthName.view());
   const int32_t power = ReadWholeVariable(powerName.view());
@@ -95,35 +95,14 @@ void HitPartyMember(int32_t slot, const MoveAmounts& move, const Text& source, c
 
   host::WriteTextVariable("target$", target.view());
   host::WriteTextVariable("source$", source.view());
-  PlayAnimation(5, 6, slot);
-  const Text status = host::ReadSpecialMoveText(2);
+  PlayAnimation(WorldNumber::kPartyX, WorldNumber::kPartyY, slot);
+  const Text status = host::ReadSpecialMoveText(SpecialMoveText::kStatusEffect);
   if (!status.Contains(".ste")) return;
   host::WriteTextVariable("sm_statusfx$", status.view());
   host::ExecScriptLine("#ApplyStatus(target$,sm_statusfx$)");
 }
 
 }  // namespace
-
-int32_t BoundedValue(int64_t value, int64_t maximum) {
-  if (value > maximum) value = maximum;
-  if (value < 0) value = 0;
-  return static_cast<int32_t>(value);  // now within 0..maximum, an int32
-}
-
-Fighter LocateHandle(Text& text) {
-  text.LowerInPlace();
-  for (int32_t e = 0; e <= 3; ++e) {
-    Text handle = host::ReadWorldText(14, 0, e);
-    handle.LowerInPlace();
-    if (handle == text.view()) return {Fighter::kEnemy, e};
-  }
-  for (int32_t m = 0; m <= 4; ++m) {
-    Text handle = host::ReadWorldText(0, 0, m);
-    handle.LowerInPlace();
-    if (handle == text.view()) return {Fighter::kPartyMember, m};
-  }
-  return {};
-}
 
 void RunGetSpecialMoves(ArgumentList& args) {
   const std::string_view member = args[1].view();
@@ -144,7 +123,7 @@ void RunGetSpecialMoves(ArgumentList& args) {
   int32_t listed = 0;
   std::string variable;
   for (int32_t i = 1; i <= kLastMoveEntry; ++i) {
-    const Text move = host::ReadCharacterText(11, i, memberSlot);
+    const Text move = host::ReadCharacterText(CharacterText::kSpecialMoveFile, i, memberSlot);
     if (!move.Contains(".spc")) break;
     int32_t marked = 0;
     ReadSpecialMoveLines(move.view(), std::span<const int32_t>(&wantedLine, 1), std::span<int32_t>(&marked, 1));

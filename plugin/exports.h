@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host_api.h"
+#include "plugin_exports.h"
 
 #if defined(_WIN32)
 #define DV_EXPORT

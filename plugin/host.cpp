@@ -11,9 +11,9 @@ namespace {
 // The only state kept between calls: the services DVPlugInit handed over.
 void* g_hostTable[kHostTableSize] = {};
 
-template <typename Fn>
-Fn Service(HostSlot slot) {
-  return reinterpret_cast<Fn>(g_hostTable[slot]);
+template <HostSlot Slot>
+ServiceFn<Slot> Service() {
+  return ServiceAt<Slot>(g_hostTable);
 }
 
 // An automation string made from a narrow text, released when it goes out of
@@ -52,126 +52,126 @@ namespace host {
 
 void ExecScriptLine(std::string_view line) {
   AutoStr a(line);
-  Service<ExecScriptLineFn>(kExecScriptLine)(a.get());
+  Service<kExecScriptLine>()(a.get());
 }
 
 Text ReadTextVariable(std::string_view name) {
   AutoStr a(name);
-  return NarrowText(Service<ReadTextVariableFn>(kReadTextVariable)(a.get()));
+  return NarrowText(Service<kReadTextVariable>()(a.get()));
 }
 
 double ReadNumberVariable(std::string_view name) {
   AutoStr a(name);
-  return Service<ReadNumberVariableFn>(kReadNumberVariable)(a.get());
+  return Service<kReadNumberVariable>()(a.get());
 }
 
 void WriteTextVariable(std::string_view name, std::string_view value) {
   AutoStr a(name);
   AutoStr b(value);
-  Service<WriteTextVariableFn>(kWriteTextVariable)(a.get(), b.get());
+  Service<kWriteTextVariable>()(a.get(), b.get());
 }
 
 void WriteNumberVariable(std::string_view name, double value) {
   AutoStr a(name);
-  Service<WriteNumberVariableFn>(kWriteNumberVariable)(a.get(), value);
+  Service<kWriteNumberVariable>()(a.get(), value);
 }
 
 void LoadEnemyFile(std::string_view file, int32_t slot) {
   AutoStr a(file);
-  Service<LoadEnemyFileFn>(kLoadEnemyFile)(a.get(), slot);
+  Service<kLoadEnemyFile>()(a.get(), slot);
 }
 
-int32_t ReadEnemyNumber(int32_t code, int32_t slot) {
-  return Service<ReadEnemyNumberFn>(kReadEnemyNumber)(code, slot);
+int32_t ReadEnemyNumber(EnemyNumber code, int32_t slot) {
+  return Service<kReadEnemyNumber>()(code, slot);
 }
 
-Text ReadEnemyText(int32_t code, int32_t slot) {
-  return NarrowText(Service<ReadEnemyTextFn>(kReadEnemyText)(code, slot));
+Text ReadEnemyText(EnemyText code, int32_t slot) {
+  return NarrowText(Service<kReadEnemyText>()(code, slot));
 }
 
-void WriteEnemyNumber(int32_t code, int32_t value, int32_t slot) {
-  Service<WriteEnemyNumberFn>(kWriteEnemyNumber)(code, value, slot);
+void WriteEnemyNumber(EnemyNumber code, int32_t value, int32_t slot) {
+  Service<kWriteEnemyNumber>()(code, value, slot);
 }
 
-int32_t ReadCharacterNumber(int32_t code, int32_t a, int32_t b) {
-  return Service<ReadCharacterNumberFn>(kReadCharacterNumber)(code, a, b);
+int32_t ReadCharacterNumber(CharacterNumber code, int32_t a, int32_t b) {
+  return Service<kReadCharacterNumber>()(code, a, b);
 }
 
-Text ReadCharacterText(int32_t code, int32_t index, int32_t slot) {
-  return NarrowText(Service<ReadCharacterTextFn>(kReadCharacterText)(code, index, slot));
+Text ReadCharacterText(CharacterText code, int32_t index, int32_t slot) {
+  return NarrowText(Service<kReadCharacterText>()(code, index, slot));
 }
 
-Text ReadWorldText(int32_t code, int32_t index, int32_t slot) {
-  return NarrowText(Service<ReadWorldTextFn>(kReadWorldText)(code, index, slot));
+Text ReadWorldText(WorldText code, int32_t index, int32_t slot) {
+  return NarrowText(Service<kReadWorldText>()(code, index, slot));
 }
 
-int32_t ReadWorldNumber(int32_t code, int32_t index, int32_t slot) {
-  return Service<ReadWorldNumberFn>(kReadWorldNumber)(code, index, slot);
+int32_t ReadWorldNumber(WorldNumber code, int32_t index, int32_t slot) {
+  return Service<kReadWorldNumber>()(code, index, slot);
 }
 
-void WriteWorldText(int32_t code, int32_t index, int32_t slot, std::string_view text) {
+void WriteWorldText(WorldText code, int32_t index, int32_t slot, std::string_view text) {
   AutoStr a(text);
-  Service<WriteWorldTextFn>(kWriteWorldText)(code, index, slot, a.get());
+  Service<kWriteWorldText>()(code, index, slot, a.get());
 }
 
-void WriteWorldNumber(int32_t code, int32_t index, int32_t slot, int32_t value) {
-  Service<WriteWorldNumberFn>(kWriteWorldNumber)(code, index, slot, value);
+void WriteWorldNumber(WorldNumber code, int32_t index, int32_t slot, int32_t value) {
+  Service<kWriteWorldNumber>()(code, index, slot, value);
 }
 
 Text ParseCommandName(std::string_view line) {
   AutoStr a(line);
-  return NarrowText(Service<ParseCommandNameFn>(kParseCommandName)(a.get()));
+  return NarrowText(Service<kParseCommandName>()(a.get()));
 }
 
 Text ParseArgumentList(std::string_view line) {
   AutoStr a(line);
-  return NarrowText(Service<ParseArgumentListFn>(kParseArgumentList)(a.get()));
+  return NarrowText(Service<kParseArgumentList>()(a.get()));
 }
 
 int32_t CountArguments(std::string_view list) {
   AutoStr a(list);
-  return Service<CountArgumentsFn>(kCountArguments)(a.get());
+  return Service<kCountArguments>()(a.get());
 }
 
 Text ArgumentAt(std::string_view list, int32_t n) {
   AutoStr a(list);
-  return NarrowText(Service<ArgumentAtFn>(kArgumentAt)(a.get(), n));
+  return NarrowText(Service<kArgumentAt>()(a.get(), n));
 }
 
 int32_t ArgumentType(std::string_view argument) {
   AutoStr a(argument);
-  return Service<ArgumentTypeFn>(kArgumentType)(a.get());
+  return Service<kArgumentType>()(a.get());
 }
 
 void ShowDebugText(std::string_view text) {
   AutoStr a(text);
-  Service<ShowDebugTextFn>(kShowDebugText)(a.get());
+  Service<kShowDebugText>()(a.get());
 }
 
-Text ReadPathSetting(int32_t code) {
-  return NarrowText(Service<ReadPathSettingFn>(kReadPathSetting)(code));
+Text ReadPathSetting(PathSetting code) {
+  return NarrowText(Service<kReadPathSetting>()(code));
 }
 
 void LoadSpecialMoveFile(std::string_view file) {
   AutoStr a(file);
-  Service<LoadSpecialMoveFileFn>(kLoadSpecialMoveFile)(a.get());
+  Service<kLoadSpecialMoveFile>()(a.get());
 }
 
-Text ReadSpecialMoveText(int32_t code) {
-  return NarrowText(Service<ReadSpecialMoveTextFn>(kReadSpecialMoveText)(code));
+Text ReadSpecialMoveText(SpecialMoveText code) {
+  return NarrowText(Service<kReadSpecialMoveText>()(code));
 }
 
 void LoadItemFile(std::string_view file, int32_t slot) {
   AutoStr a(file);
-  Service<LoadItemFileFn>(kLoadItemFile)(a.get(), slot);
+  Service<kLoadItemFile>()(a.get(), slot);
 }
 
-int32_t ReadItemNumber(int32_t code, int32_t a, int32_t b) {
-  return Service<ReadItemNumberFn>(kReadItemNumber)(code, a, b);
+int32_t ReadItemNumber(ItemNumber code, int32_t a, int32_t b) {
+  return Service<kReadItemNumber>()(code, a, b);
 }
 
-int32_t ReadBoardNumber(int32_t code, int32_t x, int32_t y, int32_t layer) {
-  return Service<ReadBoardNumberFn>(kReadBoardNumber)(code, x, y, layer);
+int32_t ReadBoardNumber(BoardNumber code, int32_t x, int32_t y, int32_t layer) {
+  return Service<kReadBoardNumber>()(code, x, y, layer);
 }
 
 }  // namespace host

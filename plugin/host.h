@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "host_api.h"
+#include "host_services.h"
 #include "text.h"
 
 namespace dv {
@@ -36,27 +36,27 @@ double ReadNumberVariable(std::string_view name);
 void WriteTextVariable(std::string_view name, std::string_view value);
 void WriteNumberVariable(std::string_view name, double value);
 void LoadEnemyFile(std::string_view file, int32_t slot);
-int32_t ReadEnemyNumber(int32_t code, int32_t slot);
-Text ReadEnemyText(int32_t code, int32_t slot);
-void WriteEnemyNumber(int32_t code, int32_t value, int32_t slot);
-int32_t ReadCharacterNumber(int32_t code, int32_t a, int32_t b);
-Text ReadCharacterText(int32_t code, int32_t index, int32_t slot);
-Text ReadWorldText(int32_t code, int32_t index, int32_t slot);
-int32_t ReadWorldNumber(int32_t code, int32_t index, int32_t slot);
-void WriteWorldText(int32_t code, int32_t index, int32_t slot, std::string_view text);
-void WriteWorldNumber(int32_t code, int32_t index, int32_t slot, int32_t value);
+int32_t ReadEnemyNumber(EnemyNumber code, int32_t slot);
+Text ReadEnemyText(EnemyText code, int32_t slot);
+void WriteEnemyNumber(EnemyNumber code, int32_t value, int32_t slot);
+int32_t ReadCharacterNumber(CharacterNumber code, int32_t a, int32_t b);
+Text ReadCharacterText(CharacterText code, int32_t index, int32_t slot);
+Text ReadWorldText(WorldText code, int32_t index, int32_t slot);
+int32_t ReadWorldNumber(WorldNumber code, int32_t index, int32_t slot);
+void WriteWorldText(WorldText code, int32_t index, int32_t slot, std::string_view text);
+void WriteWorldNumber(WorldNumber code, int32_t index, int32_t slot, int32_t value);
 Text ParseCommandName(std::string_view line);
 Text ParseArgumentList(std::string_view line);
 int32_t CountArguments(std::string_view list);
 Text ArgumentAt(std::string_view list, int32_t n);
 int32_t ArgumentType(std::string_view argument);
 void ShowDebugText(std::string_view text);
-Text ReadPathSetting(int32_t code);
+Text ReadPathSetting(PathSetting code);
 void LoadSpecialMoveFile(std::string_view file);
-Text ReadSpecialMoveText(int32_t code);
+Text ReadSpecialMoveText(SpecialMoveText code);
 void LoadItemFile(std::string_view file, int32_t slot);
-int32_t ReadItemNumber(int32_t code, int32_t a, int32_t b);
-int32_t ReadBoardNumber(int32_t code, int32_t x, int32_t y, int32_t layer);
+int32_t ReadItemNumber(ItemNumber code, int32_t a, int32_t b);
+int32_t ReadBoardNumber(BoardNumber code, int32_t x, int32_t y, int32_t layer);
 
 }  // namespace host
 }  // namespace dv

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "host_api.h"
+#include "host_services.h"
 
 namespace dv::mem {
 

@@ -69,8 +69,8 @@ void ReadSpecialMoveLines(std::string_view fileName, std::span<const int32_t> wa
   std::fill(values.begin(), values.end(), 0);
   std::string path;
   {
-    const Text folder = host::ReadPathSetting(15);
-    const Text subfolder = host::ReadPathSetting(3);
+    const Text folder = host::ReadPathSetting(PathSetting::kGameFolder);
+    const Text subfolder = host::ReadPathSetting(PathSetting::kMoveFolder);
     path.assign(folder.view()).append(subfolder.view()).append(fileName);
   }
   if (LeavesMoveFolder(fileName) || NamesDevice(fileName)) return;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host_api.h"
+#include "host_services.h"
 
 namespace dv {
 

@@ -9,7 +9,7 @@
 
 #include "autostring_shim.h"
 #include "exports.h"
-#include "host_api.h"
+#include "host_services.h"
 
 namespace {
 
@@ -26,30 +26,30 @@ int32_t ArgumentType(dv::AutoString) { return dv::kArgNum; }
 void ShowDebugText(dv::AutoString) {}
 double ReadNumberVariable(dv::AutoString) { return 0; }
 const dv::Unit16* ReadTextVariable(dv::AutoString) { return u""; }
-int32_t ReadWorldNumber(int32_t, int32_t, int32_t) { return 1; }
+int32_t ReadWorldNumber(dv::WorldNumber, int32_t, int32_t) { return 1; }
 void WriteNumberVariable(dv::AutoString, double) {}
 
 std::array<void*, dv::kHostTableSize> Table() {
   std::array<void*, dv::kHostTableSize> t{};
-  t[dv::kParseCommandName] = reinterpret_cast<void*>(&ParseCommandName);
-  t[dv::kParseArgumentList] = reinterpret_cast<void*>(&ParseArgumentList);
-  t[dv::kCountArguments] = reinterpret_cast<void*>(&CountArguments);
-  t[dv::kArgumentAt] = reinterpret_cast<void*>(&ArgumentAt);
-  t[dv::kArgumentType] = reinterpret_cast<void*>(&ArgumentType);
-  t[dv::kShowDebugText] = reinterpret_cast<void*>(&ShowDebugText);
-  t[dv::kReadNumberVariable] = reinterpret_cast<void*>(&ReadNumberVariable);
-  t[dv::kReadTextVariable] = reinterpret_cast<void*>(&ReadTextVariable);
-  t[dv::kReadWorldNumber] = reinterpret_cast<void*>(&ReadWorldNumber);
-  t[dv::kWriteNumberVariable] = reinterpret_cast<void*>(&WriteNumberVariable);
+  dv::PutService<dv::kParseCommandName>(t.data(), &ParseCommandName);
+  dv::PutService<dv::kParseArgumentList>(t.data(), &ParseArgumentList);
+  dv::PutService<dv::kCountArguments>(t.data(), &CountArguments);
+  dv::PutService<dv::kArgumentAt>(t.data(), &ArgumentAt);
+  dv::PutService<dv::kArgumentType>(t.data(), &ArgumentType);
+  dv::PutService<dv::kShowDebugText>(t.data(), &ShowDebugText);
+  dv::PutService<dv::kReadNumberVariable>(t.data(), &ReadNumberVariable);
+  dv::PutService<dv::kReadTextVariable>(t.data(), &ReadTextVariable);
+  dv::PutService<dv::kReadWorldNumber>(t.data(), &ReadWorldNumber);
+  dv::PutService<dv::kWriteNumberVariable>(t.data(), &WriteNumberVariable);
   return t;
 }
 
 // The host's functions reached through the table, as the plug-in reaches them.
 std::array<void*, dv::kHostTableSize> g_table = Table();
-template <typename Fn>
-Fn Service(int slot) {
-  void* volatile entry = g_table[static_cast<size_t>(slot)];  // no inlining through the table
-  return reinterpret_cast<Fn>(entry);
+template <dv::HostSlot Slot>
+dv::ServiceFn<Slot> Service() {
+  void* volatile entry = g_table[Slot];  // no inlining through the table
+  return reinterpret_cast<dv::ServiceFn<Slot>>(entry);
 }
 
 void BM_PlugInLine_GetPlayerCoords(benchmark::State& state) {
@@ -66,15 +66,15 @@ void BM_HostCallsAlone_GetPlayerCoords(benchmark::State& state) {
   dv::AutoString args[] = {dv::shim::SysAllocString(u"0"), dv::shim::SysAllocString(u"px!"),
                            dv::shim::SysAllocString(u"py!")};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Service<dv::ParseCommandNameFn>(dv::kParseCommandName)(line));
-    benchmark::DoNotOptimize(Service<dv::ParseArgumentListFn>(dv::kParseArgumentList)(line));
-    benchmark::DoNotOptimize(Service<dv::CountArgumentsFn>(dv::kCountArguments)(list));
-    for (int n = 1; n <= 3; ++n) benchmark::DoNotOptimize(Service<dv::ArgumentAtFn>(dv::kArgumentAt)(list, n));
-    for (auto* a : args) benchmark::DoNotOptimize(Service<dv::ArgumentTypeFn>(dv::kArgumentType)(a));
-    benchmark::DoNotOptimize(Service<dv::ReadWorldNumberFn>(dv::kReadWorldNumber)(5, 0, 0));
-    benchmark::DoNotOptimize(Service<dv::ReadWorldNumberFn>(dv::kReadWorldNumber)(6, 0, 0));
-    Service<dv::WriteNumberVariableFn>(dv::kWriteNumberVariable)(args[1], 1.0);
-    Service<dv::WriteNumberVariableFn>(dv::kWriteNumberVariable)(args[2], 1.0);
+    benchmark::DoNotOptimize(Service<dv::kParseCommandName>()(line));
+    benchmark::DoNotOptimize(Service<dv::kParseArgumentList>()(line));
+    benchmark::DoNotOptimize(Service<dv::kCountArguments>()(list));
+    for (int n = 1; n <= 3; ++n) benchmark::DoNotOptimize(Service<dv::kArgumentAt>()(list, n));
+    for (auto* a : args) benchmark::DoNotOptimize(Service<dv::kArgumentType>()(a));
+    benchmark::DoNotOptimize(Service<dv::kReadWorldNumber>()(dv::WorldNumber::kPartyX, 0, 0));
+    benchmark::DoNotOptimize(Service<dv::kReadWorldNumber>()(dv::WorldNumber::kPartyY, 0, 0));
+    Service<dv::kWriteNumberVariable>()(args[1], 1.0);
+    Service<dv::kWriteNumberVariable>()(args[2], 1.0);
   }
   for (auto* a : args) dv::shim::SysFreeString(a);
   dv::shim::SysFreeString(list);
@@ -92,7 +92,7 @@ BENCHMARK(BM_PlugInLine_Unknown);
 void BM_HostCallsAlone_Unknown(benchmark::State& state) {
   g_commandName = u"notacommand";
   dv::AutoString line = dv::shim::SysAllocString(u"#notacommand(1, 2)");
-  for (auto _ : state) benchmark::DoNotOptimize(Service<dv::ParseCommandNameFn>(dv::kParseCommandName)(line));
+  for (auto _ : state) benchmark::DoNotOptimize(Service<dv::kParseCommandName>()(line));
   dv::shim::SysFreeString(line);
 }
 BENCHMARK(BM_HostCallsAlone_Unknown);

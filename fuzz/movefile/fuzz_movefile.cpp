@@ -23,10 +23,12 @@ constexpr char kMoveFile[] = "fuzz.spc";
 constexpr size_t kReadRoom = 99;
 
 std::string g_folderNarrow;  // the private folder, ending with "/"
-std::u16string g_folder;     // the stand-in's answer to ReadPathSetting(15)
+std::u16string g_folder;     // the stand-in's game folder setting
 const char16_t kNoSubfolder[] = u"";
 
-const char16_t* ReadPathSetting(int32_t code) { return code == 15 ? g_folder.c_str() : kNoSubfolder; }
+const char16_t* ReadPathSetting(dv::PathSetting code) {
+  return code == dv::PathSetting::kGameFolder ? g_folder.c_str() : kNoSubfolder;
+}
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -55,7 +57,7 @@ void InstallHost() {
   g_folderNarrow = MakePrivateFolder();
   g_folder.assign(g_folderNarrow.begin(), g_folderNarrow.end());  // the folder name is plain ASCII
   static void* table[dv::kHostTableSize] = {};
-  table[dv::kReadPathSetting] = reinterpret_cast<void*>(&ReadPathSetting);
+  dv::PutService<dv::kReadPathSetting>(table, &ReadPathSetting);
   dv::CopyHostTable(table, dv::kHostTableSize);
   std::atexit(RemovePrivateFolder);
 }

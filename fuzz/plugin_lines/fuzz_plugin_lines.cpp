@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host.h"
+#include "host_state.h"
 #include "runner.h"
 #include "services.h"
 #include "world.h"

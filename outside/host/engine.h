@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host.h"
+#include "host_state.h"
 
 namespace dv::engine {
 

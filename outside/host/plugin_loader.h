@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/host_api.h"
+#include "plugin_exports.h"
 
 namespace dv::engine {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "host.h"
+#include "host_state.h"
 #include "plugin_loader.h"
 #include "services.h"
 

@@ -113,12 +113,12 @@ bool IsDecimalNumber(std::string_view text) {
   return digits;
 }
 
-int ArgumentType(std::string_view argument) {
+int32_t ArgumentType(std::string_view argument) {
   std::string_view text = TrimBlanks(argument);
-  if (text.empty() || text.front() == '"') return kArgumentText;
-  if (text.back() == '!') return kArgumentNumber;
-  if (text.back() == '$') return kArgumentText;
-  return IsDecimalNumber(text) ? kArgumentNumber : kArgumentText;
+  if (text.empty() || text.front() == '"') return kArgLit;
+  if (text.back() == '!') return kArgNum;
+  if (text.back() == '$') return kArgLit;
+  return IsDecimalNumber(text) ? kArgNum : kArgLit;
 }
 
 std::string_view StripQuotes(std::string_view text) {

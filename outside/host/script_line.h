@@ -12,9 +12,9 @@
 //   arguments; otherwise there is one more argument than splitting commas,
 //   so "a," has two arguments, the second empty. An unclosed quote runs to the
 //   end of the list. Quotes are kept: stripping them is the caller's business.
-// - An argument is a number ("num", 0) when it names a numeric variable (ends
+// - An argument is a number ("num", kArgNum) when it names a numeric variable (ends
 //   with "!") or is a decimal number: optional sign, digits with at most one
-//   ".", at least one digit. Everything else is text ("lit", 1): a quoted
+//   ".", at least one digit. Everything else is text ("lit", kArgLit): a quoted
 //   literal, a name ending with "$", a bare word, an empty argument.
 //
 // Every function takes any bytes and runs in time linear in its input.
@@ -24,10 +24,9 @@
 #include <string>
 #include <string_view>
 
-namespace dv::engine {
+#include "host_services.h"
 
-constexpr int kArgumentNumber = 0;
-constexpr int kArgumentText = 1;
+namespace dv::engine {
 
 bool IsBlank(char c);
 std::string_view TrimBlanks(std::string_view text);
@@ -37,7 +36,7 @@ std::string ParseArgumentList(std::string_view line);
 std::size_t CountArguments(std::string_view list);
 // Argument n counted from 1; empty when the list has no such argument.
 std::string ArgumentAt(std::string_view list, long long n);
-int ArgumentType(std::string_view argument);
+int32_t ArgumentType(std::string_view argument);  // kArgNum or kArgLit
 bool IsDecimalNumber(std::string_view text);
 
 // One double quote dropped from each end, if there.

@@ -19,6 +19,10 @@ const char16_t kNoText[] = u"";
 std::string TraceArg(const std::string& text) { return QuoteText(text); }
 std::string TraceArg(int32_t number) { return std::to_string(number); }
 std::string TraceArg(double number) { return FormatNumber(number); }
+template <typename Code, typename = std::enable_if_t<std::is_enum_v<Code>>>
+std::string TraceArg(Code code) {
+  return std::to_string(static_cast<int32_t>(code));
+}
 
 // Writes "[host] Service(arg, ...) -> answer"; void services pass no answer.
 template <typename... Args>
@@ -103,100 +107,107 @@ void DV_STDCALL ServeLoadEnemyFile(AutoString file, int32_t slot) {
   enemy->loaded = known ? *known : EnemyFile{};
 }
 
-int32_t DV_STDCALL ServeReadEnemyNumber(int32_t code, int32_t slot) {
+// The place of an enemy number code in EnemyFile::numbers, or nullptr.
+int32_t* EnemyNumberOf(World& world, EnemyNumber code, int32_t slot) {
+  EnemySlot* enemy = EnemyAt(world, slot);
+  const auto index = static_cast<int32_t>(code);
+  return (enemy && index >= 0 && index < kEnemyCodes) ? &enemy->loaded.numbers[static_cast<std::size_t>(index)]
+                                                      : nullptr;
+}
+
+int32_t DV_STDCALL ServeReadEnemyNumber(EnemyNumber code, int32_t slot) {
   Host* host = g_active;
   if (!host) return 0;
-  EnemySlot* enemy = EnemyAt(host->world, slot);
-  int32_t value = (enemy && code >= 0 && code < kEnemyCodes) ? enemy->loaded.numbers[code] : 0;
+  const int32_t* number = EnemyNumberOf(host->world, code, slot);
+  int32_t value = number ? *number : 0;
   Trace(*host, "ReadEnemyNumber", std::to_string(value), code, slot);
   return value;
 }
 
-HostText DV_STDCALL ServeReadEnemyText(int32_t code, int32_t slot) {
+HostText DV_STDCALL ServeReadEnemyText(EnemyText code, int32_t slot) {
   Host* host = g_active;
   if (!host) return kNoText;
   EnemySlot* enemy = EnemyAt(host->world, slot);
-  std::string value = (enemy && code == 1) ? enemy->loaded.name : std::string();
+  std::string value = (enemy && code == EnemyText::kName) ? enemy->loaded.name : std::string();
   Trace(*host, "ReadEnemyText", QuoteText(value), code, slot);
   return TextAnswer(*host, value);
 }
 
-void DV_STDCALL ServeWriteEnemyNumber(int32_t code, int32_t value, int32_t slot) {
+void DV_STDCALL ServeWriteEnemyNumber(EnemyNumber code, int32_t value, int32_t slot) {
   Host* host = g_active;
   if (!host) return;
   Trace(*host, "WriteEnemyNumber", "", code, value, slot);
-  EnemySlot* enemy = EnemyAt(host->world, slot);
-  if (enemy && code >= 0 && code < kEnemyCodes) enemy->loaded.numbers[code] = value;
+  if (int32_t* number = EnemyNumberOf(host->world, code, slot)) *number = value;
 }
 
 // --- Party and world -------------------------------------------------------
 
-int32_t DV_STDCALL ServeReadCharacterNumber(int32_t code, int32_t a, int32_t b) {
+int32_t DV_STDCALL ServeReadCharacterNumber(CharacterNumber code, int32_t a, int32_t b) {
   Host* host = g_active;
   if (!host) return 0;
-  int32_t value = code == 20 ? host->world.facing : 0;
+  int32_t value = code == CharacterNumber::kFacing ? host->world.facing : 0;
   Trace(*host, "ReadCharacterNumber", std::to_string(value), code, a, b);
   return value;
 }
 
-std::string CharacterText(World& world, int32_t code, int32_t index, int32_t slot) {
+std::string CharacterTextOf(World& world, CharacterText code, int32_t index, int32_t slot) {
   const PartyMember* member = PartyAt(world, slot);
   if (!member) return {};
   switch (code) {
-    case 4: return member->health_var;
-    case 5: return member->maxhealth_var;
-    case 7: return member->smpower_var;
-    case 8: return member->maxsm_var;
-    case 11: return EntryAt(member->special_moves, int64_t{index} - 1);  // moves count from 1
+    case CharacterText::kHealthVariable: return member->health_var;
+    case CharacterText::kMaxHealthVariable: return member->maxhealth_var;
+    case CharacterText::kPowerVariable: return member->smpower_var;
+    case CharacterText::kMaxPowerVariable: return member->maxsm_var;
+    case CharacterText::kSpecialMoveFile: return EntryAt(member->special_moves, int64_t{index} - 1);  // from 1
     default: return {};
   }
 }
 
-HostText DV_STDCALL ServeReadCharacterText(int32_t code, int32_t index, int32_t slot) {
+HostText DV_STDCALL ServeReadCharacterText(CharacterText code, int32_t index, int32_t slot) {
   Host* host = g_active;
   if (!host) return kNoText;
-  std::string value = CharacterText(host->world, code, index, slot);
+  std::string value = CharacterTextOf(host->world, code, index, slot);
   Trace(*host, "ReadCharacterText", QuoteText(value), code, index, slot);
   return TextAnswer(*host, value);
 }
 
-std::string WorldText(World& world, int32_t code, int32_t index, int32_t slot) {
-  if (code == 14) {
+std::string WorldTextOf(World& world, WorldText code, int32_t index, int32_t slot) {
+  if (code == WorldText::kEnemyHandle) {
     const EnemySlot* enemy = EnemyAt(world, slot);
     return enemy ? enemy->handle : std::string();
   }
   const PartyMember* member = PartyAt(world, slot);
   if (!member) return {};
   switch (code) {
-    case 0: return member->handle;
-    case 4: return EntryAt(member->inventory, index);
-    case 7: return EntryAt(member->equipment, index);
+    case WorldText::kPartyHandle: return member->handle;
+    case WorldText::kInventoryEntry: return EntryAt(member->inventory, index);
+    case WorldText::kEquipment: return EntryAt(member->equipment, index);
     default: return {};
   }
 }
 
-HostText DV_STDCALL ServeReadWorldText(int32_t code, int32_t index, int32_t slot) {
+HostText DV_STDCALL ServeReadWorldText(WorldText code, int32_t index, int32_t slot) {
   Host* host = g_active;
   if (!host) return kNoText;
-  std::string value = WorldText(host->world, code, index, slot);
+  std::string value = WorldTextOf(host->world, code, index, slot);
   Trace(*host, "ReadWorldText", QuoteText(value), code, index, slot);
   return TextAnswer(*host, value);
 }
 
 // The board position a world number code stands for, or nullptr.
-int32_t* Position(World& world, int32_t code, int32_t slot) {
-  if (code == 5 || code == 6) {
+int32_t* Position(World& world, WorldNumber code, int32_t slot) {
+  if (code == WorldNumber::kPartyX || code == WorldNumber::kPartyY) {
     PartyMember* member = PartyAt(world, slot);
-    return member ? (code == 5 ? &member->x : &member->y) : nullptr;
+    return member ? (code == WorldNumber::kPartyX ? &member->x : &member->y) : nullptr;
   }
-  if (code == 24 || code == 25) {
+  if (code == WorldNumber::kEnemyX || code == WorldNumber::kEnemyY) {
     EnemySlot* enemy = EnemyAt(world, slot);
-    return enemy ? (code == 24 ? &enemy->x : &enemy->y) : nullptr;
+    return enemy ? (code == WorldNumber::kEnemyX ? &enemy->x : &enemy->y) : nullptr;
   }
   return nullptr;
 }
 
-int32_t DV_STDCALL ServeReadWorldNumber(int32_t code, int32_t index, int32_t slot) {
+int32_t DV_STDCALL ServeReadWorldNumber(WorldNumber code, int32_t index, int32_t slot) {
   Host* host = g_active;
   if (!host) return 0;
   const int32_t* position = Position(host->world, code, slot);
@@ -205,19 +216,19 @@ int32_t DV_STDCALL ServeReadWorldNumber(int32_t code, int32_t index, int32_t slo
   return value;
 }
 
-void DV_STDCALL ServeWriteWorldText(int32_t code, int32_t index, int32_t slot, AutoString text) {
+void DV_STDCALL ServeWriteWorldText(WorldText code, int32_t index, int32_t slot, AutoString text) {
   Host* host = g_active;
   if (!host) return;
   std::string t = FromUnits(text);
   Trace(*host, "WriteWorldText", "", code, index, slot, t);
-  if (code == 14) {
+  if (code == WorldText::kEnemyHandle) {
     if (EnemySlot* enemy = EnemyAt(host->world, slot)) enemy->handle = t;
-  } else if (code == 0) {
+  } else if (code == WorldText::kPartyHandle) {
     if (PartyMember* member = PartyAt(host->world, slot)) member->handle = t;
   }
 }
 
-void DV_STDCALL ServeWriteWorldNumber(int32_t code, int32_t index, int32_t slot, int32_t value) {
+void DV_STDCALL ServeWriteWorldNumber(WorldNumber code, int32_t index, int32_t slot, int32_t value) {
   Host* host = g_active;
   if (!host) return;
   Trace(*host, "WriteWorldNumber", "", code, index, slot, value);
@@ -264,7 +275,7 @@ HostText DV_STDCALL ServeArgumentAt(AutoString list, int32_t n) {
 
 int32_t DV_STDCALL ServeArgumentType(AutoString argument) {
   Host* host = g_active;
-  if (!host) return kArgumentText;
+  if (!host) return kArgLit;
   std::string a = FromUnits(argument);
   int32_t type = ArgumentType(a);
   Trace(*host, "ArgumentType", std::to_string(type), a);
@@ -281,10 +292,12 @@ void DV_STDCALL ServeShowDebugText(AutoString text) {
 
 // --- Files -----------------------------------------------------------------
 
-HostText DV_STDCALL ServeReadPathSetting(int32_t code) {
+HostText DV_STDCALL ServeReadPathSetting(PathSetting code) {
   Host* host = g_active;
   if (!host) return kNoText;
-  std::string value = code == 15 ? host->world.game_folder : code == 3 ? host->world.move_folder : std::string();
+  std::string value = code == PathSetting::kGameFolder   ? host->world.game_folder
+                      : code == PathSetting::kMoveFolder ? host->world.move_folder
+                                                         : std::string();
   Trace(*host, "ReadPathSetting", QuoteText(value), code);
   return TextAnswer(*host, value);
 }
@@ -300,11 +313,13 @@ void DV_STDCALL ServeLoadSpecialMoveFile(AutoString file) {
   host->world.current_move = found != host->world.special_moves.end() ? found->second : SpecialMove{};
 }
 
-HostText DV_STDCALL ServeReadSpecialMoveText(int32_t code) {
+HostText DV_STDCALL ServeReadSpecialMoveText(SpecialMoveText code) {
   Host* host = g_active;
   if (!host) return kNoText;
   const SpecialMove& move = host->world.current_move;
-  std::string value = code == 3 ? move.animation : code == 2 ? move.status : std::string();
+  std::string value = code == SpecialMoveText::kAnimation      ? move.animation
+                      : code == SpecialMoveText::kStatusEffect ? move.status
+                                                               : std::string();
   Trace(*host, "ReadSpecialMoveText", QuoteText(value), code);
   return TextAnswer(*host, value);
 }
@@ -320,24 +335,27 @@ void DV_STDCALL ServeLoadItemFile(AutoString file, int32_t slot) {
   host->world.last_item = found != host->world.item_files.end() ? found->second : ItemFile{};
 }
 
-int32_t DV_STDCALL ServeReadItemNumber(int32_t code, int32_t a, int32_t b) {
+int32_t DV_STDCALL ServeReadItemNumber(ItemNumber code, int32_t a, int32_t b) {
   Host* host = g_active;
   if (!host) return 0;
   const ItemFile& item = host->world.last_item;
-  int32_t value = code == 1 ? item.menu : code == 3 ? item.battle : 0;
+  int32_t value = code == ItemNumber::kMenuFlag ? item.menu : code == ItemNumber::kBattleFlag ? item.battle : 0;
   Trace(*host, "ReadItemNumber", std::to_string(value), code, a, b);
   return value;
 }
 
-int32_t DV_STDCALL ServeReadBoardNumber(int32_t code, int32_t x, int32_t y, int32_t layer) {
+int32_t DV_STDCALL ServeReadBoardNumber(BoardNumber code, int32_t x, int32_t y, int32_t layer) {
   Host* host = g_active;
   if (!host) return 0;
   int32_t value = 0;
-  if (code >= 2 && code <= 4) {
-    value = host->world.board_default[code - 2];
+  const auto first = static_cast<int32_t>(BoardNumber::kLight1);
+  const auto raw = static_cast<int32_t>(code);
+  if (raw >= first && raw <= static_cast<int32_t>(BoardNumber::kLight3)) {
+    const auto i = static_cast<std::size_t>(raw - first);
+    value = host->world.board_default[i];
     for (const BoardCell& cell : host->world.board) {
       if (cell.x == x && cell.y == y && cell.layer == layer) {
-        value = cell.values[code - 2];
+        value = cell.values[i];
         break;
       }
     }
@@ -357,43 +375,38 @@ HostTable ReservedTable(std::index_sequence<Slots...>) {
   return {reinterpret_cast<void*>(&ServeReserved<static_cast<int>(Slots)>)...};
 }
 
-// Each entry has exactly the type the plug-in calls it with.
-template <typename Fn>
-void Put(HostTable& table, int slot, Fn entry) {
-  table[static_cast<std::size_t>(slot)] = reinterpret_cast<void*>(entry);
-}
 
 }  // namespace
 
 HostTable MakeHostTable() {
   HostTable table = ReservedTable(std::make_index_sequence<kHostTableEntries>());
-  Put<ExecScriptLineFn>(table, kExecScriptLine, &ServeExecScriptLine);
-  Put<ReadTextVariableFn>(table, kReadTextVariable, &ServeReadTextVariable);
-  Put<ReadNumberVariableFn>(table, kReadNumberVariable, &ServeReadNumberVariable);
-  Put<WriteTextVariableFn>(table, kWriteTextVariable, &ServeWriteTextVariable);
-  Put<WriteNumberVariableFn>(table, kWriteNumberVariable, &ServeWriteNumberVariable);
-  Put<LoadEnemyFileFn>(table, kLoadEnemyFile, &ServeLoadEnemyFile);
-  Put<ReadEnemyNumberFn>(table, kReadEnemyNumber, &ServeReadEnemyNumber);
-  Put<ReadEnemyTextFn>(table, kReadEnemyText, &ServeReadEnemyText);
-  Put<WriteEnemyNumberFn>(table, kWriteEnemyNumber, &ServeWriteEnemyNumber);
-  Put<ReadCharacterNumberFn>(table, kReadCharacterNumber, &ServeReadCharacterNumber);
-  Put<ReadCharacterTextFn>(table, kReadCharacterText, &ServeReadCharacterText);
-  Put<ReadWorldTextFn>(table, kReadWorldText, &ServeReadWorldText);
-  Put<ReadWorldNumberFn>(table, kReadWorldNumber, &ServeReadWorldNumber);
-  Put<WriteWorldTextFn>(table, kWriteWorldText, &ServeWriteWorldText);
-  Put<WriteWorldNumberFn>(table, kWriteWorldNumber, &ServeWriteWorldNumber);
-  Put<ParseCommandNameFn>(table, kParseCommandName, &ServeParseCommandName);
-  Put<ParseArgumentListFn>(table, kParseArgumentList, &ServeParseArgumentList);
-  Put<CountArgumentsFn>(table, kCountArguments, &ServeCountArguments);
-  Put<ArgumentAtFn>(table, kArgumentAt, &ServeArgumentAt);
-  Put<ArgumentTypeFn>(table, kArgumentType, &ServeArgumentType);
-  Put<ShowDebugTextFn>(table, kShowDebugText, &ServeShowDebugText);
-  Put<ReadPathSettingFn>(table, kReadPathSetting, &ServeReadPathSetting);
-  Put<LoadSpecialMoveFileFn>(table, kLoadSpecialMoveFile, &ServeLoadSpecialMoveFile);
-  Put<ReadSpecialMoveTextFn>(table, kReadSpecialMoveText, &ServeReadSpecialMoveText);
-  Put<LoadItemFileFn>(table, kLoadItemFile, &ServeLoadItemFile);
-  Put<ReadItemNumberFn>(table, kReadItemNumber, &ServeReadItemNumber);
-  Put<ReadBoardNumberFn>(table, kReadBoardNumber, &ServeReadBoardNumber);
+  PutService<kExecScriptLine>(table.data(), &ServeExecScriptLine);
+  PutService<kReadTextVariable>(table.data(), &ServeReadTextVariable);
+  PutService<kReadNumberVariable>(table.data(), &ServeReadNumberVariable);
+  PutService<kWriteTextVariable>(table.data(), &ServeWriteTextVariable);
+  PutService<kWriteNumberVariable>(table.data(), &ServeWriteNumberVariable);
+  PutService<kLoadEnemyFile>(table.data(), &ServeLoadEnemyFile);
+  PutService<kReadEnemyNumber>(table.data(), &ServeReadEnemyNumber);
+  PutService<kReadEnemyText>(table.data(), &ServeReadEnemyText);
+  PutService<kWriteEnemyNumber>(table.data(), &ServeWriteEnemyNumber);
+  PutService<kReadCharacterNumber>(table.data(), &ServeReadCharacterNumber);
+  PutService<kReadCharacterText>(table.data(), &ServeReadCharacterText);
+  PutService<kReadWorldText>(table.data(), &ServeReadWorldText);
+  PutService<kReadWorldNumber>(table.data(), &ServeReadWorldNumber);
+  PutService<kWriteWorldText>(table.data(), &ServeWriteWorldText);
+  PutService<kWriteWorldNumber>(table.data(), &ServeWriteWorldNumber);
+  PutService<kParseCommandName>(table.data(), &ServeParseCommandName);
+  PutService<kParseArgumentList>(table.data(), &ServeParseArgumentList);
+  PutService<kCountArguments>(table.data(), &ServeCountArguments);
+  PutService<kArgumentAt>(table.data(), &ServeArgumentAt);
+  PutService<kArgumentType>(table.data(), &ServeArgumentType);
+  PutService<kShowDebugText>(table.data(), &ServeShowDebugText);
+  PutService<kReadPathSetting>(table.data(), &ServeReadPathSetting);
+  PutService<kLoadSpecialMoveFile>(table.data(), &ServeLoadSpecialMoveFile);
+  PutService<kReadSpecialMoveText>(table.data(), &ServeReadSpecialMoveText);
+  PutService<kLoadItemFile>(table.data(), &ServeLoadItemFile);
+  PutService<kReadItemNumber>(table.data(), &ServeReadItemNumber);
+  PutService<kReadBoardNumber>(table.data(), &ServeReadBoardNumber);
   return table;
 }
 

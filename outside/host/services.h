@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "host.h"
-#include "plugin/host_api.h"
+#include "host_state.h"
+#include "host_services.h"
 
 namespace dv::engine {
 

@@ -15,11 +15,13 @@ using nlohmann::json;
 // The JSON names of the enemy numbers, by code.
 struct EnemyKey {
   const char* key;
-  int code;
+  EnemyNumber code;
 };
 constexpr EnemyKey kEnemyKeys[] = {
-    {"health", 0}, {"maxhealth", 1}, {"smpower", 2},     {"maxsm", 3},
-    {"fight", 4},  {"defence", 5},   {"experience", 12}, {"gold", 13},
+    {"health", EnemyNumber::kHealth},   {"maxhealth", EnemyNumber::kMaxHealth},
+    {"smpower", EnemyNumber::kPower},   {"maxsm", EnemyNumber::kMaxPower},
+    {"fight", EnemyNumber::kFight},     {"defence", EnemyNumber::kDefence},
+    {"experience", EnemyNumber::kExperience}, {"gold", EnemyNumber::kGold},
 };
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
@@ -78,7 +80,7 @@ bool IsAbsolute(const std::string& path) {
 
 void ReadEnemyNumbers(const json& j, const std::string& where, EnemyFile& file) {
   for (const EnemyKey& k : kEnemyKeys) {
-    if (j.contains(k.key)) file.numbers[k.code] = ToInt(j[k.key], where + "." + k.key);
+    if (j.contains(k.key)) file.numbers[static_cast<std::size_t>(k.code)] = ToInt(j[k.key], where + "." + k.key);
   }
   if (j.contains("name")) file.name = ToText(j["name"], where + ".name");
 }
@@ -271,7 +273,7 @@ World LoadWorld(const std::string& path) {
 }
 
 PartyMember* PartyAt(World& world, int32_t slot) {
-  if (slot == -1) slot = world.player_slot;
+  if (slot == kPlayerSlot) slot = world.player_slot;
   if (slot < 0 || slot >= kPartySlots) return nullptr;
   return &world.party[slot];
 }
@@ -294,6 +296,24 @@ const EnemyFile* FindEnemyFile(const World& world, const std::string& text) {
     if (!text.empty() && enemy.name == text) return &enemy;
   }
   return nullptr;
+}
+
+double ReadNumberVariable(const World& world, const std::string& name) {
+  auto found = world.variables.find(name);
+  if (found == world.variables.end()) return 0;
+  const double* number = std::get_if<double>(&found->second);
+  return number ? *number : 0;
+}
+
+std::string ReadTextVariable(const World& world, const std::string& name) {
+  auto found = world.variables.find(name);
+  if (found == world.variables.end()) return {};
+  const std::string* text = std::get_if<std::string>(&found->second);
+  return text ? *text : std::string();
+}
+
+void WriteVariable(World& world, const std::string& name, Value value) {
+  world.variables[name] = std::move(value);
 }
 
 }  // namespace dv::engine

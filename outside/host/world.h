@@ -11,15 +11,14 @@
 #include <variant>
 #include <vector>
 
+#include "host_services.h"
+
 namespace dv::engine {
 
 // A script variable's value: a number for names ending "!", text for "$".
 using Value = std::variant<double, std::string>;
 
-constexpr int kPartySlots = 5;
-constexpr int kEnemySlots = 4;
 constexpr int kEnemyCodes = 14;  // enemy numbers are kept for codes 0..13
-constexpr int kItemSlot = 11;
 
 struct PartyMember {
   std::string handle;
@@ -55,8 +54,8 @@ struct SpecialMove {
 };
 
 struct BoardCell {
-  int32_t x = 0, y = 0, layer = 1;
-  std::array<int32_t, 3> values{};  // board codes 2, 3, 4
+  int32_t x = 0, y = 0, layer = kBoardLayer;
+  std::array<int32_t, 3> values{};  // BoardNumber kLight1, kLight2, kLight3
 };
 
 // Which fighter "#TargetHandle" names.
@@ -76,7 +75,7 @@ struct World {
   std::vector<BoardCell> board;
   std::array<int32_t, 3> board_default{};
   int32_t facing = 1;
-  int player_slot = 0;  // the member that party slot -1 stands for
+  int player_slot = 0;  // the member that kPlayerSlot stands for
   TargetRef target;
   std::string game_folder;  // path setting 15, ends with a separator
   std::string move_folder;  // path setting 3, appended to the game folder
@@ -105,5 +104,11 @@ EnemySlot* EnemyAt(World& world, int32_t slot);
 const std::string& EntryAt(const std::vector<std::string>& list, int64_t index);
 // The enemy file a text names: its file name, else an enemy name; nullptr if none.
 const EnemyFile* FindEnemyFile(const World& world, const std::string& text);
+
+// Variables as the engine keeps them: a missing variable reads as 0 or "",
+// and so does one that holds the other kind of value.
+double ReadNumberVariable(const World& world, const std::string& name);
+std::string ReadTextVariable(const World& world, const std::string& name);
+void WriteVariable(World& world, const std::string& name, Value value);
 
 }  // namespace dv::engine

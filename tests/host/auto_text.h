@@ -15,7 +15,7 @@
 #include <oleauto.h>
 #endif
 
-#include "plugin/host_api.h"
+#include "host_services.h"
 #include "units.h"
 
 namespace dv::engine::test {

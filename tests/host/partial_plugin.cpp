@@ -2,7 +2,7 @@
 // refuse it and say which export is missing.
 #include <cstdint>
 
-#include "plugin/host_api.h"
+#include "plugin_exports.h"
 
 #if defined(_WIN32)
 #define DV_TEST_EXPORT

@@ -85,13 +85,13 @@ TEST(ScriptLine, ArgumentType) {
     std::string argument;
     int type;
   } cases[] = {
-      {"12", kArgumentNumber},   {"-3.5", kArgumentNumber},   {"+1", kArgumentNumber},
-      {".5", kArgumentNumber},   {"5.", kArgumentNumber},     {" 7 ", kArgumentNumber},
-      {"x!", kArgumentNumber},   {"Goblin[health]!", kArgumentNumber},
-      {"x$", kArgumentText},     {"\"hello\"", kArgumentText}, {"\"12\"", kArgumentText},
-      {"\"x!\"", kArgumentText}, {"word", kArgumentText},     {"", kArgumentText},
-      {"1.2.3", kArgumentText},  {"-", kArgumentText},        {".", kArgumentText},
-      {"1e5", kArgumentText},    {"0x10", kArgumentText},     {"12abc", kArgumentText},
+      {"12", kArgNum},   {"-3.5", kArgNum},   {"+1", kArgNum},
+      {".5", kArgNum},   {"5.", kArgNum},     {" 7 ", kArgNum},
+      {"x!", kArgNum},   {"Goblin[health]!", kArgNum},
+      {"x$", kArgLit},     {"\"hello\"", kArgLit}, {"\"12\"", kArgLit},
+      {"\"x!\"", kArgLit}, {"word", kArgLit},     {"", kArgLit},
+      {"1.2.3", kArgLit},  {"-", kArgLit},        {".", kArgLit},
+      {"1e5", kArgLit},    {"0x10", kArgLit},     {"12abc", kArgLit},
   };
   for (const Case& c : cases) EXPECT_EQ(c.type, ArgumentType(c.argument)) << "argument: " << c.argument;
 }
@@ -125,7 +125,7 @@ TEST(ScriptLine, LargeAndOddInput) {
 
   std::string quotes(kMegabyte, '"');
   EXPECT_EQ(1u, CountArguments(quotes));
-  EXPECT_EQ(kArgumentText, ArgumentType(quotes));
+  EXPECT_EQ(kArgLit, ArgumentType(quotes));
 
   std::string commas(kMegabyte, ',');
   EXPECT_EQ(kMegabyte + 1, CountArguments(commas));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "auto_text.h"
-#include "host.h"
+#include "host_state.h"
 #include "services.h"
 #include "units.h"
 #include "world.h"
@@ -40,18 +40,13 @@ const char kWorld[] = R"({
                                               { "x": 5, "y": 6, "layer": 2, "values": [0, 0, 0] } ] }
 })";
 
-template <typename Fn>
-Fn Service(const HostTable& table, int slot) {
-  return reinterpret_cast<Fn>(table[static_cast<std::size_t>(slot)]);
-}
-
 class Services : public ::testing::Test {
  protected:
   Services() : active_(host_) { host_.world = ParseWorld(kWorld, "/base/"); }
 
-  template <typename Fn>
-  Fn At(int slot) const {
-    return Service<Fn>(table_, slot);
+  template <HostSlot Slot>
+  ServiceFn<Slot> At() const {
+    return ServiceAt<Slot>(table_.data());
   }
   std::string Text(HostText answer) const { return FromUnits(answer); }
 
@@ -61,8 +56,8 @@ class Services : public ::testing::Test {
 };
 
 TEST_F(Services, Variables) {
-  auto read_text = At<ReadTextVariableFn>(kReadTextVariable);
-  auto read_number = At<ReadNumberVariableFn>(kReadNumberVariable);
+  auto read_text = At<kReadTextVariable>();
+  auto read_number = At<kReadNumberVariable>();
   EXPECT_EQ(12.5, read_number(AutoText("hp!")));
   EXPECT_EQ("Ann", Text(read_text(AutoText("name$"))));
   EXPECT_EQ(0, read_number(AutoText("missing!")));
@@ -70,163 +65,193 @@ TEST_F(Services, Variables) {
   EXPECT_EQ(0, read_number(AutoText("name$")));  // the other kind reads as nothing
   EXPECT_EQ("", Text(read_text(AutoText("hp!"))));
 
-  At<WriteNumberVariableFn>(kWriteNumberVariable)(AutoText("new!"), -2.25);
-  At<WriteTextVariableFn>(kWriteTextVariable)(AutoText("new$"), AutoText("a \"b\" \xE9"));
+  At<kWriteNumberVariable>()(AutoText("new!"), -2.25);
+  At<kWriteTextVariable>()(AutoText("new$"), AutoText("a \"b\" \xE9"));
   EXPECT_EQ(-2.25, read_number(AutoText("new!")));
   EXPECT_EQ("a \"b\" \xE9", Text(read_text(AutoText("new$"))));
-  At<WriteNumberVariableFn>(kWriteNumberVariable)(AutoText("name$"), 4);  // a write sets the kind
+  At<kWriteNumberVariable>()(AutoText("name$"), 4);  // a write sets the kind
   EXPECT_EQ(4, read_number(AutoText("name$")));
 }
 
 TEST_F(Services, EnemyNumbersAndNames) {
-  auto number = At<ReadEnemyNumberFn>(kReadEnemyNumber);
+  auto number = At<kReadEnemyNumber>();
+  using E = EnemyNumber;
   struct Case {
-    int32_t code, slot, value;
+    EnemyNumber code;
+    int32_t slot, value;
   } cases[] = {
-      {0, 0, 10}, {1, 0, 11}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}, {5, 0, 5}, {12, 0, 6}, {13, 0, 7},
-      {6, 0, 0},  {14, 0, 0}, {-1, 0, 0}, {0, 1, 5}, {13, 1, 2}, {0, 4, 0}, {0, -1, 0},
+      {E::kHealth, 0, 10}, {E::kMaxHealth, 0, 11}, {E::kPower, 0, 2},       {E::kMaxPower, 0, 3},
+      {E::kFight, 0, 4},   {E::kDefence, 0, 5},    {E::kExperience, 0, 6},  {E::kGold, 0, 7},
+      {E{6}, 0, 0},        {E{14}, 0, 0},          {E{-1}, 0, 0},           {E::kHealth, 1, 5},
+      {E::kGold, 1, 2},    {E::kHealth, 4, 0},     {E::kHealth, -1, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.value, number(c.code, c.slot)) << "code " << c.code << " slot " << c.slot;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.value, number(c.code, c.slot)) << "code " << static_cast<int32_t>(c.code) << " slot " << c.slot;
 
-  auto text = At<ReadEnemyTextFn>(kReadEnemyText);
-  EXPECT_EQ("Slime", Text(text(1, 0)));
-  EXPECT_EQ("Big Rat", Text(text(1, 1)));
-  EXPECT_EQ("", Text(text(0, 0)));
-  EXPECT_EQ("", Text(text(1, 7)));
+  auto text = At<kReadEnemyText>();
+  EXPECT_EQ("Slime", Text(text(EnemyText::kName, 0)));
+  EXPECT_EQ("Big Rat", Text(text(EnemyText::kName, 1)));
+  EXPECT_EQ("", Text(text(EnemyText{0}, 0)));
+  EXPECT_EQ("", Text(text(EnemyText::kName, 7)));
 
-  At<WriteEnemyNumberFn>(kWriteEnemyNumber)(0, 3, 0);
-  At<WriteEnemyNumberFn>(kWriteEnemyNumber)(2, -1, 0);
-  At<WriteEnemyNumberFn>(kWriteEnemyNumber)(0, 99, 9);  // no such slot: nothing happens
-  EXPECT_EQ(3, number(0, 0));
-  EXPECT_EQ(-1, number(2, 0));
+  At<kWriteEnemyNumber>()(E::kHealth, 3, 0);
+  At<kWriteEnemyNumber>()(E::kPower, -1, 0);
+  At<kWriteEnemyNumber>()(E::kHealth, 99, 9);  // no such slot: nothing happens
+  EXPECT_EQ(3, number(E::kHealth, 0));
+  EXPECT_EQ(-1, number(E::kPower, 0));
 }
 
 TEST_F(Services, LoadEnemyFile) {
-  auto load = At<LoadEnemyFileFn>(kLoadEnemyFile);
-  auto number = At<ReadEnemyNumberFn>(kReadEnemyNumber);
-  auto name = At<ReadEnemyTextFn>(kReadEnemyText);
-  auto handle = At<ReadWorldTextFn>(kReadWorldText);
+  auto load = At<kLoadEnemyFile>();
+  auto number = At<kReadEnemyNumber>();
+  auto name = At<kReadEnemyText>();
+  auto handle = At<kReadWorldText>();
 
   load(AutoText("orc.ene"), 2);
-  EXPECT_EQ(50, number(0, 2));
-  EXPECT_EQ("Orc", Text(name(1, 2)));
-  EXPECT_EQ("Bat", Text(handle(14, 0, 2)));  // loading leaves handle and place alone
+  EXPECT_EQ(50, number(EnemyNumber::kHealth, 2));
+  EXPECT_EQ("Orc", Text(name(EnemyText::kName, 2)));
+  EXPECT_EQ("Bat", Text(handle(WorldText::kEnemyHandle, 0, 2)));  // loading leaves handle and place alone
 
   load(AutoText("Slime"), 2);  // an enemy's name serves as well as its file name
-  EXPECT_EQ("Slime", Text(name(1, 2)));
-  EXPECT_EQ(10, number(0, 2));
+  EXPECT_EQ("Slime", Text(name(EnemyText::kName, 2)));
+  EXPECT_EQ(10, number(EnemyNumber::kHealth, 2));
 
   load(AutoText("nothing.ene"), 2);  // unknown: the slot is emptied and the log says why
-  EXPECT_EQ("", Text(name(1, 2)));
-  EXPECT_EQ(0, number(0, 2));
+  EXPECT_EQ("", Text(name(EnemyText::kName, 2)));
+  EXPECT_EQ(0, number(EnemyNumber::kHealth, 2));
   ASSERT_EQ(1u, host_.log.size());
   EXPECT_EQ("LoadEnemyFile: no enemy file \"nothing.ene\"", host_.log[0]);
 
   load(AutoText(""), 0);  // an empty handle empties the slot quietly
-  EXPECT_EQ("", Text(name(1, 0)));
+  EXPECT_EQ("", Text(name(EnemyText::kName, 0)));
   EXPECT_EQ(1u, host_.log.size());
   load(AutoText("orc.ene"), 4);  // no such slot
   load(AutoText("orc.ene"), -1);
 }
 
 TEST_F(Services, CharacterTexts) {
-  auto text = At<ReadCharacterTextFn>(kReadCharacterText);
+  auto text = At<kReadCharacterText>();
+  using C = CharacterText;
   struct Case {
-    int32_t code, index, slot;
+    CharacterText code;
+    int32_t index, slot;
     std::string value;
   } cases[] = {
-      {4, 0, 0, "a_hp!"},   {5, 0, 0, "a_max!"}, {7, 0, 0, "a_sm!"}, {8, 0, 0, "a_maxsm!"},
-      {4, 0, 1, "b_hp!"},   {5, 0, 1, ""},       {4, 0, -1, "b_hp!"},  // -1 is the player, slot 1
-      {11, 1, 0, "one.spc"}, {11, 2, 0, "two.spc"}, {11, 3, 0, ""}, {11, 0, 0, ""}, {11, -5, 0, ""},
-      {11, 1, 1, ""},       {6, 0, 0, ""},        {4, 0, 5, ""},     {4, 0, -2, ""},
+      {C::kHealthVariable, 0, 0, "a_hp!"},    {C::kMaxHealthVariable, 0, 0, "a_max!"},
+      {C::kPowerVariable, 0, 0, "a_sm!"},     {C::kMaxPowerVariable, 0, 0, "a_maxsm!"},
+      {C::kHealthVariable, 0, 1, "b_hp!"},    {C::kMaxHealthVariable, 0, 1, ""},
+      {C::kHealthVariable, 0, kPlayerSlot, "b_hp!"},  // the player is slot 1
+      {C::kSpecialMoveFile, 1, 0, "one.spc"}, {C::kSpecialMoveFile, 2, 0, "two.spc"},
+      {C::kSpecialMoveFile, 3, 0, ""},        {C::kSpecialMoveFile, 0, 0, ""},
+      {C::kSpecialMoveFile, -5, 0, ""},       {C::kSpecialMoveFile, 1, 1, ""},
+      {C{6}, 0, 0, ""},                       {C::kHealthVariable, 0, 5, ""},
+      {C::kHealthVariable, 0, -2, ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.value, Text(text(c.code, c.index, c.slot))) << c.code << "," << c.index << "," << c.slot;
+    EXPECT_EQ(c.value, Text(text(c.code, c.index, c.slot)))
+        << static_cast<int32_t>(c.code) << "," << c.index << "," << c.slot;
 
-  auto number = At<ReadCharacterNumberFn>(kReadCharacterNumber);
-  EXPECT_EQ(3, number(20, 0, 0));
-  EXPECT_EQ(0, number(21, 0, 0));
+  auto number = At<kReadCharacterNumber>();
+  EXPECT_EQ(3, number(CharacterNumber::kFacing, 0, 0));
+  EXPECT_EQ(0, number(CharacterNumber{21}, 0, 0));
 }
 
 TEST_F(Services, WorldTextsAndNumbers) {
-  auto text = At<ReadWorldTextFn>(kReadWorldText);
+  auto text = At<kReadWorldText>();
+  using T = WorldText;
   struct TextCase {
-    int32_t code, index, slot;
+    WorldText code;
+    int32_t index, slot;
     std::string value;
   } texts[] = {
-      {0, 0, 0, "Ann"},        {0, 0, 1, "Bob"},   {0, 0, 2, ""},     {0, 0, -1, "Bob"},
-      {14, 0, 0, "Slime"},     {14, 0, 1, "Rat"},  {14, 0, 3, ""},    {14, 0, 4, ""},  {14, 0, -1, ""},
-      {4, 0, 0, "potion.itm"}, {4, 1, 0, "x.itm"}, {4, 2, 0, ""},     {4, -1, 0, ""},
-      {7, 0, 0, "sword"},      {7, 1, 0, "shield"}, {7, 9, 0, ""},    {3, 0, 0, ""},
+      {T::kPartyHandle, 0, 0, "Ann"},       {T::kPartyHandle, 0, 1, "Bob"},
+      {T::kPartyHandle, 0, 2, ""},          {T::kPartyHandle, 0, kPlayerSlot, "Bob"},
+      {T::kEnemyHandle, 0, 0, "Slime"},     {T::kEnemyHandle, 0, 1, "Rat"},
+      {T::kEnemyHandle, 0, 3, ""},          {T::kEnemyHandle, 0, 4, ""},
+      {T::kEnemyHandle, 0, -1, ""},         {T::kInventoryEntry, 0, 0, "potion.itm"},
+      {T::kInventoryEntry, 1, 0, "x.itm"},  {T::kInventoryEntry, 2, 0, ""},
+      {T::kInventoryEntry, -1, 0, ""},      {T::kEquipment, 0, 0, "sword"},
+      {T::kEquipment, 1, 0, "shield"},      {T::kEquipment, 9, 0, ""},
+      {T{3}, 0, 0, ""},
   };
   for (const TextCase& c : texts)
-    EXPECT_EQ(c.value, Text(text(c.code, c.index, c.slot))) << c.code << "," << c.index << "," << c.slot;
+    EXPECT_EQ(c.value, Text(text(c.code, c.index, c.slot)))
+        << static_cast<int32_t>(c.code) << "," << c.index << "," << c.slot;
 
-  auto number = At<ReadWorldNumberFn>(kReadWorldNumber);
+  auto number = At<kReadWorldNumber>();
+  using N = WorldNumber;
   struct NumberCase {
-    int32_t code, slot, value;
+    WorldNumber code;
+    int32_t slot, value;
   } numbers[] = {
-      {5, 0, 1}, {6, 0, 2}, {5, 1, 3}, {6, -1, 4}, {24, 0, 8}, {25, 0, 9}, {24, 3, 0}, {24, 4, 0}, {7, 0, 0},
+      {N::kPartyX, 0, 1}, {N::kPartyY, 0, 2}, {N::kPartyX, 1, 3}, {N::kPartyY, kPlayerSlot, 4},
+      {N::kEnemyX, 0, 8}, {N::kEnemyY, 0, 9}, {N::kEnemyX, 3, 0}, {N::kEnemyX, 4, 0}, {N{7}, 0, 0},
   };
-  for (const NumberCase& c : numbers) EXPECT_EQ(c.value, number(c.code, 0, c.slot)) << c.code << "," << c.slot;
+  for (const NumberCase& c : numbers)
+    EXPECT_EQ(c.value, number(c.code, 0, c.slot)) << static_cast<int32_t>(c.code) << "," << c.slot;
 
-  At<WriteWorldTextFn>(kWriteWorldText)(14, 0, 3, AutoText("Goblin"));
-  At<WriteWorldNumberFn>(kWriteWorldNumber)(24, 0, 3, 7);
-  At<WriteWorldNumberFn>(kWriteWorldNumber)(25, 0, 3, -6);
-  At<WriteWorldNumberFn>(kWriteWorldNumber)(24, 0, 9, 1);  // no such slot
-  EXPECT_EQ("Goblin", Text(text(14, 0, 3)));
-  EXPECT_EQ(7, number(24, 0, 3));
-  EXPECT_EQ(-6, number(25, 0, 3));
+  At<kWriteWorldText>()(T::kEnemyHandle, 0, 3, AutoText("Goblin"));
+  At<kWriteWorldNumber>()(N::kEnemyX, 0, 3, 7);
+  At<kWriteWorldNumber>()(N::kEnemyY, 0, 3, -6);
+  At<kWriteWorldNumber>()(N::kEnemyX, 0, 9, 1);  // no such slot
+  EXPECT_EQ("Goblin", Text(text(T::kEnemyHandle, 0, 3)));
+  EXPECT_EQ(7, number(N::kEnemyX, 0, 3));
+  EXPECT_EQ(-6, number(N::kEnemyY, 0, 3));
 }
 
 TEST_F(Services, ItemsBoardPathsAndMoves) {
-  auto load_item = At<LoadItemFileFn>(kLoadItemFile);
-  auto item = At<ReadItemNumberFn>(kReadItemNumber);
-  load_item(AutoText("potion.itm"), 11);
-  EXPECT_EQ(1, item(1, 0, 0));
-  EXPECT_EQ(0, item(3, 0, 0));
-  EXPECT_EQ(0, item(2, 0, 0));
-  load_item(AutoText("x.itm"), 11);  // the item loaded last answers
-  EXPECT_EQ(0, item(1, 0, 0));
-  EXPECT_EQ(1, item(3, 0, 0));
-  load_item(AutoText("unknown.itm"), 11);
-  EXPECT_EQ(0, item(3, 0, 0));
+  auto load_item = At<kLoadItemFile>();
+  auto item = At<kReadItemNumber>();
+  load_item(AutoText("potion.itm"), kItemSlot);
+  EXPECT_EQ(1, item(ItemNumber::kMenuFlag, 0, 0));
+  EXPECT_EQ(0, item(ItemNumber::kBattleFlag, 0, 0));
+  EXPECT_EQ(0, item(ItemNumber{2}, 0, 0));
+  load_item(AutoText("x.itm"), kItemSlot);  // the item loaded last answers
+  EXPECT_EQ(0, item(ItemNumber::kMenuFlag, 0, 0));
+  EXPECT_EQ(1, item(ItemNumber::kBattleFlag, 0, 0));
+  load_item(AutoText("unknown.itm"), kItemSlot);
+  EXPECT_EQ(0, item(ItemNumber::kBattleFlag, 0, 0));
 
-  auto board = At<ReadBoardNumberFn>(kReadBoardNumber);
+  auto board = At<kReadBoardNumber>();
+  using B = BoardNumber;
   struct BoardCase {
-    int32_t code, x, y, layer, value;
+    BoardNumber code;
+    int32_t x, y, layer, value;
   } cells[] = {
-      {2, 5, 6, 1, 7}, {3, 5, 6, 1, 8}, {4, 5, 6, 1, 9}, {2, 5, 6, 2, 0},
-      {2, 0, 0, 1, 1}, {4, 6, 5, 1, 3}, {1, 5, 6, 1, 0}, {5, 5, 6, 1, 0},
+      {B::kLight1, 5, 6, 1, 7}, {B::kLight2, 5, 6, 1, 8}, {B::kLight3, 5, 6, 1, 9}, {B::kLight1, 5, 6, 2, 0},
+      {B::kLight1, 0, 0, 1, 1}, {B::kLight3, 6, 5, 1, 3}, {B{1}, 5, 6, 1, 0},       {B{5}, 5, 6, 1, 0},
+      {B{INT32_MIN}, 5, 6, 1, 0},
   };
   for (const BoardCase& c : cells)
-    EXPECT_EQ(c.value, board(c.code, c.x, c.y, c.layer)) << c.code << " at " << c.x << "," << c.y << "," << c.layer;
+    EXPECT_EQ(c.value, board(c.code, c.x, c.y, c.layer))
+        << static_cast<int32_t>(c.code) << " at " << c.x << "," << c.y << "," << c.layer;
 
-  auto path = At<ReadPathSettingFn>(kReadPathSetting);
-  EXPECT_EQ("/games/dravik/", Text(path(15)));
-  EXPECT_EQ("moves/", Text(path(3)));
-  EXPECT_EQ("", Text(path(4)));
+  auto path = At<kReadPathSetting>();
+  EXPECT_EQ("/games/dravik/", Text(path(PathSetting::kGameFolder)));
+  EXPECT_EQ("moves/", Text(path(PathSetting::kMoveFolder)));
+  EXPECT_EQ("", Text(path(PathSetting{4})));
 
-  auto load_move = At<LoadSpecialMoveFileFn>(kLoadSpecialMoveFile);
-  auto move = At<ReadSpecialMoveTextFn>(kReadSpecialMoveText);
-  EXPECT_EQ("", Text(move(3)));  // no move loaded yet
+  auto load_move = At<kLoadSpecialMoveFile>();
+  auto move = At<kReadSpecialMoveText>();
+  using M = SpecialMoveText;
+  EXPECT_EQ("", Text(move(M::kAnimation)));  // no move loaded yet
   load_move(AutoText("one.spc"));
-  EXPECT_EQ("fire.anm", Text(move(3)));
-  EXPECT_EQ("burn.ste", Text(move(2)));
-  EXPECT_EQ("", Text(move(1)));
+  EXPECT_EQ("fire.anm", Text(move(M::kAnimation)));
+  EXPECT_EQ("burn.ste", Text(move(M::kStatusEffect)));
+  EXPECT_EQ("", Text(move(M{1})));
   load_move(AutoText("two.spc"));
-  EXPECT_EQ("", Text(move(3)));
+  EXPECT_EQ("", Text(move(M::kAnimation)));
   load_move(AutoText("ONE.spc"));  // names are exact
-  EXPECT_EQ("", Text(move(2)));
+  EXPECT_EQ("", Text(move(M::kStatusEffect)));
   EXPECT_EQ("LoadSpecialMoveFile: no special move \"ONE.spc\"", host_.log.back());
 }
 
 TEST_F(Services, ScriptLineServices) {
-  auto name = At<ParseCommandNameFn>(kParseCommandName);
-  auto list = At<ParseArgumentListFn>(kParseArgumentList);
-  auto count = At<CountArgumentsFn>(kCountArguments);
-  auto at = At<ArgumentAtFn>(kArgumentAt);
-  auto type = At<ArgumentTypeFn>(kArgumentType);
+  auto name = At<kParseCommandName>();
+  auto list = At<kParseArgumentList>();
+  auto count = At<kCountArguments>();
+  auto at = At<kArgumentAt>();
+  auto type = At<kArgumentType>();
   const char* line = "  #GetEquip(\"Ann, the Brave\", 2, w$)";
   EXPECT_EQ("getequip", Text(name(AutoText(line))));
   std::string arguments = Text(list(AutoText(line)));
@@ -244,8 +269,8 @@ TEST_F(Services, ScriptLineServices) {
 // Answers are zero-terminated 16-bit texts; high bytes come back as the
 // plug-in sent them, and an answer is fresh memory on every call.
 TEST_F(Services, TextAnswers) {
-  auto read_text = At<ReadTextVariableFn>(kReadTextVariable);
-  At<WriteTextVariableFn>(kWriteTextVariable)(AutoText(std::u16string(u"t$")), AutoText(std::u16string(u"A\uFFE9")));
+  auto read_text = At<kReadTextVariable>();
+  At<kWriteTextVariable>()(AutoText(std::u16string(u"t$")), AutoText(std::u16string(u"A\uFFE9")));
   HostText answer = read_text(AutoText("t$"));
   EXPECT_EQ(std::u16string(u"A\uFFE9"), std::u16string(answer));
   EXPECT_EQ("A\xE9", host_.world.variables.count("t$") ? std::get<std::string>(host_.world.variables["t$"]) : "");
@@ -253,8 +278,8 @@ TEST_F(Services, TextAnswers) {
 }
 
 TEST_F(Services, DebugTextAndEngineLines) {
-  At<ShowDebugTextFn>(kShowDebugText)(AutoText("Error: #GetDirection required 1 data elements!"));
-  auto exec = At<ExecScriptLineFn>(kExecScriptLine);
+  At<kShowDebugText>()(AutoText("Error: #GetDirection required 1 data elements!"));
+  auto exec = At<kExecScriptLine>();
   exec(AutoText("#TargetHandle(plug_target$)"));
   exec(AutoText("#Animation(\"fire.anm\", 3, 4)"));
   exec(AutoText("#Kill(name$)"));
@@ -279,7 +304,7 @@ TEST_F(Services, OtherSlotsAreHarmless) {
     ASSERT_NE(nullptr, table_[static_cast<std::size_t>(slot)]) << "slot " << slot;
     if (std::find(std::begin(served), std::end(served), slot) != std::end(served)) continue;
     using Stub = void(DV_STDCALL*)();
-    Service<Stub>(table_, slot)();
+    reinterpret_cast<Stub>(table_[static_cast<std::size_t>(slot)])();
   }
   EXPECT_EQ(variables, host_.world.variables);
   EXPECT_TRUE(host_.log.empty());
@@ -288,10 +313,10 @@ TEST_F(Services, OtherSlotsAreHarmless) {
 TEST(ServicesWithoutHost, AnswerNothing) {
   HostTable table = MakeHostTable();
   ASSERT_EQ(nullptr, ActiveHost());
-  EXPECT_EQ(0, Service<ReadNumberVariableFn>(table, kReadNumberVariable)(AutoText("x!")));
-  EXPECT_EQ("", FromUnits(Service<ReadTextVariableFn>(table, kReadTextVariable)(AutoText("x$"))));
-  Service<ExecScriptLineFn>(table, kExecScriptLine)(AutoText("#Kill(x!)"));
-  EXPECT_EQ(0, Service<CountArgumentsFn>(table, kCountArguments)(AutoText("a,b")));
+  EXPECT_EQ(0, ServiceAt<kReadNumberVariable>(table.data())(AutoText("x!")));
+  EXPECT_EQ("", FromUnits(ServiceAt<kReadTextVariable>(table.data())(AutoText("x$"))));
+  ServiceAt<kExecScriptLine>(table.data())(AutoText("#Kill(x!)"));
+  EXPECT_EQ(0, ServiceAt<kCountArguments>(table.data())(AutoText("a,b")));
 }
 
 TEST(ServicesTrace, ShowsCallsWithArgumentsAndAnswers) {
@@ -301,9 +326,9 @@ TEST(ServicesTrace, ShowsCallsWithArgumentsAndAnswers) {
   host.trace = &trace;
   ActiveHostScope active(host);
   HostTable table = MakeHostTable();
-  Service<ReadEnemyNumberFn>(table, kReadEnemyNumber)(0, 0);
-  Service<ReadTextVariableFn>(table, kReadTextVariable)(AutoText("name$"));
-  Service<WriteNumberVariableFn>(table, kWriteNumberVariable)(AutoText("x!"), 2.5);
+  ServiceAt<kReadEnemyNumber>(table.data())(EnemyNumber::kHealth, 0);
+  ServiceAt<kReadTextVariable>(table.data())(AutoText("name$"));
+  ServiceAt<kWriteNumberVariable>(table.data())(AutoText("x!"), 2.5);
   EXPECT_EQ(
       "[host] ReadEnemyNumber(0, 0) -> 10\n"
       "[host] ReadTextVariable(\"name$\") -> \"Ann\"\n"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "autostring_shim.h"
 #include "exports.h"
@@ -18,6 +19,15 @@ std::string Num(double v) {
   return buffer;
 }
 std::string Int(int32_t v) { return std::to_string(v); }
+// A code as the number the engine receives.
+template <typename Code>
+int32_t Raw(Code code) {
+  return static_cast<int32_t>(code);
+}
+template <typename Code, typename = std::enable_if_t<std::is_enum_v<Code>>>
+std::string Int(Code code) {
+  return Int(Raw(code));
+}
 std::string Str(const dv::Unit16* s) { return s ? Printable(s) : std::string("<null>"); }
 std::u16string Own(const dv::Unit16* s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -104,20 +114,20 @@ void FakeLoadEnemyFile(dv::AutoString file, int32_t slot) {
   H().loadedEnemyFile[slot] = Own(file);
 }
 
-int32_t FakeReadEnemyNumber(int32_t code, int32_t slot) {
+int32_t FakeReadEnemyNumber(dv::EnemyNumber code, int32_t slot) {
   H().Record("ReadEnemyNumber(" + Int(code) + "," + Int(slot) + ")", {});
-  if (code < 0 || code > 13) return 0;
+  if (Raw(code) < 0 || Raw(code) > 13) return 0;
   return H().enemies[slot].numbers[static_cast<std::size_t>(code)];
 }
 
-dv::HostText FakeReadEnemyText(int32_t code, int32_t slot) {
+dv::HostText FakeReadEnemyText(dv::EnemyText code, int32_t slot) {
   H().Record("ReadEnemyText(" + Int(code) + "," + Int(slot) + ")", {});
-  return H().Answer(code == 1 ? H().enemies[slot].name : u"");
+  return H().Answer(code == dv::EnemyText::kName ? H().enemies[slot].name : u"");
 }
 
-void FakeWriteEnemyNumber(int32_t code, int32_t value, int32_t slot) {
+void FakeWriteEnemyNumber(dv::EnemyNumber code, int32_t value, int32_t slot) {
   H().Record("WriteEnemyNumber(" + Int(code) + "," + Int(value) + "," + Int(slot) + ")", {});
-  if (code >= 0 && code <= 13) H().enemies[slot].numbers[static_cast<std::size_t>(code)] = value;
+  if (Raw(code) >= 0 && Raw(code) <= 13) H().enemies[slot].numbers[static_cast<std::size_t>(code)] = value;
 }
 
 template <typename Map>
@@ -126,34 +136,34 @@ auto Lookup(const Map& map, const Key3& key) -> typename Map::mapped_type {
   return it == map.end() ? typename Map::mapped_type{} : it->second;
 }
 
-int32_t FakeReadCharacterNumber(int32_t code, int32_t a, int32_t b) {
+int32_t FakeReadCharacterNumber(dv::CharacterNumber code, int32_t a, int32_t b) {
   H().Record("ReadCharacterNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
-  return Lookup(H().characterNumbers, {code, a, b});
+  return Lookup(H().characterNumbers, {Raw(code), a, b});
 }
 
-dv::HostText FakeReadCharacterText(int32_t code, int32_t index, int32_t slot) {
+dv::HostText FakeReadCharacterText(dv::CharacterText code, int32_t index, int32_t slot) {
   H().Record("ReadCharacterText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return H().Answer(Lookup(H().characterTexts, {code, index, slot}));
+  return H().Answer(Lookup(H().characterTexts, {Raw(code), index, slot}));
 }
 
-dv::HostText FakeReadWorldText(int32_t code, int32_t index, int32_t slot) {
+dv::HostText FakeReadWorldText(dv::WorldText code, int32_t index, int32_t slot) {
   H().Record("ReadWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return H().Answer(Lookup(H().worldTexts, {code, index, slot}));
+  return H().Answer(Lookup(H().worldTexts, {Raw(code), index, slot}));
 }
 
-int32_t FakeReadWorldNumber(int32_t code, int32_t index, int32_t slot) {
+int32_t FakeReadWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot) {
   H().Record("ReadWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return Lookup(H().worldNumbers, {code, index, slot});
+  return Lookup(H().worldNumbers, {Raw(code), index, slot});
 }
 
-void FakeWriteWorldText(int32_t code, int32_t index, int32_t slot, dv::AutoString text) {
+void FakeWriteWorldText(dv::WorldText code, int32_t index, int32_t slot, dv::AutoString text) {
   H().Record("WriteWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Str(text) + ")", {text});
-  H().worldTexts[{code, index, slot}] = Own(text);
+  H().worldTexts[{Raw(code), index, slot}] = Own(text);
 }
 
-void FakeWriteWorldNumber(int32_t code, int32_t index, int32_t slot, int32_t value) {
+void FakeWriteWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot, int32_t value) {
   H().Record("WriteWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Int(value) + ")", {});
-  H().worldNumbers[{code, index, slot}] = value;
+  H().worldNumbers[{Raw(code), index, slot}] = value;
 }
 
 dv::HostText FakeParseCommandName(dv::AutoString line) {
@@ -206,9 +216,9 @@ void FakeShowDebugText(dv::AutoString text) {
   H().messages.push_back(Str(text));
 }
 
-dv::HostText FakeReadPathSetting(int32_t code) {
+dv::HostText FakeReadPathSetting(dv::PathSetting code) {
   H().Record("ReadPathSetting(" + Int(code) + ")", {});
-  auto it = H().pathSettings.find(code);
+  auto it = H().pathSettings.find(Raw(code));
   return H().Answer(it == H().pathSettings.end() ? u"" : it->second);
 }
 
@@ -217,9 +227,9 @@ void FakeLoadSpecialMoveFile(dv::AutoString file) {
   H().currentMove = Own(file);
 }
 
-dv::HostText FakeReadSpecialMoveText(int32_t code) {
+dv::HostText FakeReadSpecialMoveText(dv::SpecialMoveText code) {
   H().Record("ReadSpecialMoveText(" + Int(code) + ")", {});
-  auto it = H().moveTexts.find(code);
+  auto it = H().moveTexts.find(Raw(code));
   return H().Answer(it == H().moveTexts.end() ? u"" : it->second);
 }
 
@@ -228,52 +238,47 @@ void FakeLoadItemFile(dv::AutoString file, int32_t slot) {
   H().lastItem = Own(file);
 }
 
-int32_t FakeReadItemNumber(int32_t code, int32_t a, int32_t b) {
+int32_t FakeReadItemNumber(dv::ItemNumber code, int32_t a, int32_t b) {
   H().Record("ReadItemNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
   auto& flags = H().itemNumbers[H().lastItem];
-  auto it = flags.find(code);
+  auto it = flags.find(Raw(code));
   return it == flags.end() ? 0 : it->second;
 }
 
-int32_t FakeReadBoardNumber(int32_t code, int32_t x, int32_t y, int32_t layer) {
+int32_t FakeReadBoardNumber(dv::BoardNumber code, int32_t x, int32_t y, int32_t layer) {
   H().Record("ReadBoardNumber(" + Int(code) + "," + Int(x) + "," + Int(y) + "," + Int(layer) + ")", {});
-  return Lookup(H().boardNumbers, {code, x, y});
-}
-
-template <typename Fn>
-void* Entry(Fn fn) {
-  return reinterpret_cast<void*>(fn);
+  return Lookup(H().boardNumbers, {Raw(code), x, y});
 }
 
 std::array<void*, dv::kHostTableSize> FullTable() {
   std::array<void*, dv::kHostTableSize> t{};
-  t[dv::kExecScriptLine] = Entry(&FakeExecScriptLine);
-  t[dv::kReadTextVariable] = Entry(&FakeReadTextVariable);
-  t[dv::kReadNumberVariable] = Entry(&FakeReadNumberVariable);
-  t[dv::kWriteTextVariable] = Entry(&FakeWriteTextVariable);
-  t[dv::kWriteNumberVariable] = Entry(&FakeWriteNumberVariable);
-  t[dv::kLoadEnemyFile] = Entry(&FakeLoadEnemyFile);
-  t[dv::kReadEnemyNumber] = Entry(&FakeReadEnemyNumber);
-  t[dv::kReadEnemyText] = Entry(&FakeReadEnemyText);
-  t[dv::kWriteEnemyNumber] = Entry(&FakeWriteEnemyNumber);
-  t[dv::kReadCharacterNumber] = Entry(&FakeReadCharacterNumber);
-  t[dv::kReadCharacterText] = Entry(&FakeReadCharacterText);
-  t[dv::kReadWorldText] = Entry(&FakeReadWorldText);
-  t[dv::kReadWorldNumber] = Entry(&FakeReadWorldNumber);
-  t[dv::kWriteWorldText] = Entry(&FakeWriteWorldText);
-  t[dv::kWriteWorldNumber] = Entry(&FakeWriteWorldNumber);
-  t[dv::kParseCommandName] = Entry(&FakeParseCommandName);
-  t[dv::kParseArgumentList] = Entry(&FakeParseArgumentList);
-  t[dv::kCountArguments] = Entry(&FakeCountArguments);
-  t[dv::kArgumentAt] = Entry(&FakeArgumentAt);
-  t[dv::kArgumentType] = Entry(&FakeArgumentType);
-  t[dv::kShowDebugText] = Entry(&FakeShowDebugText);
-  t[dv::kReadPathSetting] = Entry(&FakeReadPathSetting);
-  t[dv::kLoadSpecialMoveFile] = Entry(&FakeLoadSpecialMoveFile);
-  t[dv::kReadSpecialMoveText] = Entry(&FakeReadSpecialMoveText);
-  t[dv::kLoadItemFile] = Entry(&FakeLoadItemFile);
-  t[dv::kReadItemNumber] = Entry(&FakeReadItemNumber);
-  t[dv::kReadBoardNumber] = Entry(&FakeReadBoardNumber);
+  dv::PutService<dv::kExecScriptLine>(t.data(), &FakeExecScriptLine);
+  dv::PutService<dv::kReadTextVariable>(t.data(), &FakeReadTextVariable);
+  dv::PutService<dv::kReadNumberVariable>(t.data(), &FakeReadNumberVariable);
+  dv::PutService<dv::kWriteTextVariable>(t.data(), &FakeWriteTextVariable);
+  dv::PutService<dv::kWriteNumberVariable>(t.data(), &FakeWriteNumberVariable);
+  dv::PutService<dv::kLoadEnemyFile>(t.data(), &FakeLoadEnemyFile);
+  dv::PutService<dv::kReadEnemyNumber>(t.data(), &FakeReadEnemyNumber);
+  dv::PutService<dv::kReadEnemyText>(t.data(), &FakeReadEnemyText);
+  dv::PutService<dv::kWriteEnemyNumber>(t.data(), &FakeWriteEnemyNumber);
+  dv::PutService<dv::kReadCharacterNumber>(t.data(), &FakeReadCharacterNumber);
+  dv::PutService<dv::kReadCharacterText>(t.data(), &FakeReadCharacterText);
+  dv::PutService<dv::kReadWorldText>(t.data(), &FakeReadWorldText);
+  dv::PutService<dv::kReadWorldNumber>(t.data(), &FakeReadWorldNumber);
+  dv::PutService<dv::kWriteWorldText>(t.data(), &FakeWriteWorldText);
+  dv::PutService<dv::kWriteWorldNumber>(t.data(), &FakeWriteWorldNumber);
+  dv::PutService<dv::kParseCommandName>(t.data(), &FakeParseCommandName);
+  dv::PutService<dv::kParseArgumentList>(t.data(), &FakeParseArgumentList);
+  dv::PutService<dv::kCountArguments>(t.data(), &FakeCountArguments);
+  dv::PutService<dv::kArgumentAt>(t.data(), &FakeArgumentAt);
+  dv::PutService<dv::kArgumentType>(t.data(), &FakeArgumentType);
+  dv::PutService<dv::kShowDebugText>(t.data(), &FakeShowDebugText);
+  dv::PutService<dv::kReadPathSetting>(t.data(), &FakeReadPathSetting);
+  dv::PutService<dv::kLoadSpecialMoveFile>(t.data(), &FakeLoadSpecialMoveFile);
+  dv::PutService<dv::kReadSpecialMoveText>(t.data(), &FakeReadSpecialMoveText);
+  dv::PutService<dv::kLoadItemFile>(t.data(), &FakeLoadItemFile);
+  dv::PutService<dv::kReadItemNumber>(t.data(), &FakeReadItemNumber);
+  dv::PutService<dv::kReadBoardNumber>(t.data(), &FakeReadBoardNumber);
   return t;
 }
 

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_api.h"
+#include "host_services.h"
 
 namespace dvtest {
 
@@ -60,6 +60,7 @@ class RecordingHost {
   std::map<int32_t, Enemy> enemies;                  // enemy slots
   std::map<std::u16string, Enemy> enemyFiles;        // what LoadEnemyFile finds
   std::map<int32_t, std::u16string> loadedEnemyFile; // last file loaded per slot
+  // Keyed by the codes as numbers, as the engine receives them.
   std::map<Key3, std::u16string> worldTexts;         // (code, index, slot)
   std::map<Key3, int32_t> worldNumbers;
   std::map<Key3, std::u16string> characterTexts;
@@ -78,8 +79,12 @@ class RecordingHost {
   void SetCharacterText(int32_t code, int32_t index, int32_t slot, std::string_view value) {
     characterTexts[{code, index, slot}] = Units(value);
   }
-  void SetPartyHandle(int32_t slot, std::string_view handle) { SetWorldText(0, 0, slot, handle); }
-  void SetEnemyHandle(int32_t slot, std::string_view handle) { SetWorldText(14, 0, slot, handle); }
+  void SetPartyHandle(int32_t slot, std::string_view handle) {
+    SetWorldText(static_cast<int32_t>(dv::WorldText::kPartyHandle), 0, slot, handle);
+  }
+  void SetEnemyHandle(int32_t slot, std::string_view handle) {
+    SetWorldText(static_cast<int32_t>(dv::WorldText::kEnemyHandle), 0, slot, handle);
+  }
 
   // ---- Parser overrides ----
   std::optional<int32_t> countAnswer;                // CountArguments answers this when set

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "plugin_test.h"
-#include "world.h"
+#include "scripted_world.h"
 
 namespace dvtest {
 namespace {

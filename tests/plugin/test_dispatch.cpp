@@ -7,7 +7,7 @@
 
 #include "dispatch.h"
 #include "plugin_test.h"
-#include "world.h"
+#include "scripted_world.h"
 
 namespace dvtest {
 namespace {

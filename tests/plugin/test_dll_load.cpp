@@ -14,7 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host_api.h"
+#include "plugin_exports.h"
 
 namespace {
 
@@ -131,42 +131,45 @@ void __stdcall WriteTextVariable(dv::AutoString name, dv::AutoString value) {
   g_host->calls.push_back(L"WriteTextVariable(" + n + L")");
   g_host->texts[n] = Own(value);
 }
-int32_t __stdcall ReadWorldNumber(int32_t code, int32_t index, int32_t slot) {
+int32_t __stdcall ReadWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot) {
   g_host->calls.push_back(L"ReadWorldNumber");
   g_host->lastSlot = slot;
-  return code * 100 + index * 10 + slot % 10;
+  return static_cast<int32_t>(code) * 100 + index * 10 + slot % 10;
 }
-int32_t __stdcall ReadCharacterNumber(int32_t code, int32_t, int32_t) {
+int32_t __stdcall ReadCharacterNumber(dv::CharacterNumber code, int32_t, int32_t) {
   g_host->calls.push_back(L"ReadCharacterNumber");
-  return code == 20 ? g_host->facing : 0;
+  return code == dv::CharacterNumber::kFacing ? g_host->facing : 0;
 }
 
-dv::HostText __stdcall ReadWorldText(int32_t code, int32_t, int32_t slot) {
-  return Answer(code == 0 && slot == 0 ? L"Hero" : L"");
+dv::HostText __stdcall ReadWorldText(dv::WorldText code, int32_t, int32_t slot) {
+  return Answer(code == dv::WorldText::kPartyHandle && slot == 0 ? L"Hero" : L"");
 }
-dv::HostText __stdcall ReadCharacterText(int32_t code, int32_t index, int32_t) {
-  const bool listed = code == 11 && index >= 1 && static_cast<size_t>(index) <= g_host->moves.size();
+dv::HostText __stdcall ReadCharacterText(dv::CharacterText code, int32_t index, int32_t) {
+  const bool listed = code == dv::CharacterText::kSpecialMoveFile && index >= 1 &&
+                      static_cast<size_t>(index) <= g_host->moves.size();
   return Answer(listed ? g_host->moves[index - 1] : L"");
 }
-dv::HostText __stdcall ReadPathSetting(int32_t code) { return Answer(code == 15 ? g_host->moveFolder : L""); }
+dv::HostText __stdcall ReadPathSetting(dv::PathSetting code) {
+  return Answer(code == dv::PathSetting::kGameFolder ? g_host->moveFolder : L"");
+}
 
 std::vector<void*> Table() {
   std::vector<void*> t(dv::kHostTableSize, nullptr);
-  t[dv::kParseCommandName] = reinterpret_cast<void*>(&ParseCommandName);
-  t[dv::kParseArgumentList] = reinterpret_cast<void*>(&ParseArgumentList);
-  t[dv::kCountArguments] = reinterpret_cast<void*>(&CountArguments);
-  t[dv::kArgumentAt] = reinterpret_cast<void*>(&ArgumentAt);
-  t[dv::kArgumentType] = reinterpret_cast<void*>(&ArgumentType);
-  t[dv::kShowDebugText] = reinterpret_cast<void*>(&ShowDebugText);
-  t[dv::kReadNumberVariable] = reinterpret_cast<void*>(&ReadNumberVariable);
-  t[dv::kReadTextVariable] = reinterpret_cast<void*>(&ReadTextVariable);
-  t[dv::kWriteNumberVariable] = reinterpret_cast<void*>(&WriteNumberVariable);
-  t[dv::kWriteTextVariable] = reinterpret_cast<void*>(&WriteTextVariable);
-  t[dv::kReadWorldNumber] = reinterpret_cast<void*>(&ReadWorldNumber);
-  t[dv::kReadCharacterNumber] = reinterpret_cast<void*>(&ReadCharacterNumber);
-  t[dv::kReadWorldText] = reinterpret_cast<void*>(&ReadWorldText);
-  t[dv::kReadCharacterText] = reinterpret_cast<void*>(&ReadCharacterText);
-  t[dv::kReadPathSetting] = reinterpret_cast<void*>(&ReadPathSetting);
+  dv::PutService<dv::kParseCommandName>(t.data(), &ParseCommandName);
+  dv::PutService<dv::kParseArgumentList>(t.data(), &ParseArgumentList);
+  dv::PutService<dv::kCountArguments>(t.data(), &CountArguments);
+  dv::PutService<dv::kArgumentAt>(t.data(), &ArgumentAt);
+  dv::PutService<dv::kArgumentType>(t.data(), &ArgumentType);
+  dv::PutService<dv::kShowDebugText>(t.data(), &ShowDebugText);
+  dv::PutService<dv::kReadNumberVariable>(t.data(), &ReadNumberVariable);
+  dv::PutService<dv::kReadTextVariable>(t.data(), &ReadTextVariable);
+  dv::PutService<dv::kWriteNumberVariable>(t.data(), &WriteNumberVariable);
+  dv::PutService<dv::kWriteTextVariable>(t.data(), &WriteTextVariable);
+  dv::PutService<dv::kReadWorldNumber>(t.data(), &ReadWorldNumber);
+  dv::PutService<dv::kReadCharacterNumber>(t.data(), &ReadCharacterNumber);
+  dv::PutService<dv::kReadWorldText>(t.data(), &ReadWorldText);
+  dv::PutService<dv::kReadCharacterText>(t.data(), &ReadCharacterText);
+  dv::PutService<dv::kReadPathSetting>(t.data(), &ReadPathSetting);
   return t;
 }
 

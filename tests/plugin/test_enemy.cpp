@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "plugin_test.h"
-#include "world.h"
+#include "scripted_world.h"
 
 namespace dvtest {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "plugin_test.h"
-#include "world.h"
+#include "scripted_world.h"
 
 namespace dvtest {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "plugin_test.h"
 #include "movefile.h"
-#include "world.h"
+#include "scripted_world.h"
 
 namespace dvtest {
 namespace {

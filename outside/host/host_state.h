@@ -1,5 +1,5 @@
-// The engine stand-in as a whole: its world, its log, and where it traces
-// the plug-in's calls.
+// The engine stand-in's state for a run: its world, its log, where it traces
+// the plug-in's calls, and the text answer the plug-in is reading.
 #pragma once
 
 #include <memory>
@@ -24,11 +24,5 @@ struct Host {
 
 // Adds an entry to the engine log; with tracing on it shows in the trace too.
 void Log(Host& host, std::string entry);
-
-// Variables as the engine keeps them: a missing variable reads as 0 or "",
-// and so does one that holds the other kind of value.
-double ReadNumberVariable(const World& world, const std::string& name);
-std::string ReadTextVariable(const World& world, const std::string& name);
-void WriteVariable(World& world, const std::string& name, Value value);
 
 }  // namespace dv::engine

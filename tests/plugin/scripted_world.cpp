@@ -1,4 +1,4 @@
-#include "world.h"
+#include "scripted_world.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,21 @@
+// The plug-in's six exports as the engine calls them, by ordinal:
+// 1 DVPlugInit, 2 FunctionPtr, 3 DVPlugBegin, 4 DVPlugQuery, 5 DVPlugExecute,
+// 6 DVPlugEnd.
+#pragma once
+
+#include <cstdint>
+
+#include "host_services.h"
+
+extern "C" {
+using DVPlugInitFn    = int32_t (DV_STDCALL*)(void** table, int32_t count);
+using FunctionPtrFn   = int32_t (DV_STDCALL*)(int32_t value);
+using DVPlugBeginFn   = void    (DV_STDCALL*)();
+using DVPlugQueryFn   = int32_t (DV_STDCALL*)(const char* name);
+using DVPlugExecuteFn = int32_t (DV_STDCALL*)(const char* line);
+using DVPlugEndFn     = void    (DV_STDCALL*)();
+}
+
+static_assert(dv::kAllStdcall<DVPlugInitFn, FunctionPtrFn, DVPlugBeginFn, DVPlugQueryFn,
+                              DVPlugExecuteFn, DVPlugEndFn>,
+              "the engine calls every export with the stdcall convention");
