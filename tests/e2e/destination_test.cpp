@@ -73,9 +73,10 @@ TEST(Destination, NoToTheConfirmationCreatesNothing) {
   EXPECT_FALSE(s->WizardEnded(0));
 }
 
-// The window may be closed from its title bar while "Install!" waits in the
-// confirmation: the installation stops there and the start screen keeps the
-// wizard going.
+// Another program may close the window while "Install!" waits in the
+// confirmation (its title bar is disabled then): the installation stops
+// there, nothing of the closed window is used, and the start screen keeps
+// the wizard going.
 TEST(Destination, ClosedWhileTheConfirmationWaits) {
   Medium medium;
   auto s = Session::Direct(medium);
@@ -87,7 +88,7 @@ TEST(Destination, ClosedWhileTheConfirmationWaits) {
   TypeInto(DestBox(browse), folder);
   ASSERT_TRUE(drv::PressButton(browse, "Install!"));
   ASSERT_TRUE(s->Box("Confirmation"));
-  CloseFromTitleBar(browse);
+  PostMessageA(browse, WM_CLOSE, 0, 0);
   ASSERT_TRUE(s->NoWindow(kBrowseCaption));
   // The box went with the window it belonged to.
   ASSERT_TRUE(s->NoWindow("Confirmation"));
