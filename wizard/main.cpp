@@ -4,14 +4,14 @@
 
 #include <exception>
 
-#include "MODULE11.h"
-#include "formkit.h"
-#include "setup.h"
+#include "forms/formkit.h"
+#include "forms/setup.h"
+#include "modules/MODULE11.h"
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
   try {
     if (!wiz::setup::Start(inst)) return 1;
-    return wiz::form::RunMessageLoop();
+    return wiz::form::PumpMessages(wiz::form::Pump::kMain);
   } catch (...) {
     wiz::EndAfterUnexpectedFailure(std::current_exception());
   }

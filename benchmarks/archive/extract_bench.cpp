@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "dvzip.h"
+#include "forms/statusbar.h"
+#include "modules/dvzip.h"
 
 namespace {
 
 struct NoDisplay final : wiz::ProgressDisplay {
   void Show() override {}
-  void SetStatus(int, const std::string&) override {}
+  void setStatus(int, const std::string&) override {}
   void Unload() override {}
 };
 
@@ -70,11 +71,12 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
   NoDisplay none;
+  wiz::statusbar::ProgressWindow progressWindow;
   std::vector<double> withWindow, withoutWindow;
   TimeExtraction(none, archive, work + "warmup\\");  // file system caches, library loaded
   for (int round = 0; round < rounds; ++round) {
     withoutWindow.push_back(TimeExtraction(none, archive, work + "plain\\"));
-    withWindow.push_back(TimeExtraction(wiz::StatusWindow(), archive, work + "window\\"));
+    withWindow.push_back(TimeExtraction(progressWindow, archive, work + "window\\"));
   }
   wiz::ArchiveLibrary& library = wiz::DvzipLibrary();
   library.Open(archive);

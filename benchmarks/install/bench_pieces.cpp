@@ -10,8 +10,8 @@
 
 #include "bench.h"
 #include "driver.h"
-#include "dvzip.h"
-#include "statusbar.h"
+#include "forms/statusbar.h"
+#include "modules/dvzip.h"
 
 namespace bench {
 namespace {
@@ -151,14 +151,15 @@ int RunWindowOnly(const std::string& dll, const std::string& zip) {
   // text throughout: the difference is the label's repaint, the rest the
   // event pump and the bar.
   double ms[2] = {};
+  wiz::statusbar::ProgressWindow progress;
   for (int pass = 0; pass < 2; ++pass) {
     const double start = NowMs();
-    wiz::statusbar::Show();
+    progress.Show();
     for (int i = 0; i < count; ++i) {
       const std::string text = "Extracting " + (pass == 0 ? names[i] : names.front());
-      wiz::statusbar::setStatus(wiz::ProgressPercent(i + 1, count), text);
+      progress.setStatus(wiz::ProgressPercent(i + 1, count), text);
     }
-    wiz::statusbar::Unload();
+    progress.Unload();
     ms[pass] = NowMs() - start;
   }
   std::printf("window ms=%.0f entries=%d same_text_ms=%.0f\n", ms[0], count, ms[1]);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "setupinf_text.h"
+#include "modules/setupinf_text.h"
 
 namespace {
 

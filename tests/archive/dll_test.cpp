@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <set>
 
-#include "dvzip.h"
+#include "forms/statusbar.h"
+#include "modules/dvzip.h"
 #include "recording_library.h"
-#include "statusbar.h"
 #include "test_files.h"
 #include "zip_fixture.h"
 
@@ -79,13 +79,15 @@ TEST(ArchiveRealLibrary, UnpacksNestedFoldersByteForByte) {
   ASSERT_TRUE(WriteStoredZip(work / "zip.zip", entries));
   const std::string dest = work / "Dravik2\\";
   ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+  wiz::statusbar::ProgressWindow progress;
   {
     CurrentFolderScope inside(work.path());
     wiz::InstallFailures failures;
-    wiz::ExtractArchive("zip.zip", dest, failures);  // the bare name, as the installation passes it
+    // The bare name, as the installation passes it.
+    wiz::ExtractArchive(wiz::DvzipLibrary(), progress, "zip.zip", dest, failures);
     EXPECT_EQ(wiz::ClosingMessage(failures), "Setup Complete!!!");
   }
-  EXPECT_EQ(wiz::statusbar::Window(), nullptr);
+  EXPECT_EQ(progress.Window(), nullptr);
   std::vector<std::string> expected;
   for (const ZipEntry& e : entries) expected.push_back(WithBackslashes(e.name));
   std::sort(expected.begin(), expected.end());
@@ -146,11 +148,12 @@ TEST(ArchiveRealLibrary, CreatedArchiveHoldsTheWholeTree) {
   const std::vector<ZipEntry> files = {
       {"a.txt", "alpha"}, {"sub\\b.txt", "beta"}, {"sub\\deeper\\c.bin", Binary(3000, 3)}};
   for (const ZipEntry& f : files) ASSERT_TRUE(WriteFileAndFolders(tree / f.name, f.data));
+  wiz::statusbar::ProgressWindow progress;
   {
     CurrentFolderScope inside(tree.path());
-    wiz::CreateArchive("packed.zip", true, true);  // inside the folder it packs
+    wiz::CreateArchive(wiz::DvzipLibrary(), progress, "packed.zip", true, true);  // inside the folder it packs
   }
-  EXPECT_EQ(wiz::statusbar::Window(), nullptr);
+  EXPECT_EQ(progress.Window(), nullptr);
 
   wiz::DvzipDll reader;
   reader.Open(tree / "packed.zip");

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "dvzip.h"
+#include "forms/statusbar.h"
+#include "modules/dvzip.h"
 #include "recording_library.h"
-#include "statusbar.h"
 #include "test_files.h"
 
 namespace archive_test {
@@ -274,22 +274,23 @@ TEST(ArchiveExtract, UsesTheStatusWindowWhileItRuns) {
     library.entries = NumberedNames(count);
     bool visibleAtClose = false;
     std::string percAtClose, labelAtClose;
+    wiz::statusbar::ProgressWindow progress;
     library.onCall = [&](const std::string& op) {
       if (op != "ZIPClose") return;
-      HWND window = wiz::statusbar::Window();
+      HWND window = progress.Window();
       ASSERT_NE(window, nullptr);
       visibleAtClose = IsWindowVisible(window);
       char text[64] = {};
-      GetDlgItemTextA(window, wiz::statusbar::kPercId, text, sizeof(text));
+      GetDlgItemTextA(window, wiz::statusbar::kPerc, text, sizeof(text));
       percAtClose = text;
-      GetDlgItemTextA(window, wiz::statusbar::kLabel1Id, text, sizeof(text));
+      GetDlgItemTextA(window, wiz::statusbar::kLabel1, text, sizeof(text));
       labelAtClose = text;
     };
-    wiz::ExtractArchive(library, wiz::StatusWindow(), "zip.zip", "C:\\D\\");
+    wiz::ExtractArchive(library, progress, "zip.zip", "C:\\D\\");
     EXPECT_TRUE(visibleAtClose) << count;
     EXPECT_EQ(percAtClose, count ? " 100 %" : "0 %") << count;
     EXPECT_EQ(labelAtClose, count ? "Extracting f2.dat" : "") << count;
-    EXPECT_EQ(wiz::statusbar::Window(), nullptr) << "unloaded at the end, count " << count;
+    EXPECT_EQ(progress.Window(), nullptr) << "unloaded at the end, count " << count;
   }
 }
 

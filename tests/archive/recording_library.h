@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dvzip.h"
+#include "modules/dvzip.h"
 
 namespace archive_test {
 
@@ -82,7 +82,7 @@ struct RecordingDisplay final : wiz::ProgressDisplay {
   std::vector<std::string> texts;
 
   void Show() override { log.push_back("show"); }
-  void SetStatus(int percent, const std::string& text) override {
+  void setStatus(int percent, const std::string& text) override {
     percents.push_back(percent);
     texts.push_back(text);
     log.push_back("status " + std::to_string(percent) + " " + text);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "driver.h"
-#include "statusbar.h"
+#include "forms/statusbar.h"
+#include "forms/statusbar_bar.h"
 
 namespace archive_test {
 namespace {
@@ -56,7 +57,13 @@ Pixels Capture(HDC source, int left, int top, int width, int height) {
   return p;
 }
 
-HWND Bar() { return GetDlgItem(sb::Window(), sb::kBarId); }
+// The window under test, one for the whole program.
+sb::ProgressWindow& Progress() {
+  static sb::ProgressWindow window;
+  return window;
+}
+
+HWND Bar() { return GetDlgItem(Progress().Window(), sb::kBar); }
 
 // A control's client area as the window shows it.
 Pixels ClientPixels(HWND control) {
@@ -119,7 +126,7 @@ std::vector<COLORREF> ExpectedRow(int sPercent, int width) {
 // screen catches up with Wine's window image asynchronously.
 // Only window events run meanwhile: no update redraws the bar.
 ::testing::AssertionResult ScreenShowsValue(int sPercent) {
-  SetWindowPos(sb::Window(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(Progress().Window(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::testing::AssertionResult shown = ::testing::AssertionFailure();
   for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
     MSG msg;
@@ -132,14 +139,14 @@ std::vector<COLORREF> ExpectedRow(int sPercent, int width) {
 
 std::string ControlText(int id) {
   char text[256] = {};
-  GetDlgItemTextA(sb::Window(), id, text, sizeof(text));
+  GetDlgItemTextA(Progress().Window(), id, text, sizeof(text));
   return text;
 }
 
 class StatusbarWindow : public ::testing::Test {
  protected:
-  void SetUp() override { sb::Show(); ASSERT_NE(sb::Window(), nullptr); }
-  void TearDown() override { sb::Unload(); }
+  void SetUp() override { Progress().Show(); ASSERT_NE(Progress().Window(), nullptr); }
+  void TearDown() override { Progress().Unload(); }
 };
 
 // --- Plain rules --------------------------------------------------------------------
@@ -179,7 +186,7 @@ TEST(StatusbarPercentText, PutsABlankOrTheSignFirst) {
 // --- The window -----------------------------------------------------------------------
 
 TEST_F(StatusbarWindow, FreshWindowLayout) {
-  HWND window = sb::Window();
+  HWND window = Progress().Window();
   char caption[64] = {};
   GetWindowTextA(window, caption, sizeof(caption));
   EXPECT_STREQ(caption, "Status");
@@ -211,9 +218,9 @@ TEST_F(StatusbarWindow, FreshWindowLayout) {
     const char* text;
     int left, top, width, height;
   } controls[] = {
-      {sb::kLabel1Id, "DravikStatusLabel", "", 240, 0, 5295, 255},
-      {sb::kBarId, nullptr, nullptr, 240, 240, 4575, 255},
-      {sb::kPercId, "DravikStatusLabel", "0 %", 4920, 240, 615, 255},
+      {sb::kLabel1, "DravikStatusLabel", "", 240, 0, 5295, 255},
+      {sb::kBar, nullptr, nullptr, 240, 240, 4575, 255},
+      {sb::kPerc, "DravikStatusLabel", "0 %", 4920, 240, 615, 255},
   };
   for (const Control& c : controls) {
     HWND control = GetDlgItem(window, c.id);
@@ -239,7 +246,7 @@ TEST_F(StatusbarWindow, FreshWindowLayout) {
 }
 
 TEST_F(StatusbarWindow, ZeroShowsOneRedColumn) {
-  sb::setStatus(0, "Extracting a");
+  Progress().setStatus(0, "Extracting a");
   const Pixels p = BarPixels();
   ASSERT_GT(p.width, 2);
   for (int y : {0, p.height / 2, p.height - 1}) {
@@ -248,43 +255,43 @@ TEST_F(StatusbarWindow, ZeroShowsOneRedColumn) {
     EXPECT_EQ(Hex(p.at(p.width - 1, y)), Hex(kWhite));
   }
   EXPECT_TRUE(ShowsValue(p, 0));
-  EXPECT_EQ(ControlText(sb::kPercId), " 0 %");
-  EXPECT_EQ(ControlText(sb::kLabel1Id), "Extracting a");
+  EXPECT_EQ(ControlText(sb::kPerc), " 0 %");
+  EXPECT_EQ(ControlText(sb::kLabel1), "Extracting a");
 }
 
 TEST_F(StatusbarWindow, HundredLeavesNoWhite) {
-  sb::setStatus(100, "Extracting z");
+  Progress().setStatus(100, "Extracting z");
   const Pixels p = BarPixels();
   for (COLORREF c : p.colours) ASSERT_NE(c, kWhite);
   EXPECT_EQ(Hex(p.at(0, 0)), Hex(RGB(255, 0, 0)));
   EXPECT_EQ(Hex(p.at(p.width - 1, p.height - 1)), Hex(RGB(5, 0, 250)));
   EXPECT_TRUE(ShowsValue(p, 100));
-  EXPECT_EQ(ControlText(sb::kPercId), " 100 %");
+  EXPECT_EQ(ControlText(sb::kPerc), " 100 %");
 }
 
 TEST_F(StatusbarWindow, EveryValueDrawsItsGradient) {
   for (int value : {1, 2, 3, 5, 42, 50, 99}) {
-    sb::setStatus(value, "item " + std::to_string(value));
+    Progress().setStatus(value, "item " + std::to_string(value));
     EXPECT_TRUE(ShowsValue(BarPixels(), value));
-    EXPECT_EQ(ControlText(sb::kPercId), sb::PercentText(value));
+    EXPECT_EQ(ControlText(sb::kPerc), sb::PercentText(value));
   }
 }
 
 TEST_F(StatusbarWindow, SmallerValueWhitensTheRightPart) {
-  sb::setStatus(80, "a");
-  sb::setStatus(30, "b");
+  Progress().setStatus(80, "a");
+  Progress().setStatus(30, "b");
   const Pixels p = BarPixels();
   const int edge = sb::ScaleToColumn(30, p.width);
   EXPECT_EQ(Hex(p.at(edge, 0)), Hex(sb::GradientColour(30)));
   EXPECT_EQ(Hex(p.at(edge + 1, 0)), Hex(kWhite));
   EXPECT_TRUE(ShowsValue(p, 30));
-  EXPECT_EQ(ControlText(sb::kLabel1Id), "b");
+  EXPECT_EQ(ControlText(sb::kLabel1), "b");
 }
 
 TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
   // The labels repaint on every update; the form must not paint over the bar.
   for (int i = 0; i < 20; ++i) {
-    sb::setStatus(57, "Extracting item " + std::to_string(i));
+    Progress().setStatus(57, "Extracting item " + std::to_string(i));
     Sleep(20);
   }
   EXPECT_TRUE(ShowsValue(BarPixels(), 57));
@@ -294,17 +301,17 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
 // The labels draw themselves; on screen they must look exactly like STATIC
 // controls of the same size, style and font showing the same text.
 TEST_F(StatusbarWindow, LabelsLookLikeStaticControls) {
-  sb::setStatus(42, "Extracting maps\\Tom & Jerry\tlevel one with a name long enough to wrap onto a second line.map");
-  for (int id : {sb::kLabel1Id, sb::kPercId}) {
-    HWND label = GetDlgItem(sb::Window(), id);
+  Progress().setStatus(42, "Extracting maps\\Tom & Jerry\tlevel one with a name long enough to wrap onto a second line.map");
+  for (int id : {sb::kLabel1, sb::kPerc}) {
+    HWND label = GetDlgItem(Progress().Window(), id);
     const Pixels drawn = ClientPixels(label);
     RECT place;
     GetWindowRect(label, &place);
-    MapWindowPoints(nullptr, sb::Window(), reinterpret_cast<POINT*>(&place), 2);
+    MapWindowPoints(nullptr, Progress().Window(), reinterpret_cast<POINT*>(&place), 2);
     ShowWindow(label, SW_HIDE);
     const auto style = static_cast<DWORD>(GetWindowLongA(label, GWL_STYLE)) & (SS_TYPEMASK | SS_NOPREFIX);
     HWND twin = CreateWindowExA(0, "STATIC", ControlText(id).c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
-                                place.top, place.right - place.left, place.bottom - place.top, sb::Window(), nullptr,
+                                place.top, place.right - place.left, place.bottom - place.top, Progress().Window(), nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(twin, nullptr);
     SendMessageA(twin, WM_SETFONT, SendMessageA(label, WM_GETFONT, 0, 0), FALSE);
@@ -325,13 +332,13 @@ TEST_F(StatusbarWindow, LabelsLookLikeStaticControls) {
 }
 
 TEST_F(StatusbarWindow, TextsAreShownUnchanged) {
-  sb::setStatus(10, "Extracting Tom & Jerry\\a&b.txt");
-  EXPECT_EQ(ControlText(sb::kLabel1Id), "Extracting Tom & Jerry\\a&b.txt");
-  EXPECT_TRUE(GetWindowLongA(GetDlgItem(sb::Window(), sb::kLabel1Id), GWL_STYLE) & SS_NOPREFIX);
+  Progress().setStatus(10, "Extracting Tom & Jerry\\a&b.txt");
+  EXPECT_EQ(ControlText(sb::kLabel1), "Extracting Tom & Jerry\\a&b.txt");
+  EXPECT_TRUE(GetWindowLongA(GetDlgItem(Progress().Window(), sb::kLabel1), GWL_STYLE) & SS_NOPREFIX);
 }
 
 TEST_F(StatusbarWindow, RepaintComesFromThePersistentImage) {
-  sb::setStatus(64, "a");
+  Progress().setStatus(64, "a");
   // Scribble over the bar on screen, then let it repaint itself.
   HWND bar = Bar();
   HDC dc = GetDC(bar);
@@ -342,21 +349,21 @@ TEST_F(StatusbarWindow, RepaintComesFromThePersistentImage) {
   DeleteObject(green);
   ReleaseDC(bar, dc);
   ASSERT_FALSE(ShowsValue(BarPixels(), 64));
-  RedrawWindow(sb::Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(Progress().Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   EXPECT_TRUE(ShowsValue(BarPixels(), 64));
 }
 
 TEST_F(StatusbarWindow, CoveringAndUncoveringKeepsTheBar) {
-  sb::setStatus(57, "a");
+  Progress().setStatus(57, "a");
   RECT frame;
-  GetWindowRect(sb::Window(), &frame);
+  GetWindowRect(Progress().Window(), &frame);
   HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, frame.left,
                                frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(cover, nullptr);
   bool covered = false;
   for (int attempt = 0; attempt < 40 && !covered; ++attempt) {
-    sb::setStatus(57, "a");  // lets the cover paint
+    Progress().setStatus(57, "a");  // lets the cover paint
     Sleep(50);
     covered = !ShowsValue(BarOnScreen(), 57);
   }
@@ -367,20 +374,20 @@ TEST_F(StatusbarWindow, CoveringAndUncoveringKeepsTheBar) {
 }
 
 TEST_F(StatusbarWindow, ClosedByTheUserComesBackHidden) {
-  sb::setStatus(10, "a");
-  SendMessageA(sb::Window(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(sb::Window(), nullptr);
-  sb::setStatus(20, "b");
-  ASSERT_NE(sb::Window(), nullptr);
-  EXPECT_FALSE(IsWindowVisible(sb::Window()));
-  EXPECT_EQ(ControlText(sb::kPercId), " 20 %");
-  EXPECT_EQ(ControlText(sb::kLabel1Id), "b");
-  sb::Unload();
-  EXPECT_EQ(sb::Window(), nullptr);
-  sb::Show();  // the next operation shows a fresh one
-  EXPECT_TRUE(IsWindowVisible(sb::Window()));
-  EXPECT_EQ(ControlText(sb::kPercId), "0 %");
-  EXPECT_EQ(ControlText(sb::kLabel1Id), "");
+  Progress().setStatus(10, "a");
+  SendMessageA(Progress().Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(Progress().Window(), nullptr);
+  Progress().setStatus(20, "b");
+  ASSERT_NE(Progress().Window(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(Progress().Window()));
+  EXPECT_EQ(ControlText(sb::kPerc), " 20 %");
+  EXPECT_EQ(ControlText(sb::kLabel1), "b");
+  Progress().Unload();
+  EXPECT_EQ(Progress().Window(), nullptr);
+  Progress().Show();  // the next operation shows a fresh one
+  EXPECT_TRUE(IsWindowVisible(Progress().Window()));
+  EXPECT_EQ(ControlText(sb::kPerc), "0 %");
+  EXPECT_EQ(ControlText(sb::kLabel1), "");
 }
 
 TEST_F(StatusbarWindow, PendingEventsReachOtherWindows) {
@@ -401,14 +408,14 @@ TEST_F(StatusbarWindow, PendingEventsReachOtherWindows) {
   SetWindowLongPtrA(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
   PostMessageA(other, WM_APP, 0, 0);
   PostMessageA(other, WM_APP, 0, 0);
-  sb::setStatus(5, "a");
+  Progress().setStatus(5, "a");
   EXPECT_EQ(seen, 2);
   DestroyWindow(other);
 }
 
 TEST_F(StatusbarWindow, QuitRequestIsLeftForTheMainLoop) {
   PostQuitMessage(3);
-  sb::setStatus(5, "a");
+  Progress().setStatus(5, "a");
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 3u);

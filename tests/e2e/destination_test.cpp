@@ -73,6 +73,33 @@ TEST(Destination, NoToTheConfirmationCreatesNothing) {
   EXPECT_FALSE(s->WizardEnded(0));
 }
 
+// Another program may close the window while "Install!" waits in the
+// confirmation (its title bar is disabled then): the installation stops
+// there, nothing of the closed window is used, and the start screen keeps
+// the wizard going.
+TEST(Destination, ClosedWhileTheConfirmationWaits) {
+  Medium medium;
+  auto s = Session::Direct(medium);
+  HWND setup = s->Window(kSetupCaption);
+  ASSERT_TRUE(setup);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  const std::string folder = medium.Scratch("Not\\Made\\");
+  TypeInto(DestBox(browse), folder);
+  ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+  ASSERT_TRUE(s->Box("Confirmation"));
+  PostMessageA(browse, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(s->NoWindow(kBrowseCaption));
+  // The box went with the window it belonged to.
+  ASSERT_TRUE(s->NoWindow("Confirmation"));
+  EXPECT_FALSE(s->WizardEnded(500)) << "the start screen is still open";
+  EXPECT_TRUE(s->WindowsNow("SETUP").empty()) << "the closed window was used";
+  EXPECT_FALSE(drv::PathExists(medium.Scratch("Not")));
+  CloseFromTitleBar(setup);
+  ASSERT_TRUE(s->WizardEnded());
+  EXPECT_EQ(s->WizardExitCode(), std::optional<DWORD>(0));
+}
+
 // Each refusal comes before anything is copied, leaves no folder that the
 // attempt made, and offers the replacement folder next.
 TEST(Destination, UnusableFoldersCannotBeInstalledInto) {

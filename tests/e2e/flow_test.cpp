@@ -5,13 +5,13 @@
 
 #include <deque>
 
-#include "MODULE11.h"
-#include "MODULE11_install.h"
 #include "driver.h"
-#include "eula.h"
-#include "formkit.h"
-#include "install_failures.h"
-#include "setup.h"
+#include "forms/eula.h"
+#include "forms/formkit.h"
+#include "forms/setup.h"
+#include "modules/install_failures.h"
+#include "modules/MODULE11.h"
+#include "modules/MODULE11_install.h"
 
 namespace {
 
@@ -359,7 +359,9 @@ TEST_F(FlowCopyWithOverwritePrompt, RuntimeEntryGoesToTheDestinationInAnyCase) {
     wiz::SystemFileLast = static_cast<int>(c.entries.size()) - 1;
     for (size_t k = 0; k < c.entries.size(); ++k) wiz::SystemFileList[k] = c.entries[k];
     wiz::InstallFailures failures;
-    wiz::CopySystemFiles(failures);
+    ScriptedQuestion q;  // nothing is there to ask about
+    wiz::CopySystemFiles(q, failures);
+    EXPECT_TRUE(q.asked.empty()) << c.name;
     EXPECT_EQ(failures.named(), c.notInstalled) << c.name;
     for (const std::string& n : c.inSystem) EXPECT_TRUE(drv::PathExists(folder / n)) << c.name << " " << n;
     for (const std::string& n : c.notInSystem) EXPECT_FALSE(drv::PathExists(folder / n)) << c.name << " " << n;
@@ -386,7 +388,9 @@ TEST_F(FlowCopyWithOverwritePrompt, OnlyBareSharedFileNamesAreCopied) {
   wiz::SystemFileLast = static_cast<int>(entries.size()) - 1;
   for (size_t k = 0; k < entries.size(); ++k) wiz::SystemFileList[k] = entries[k];
   wiz::InstallFailures failures;
-  wiz::CopySystemFiles(failures);
+  ScriptedQuestion q;  // nothing is there to ask about
+  wiz::CopySystemFiles(q, failures);
+  EXPECT_TRUE(q.asked.empty());
   EXPECT_EQ(drv::ListFolder(system), std::vector<std::string>{"ok.dll"});
   EXPECT_EQ(failures.count(), refused.size());
   EXPECT_EQ(failures.named(), std::vector<std::string>(refused.begin(), refused.begin() + 10));

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <memory>
 
-#include "eula.h"
+#include "forms/eula.h"
 #include "hostile_case.h"
 
 namespace hostile {

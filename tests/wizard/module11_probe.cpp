@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "MODULE11.h"
-#include "formkit.h"
+#include "forms/formkit.h"
+#include "modules/MODULE11.h"
 
 namespace {
 

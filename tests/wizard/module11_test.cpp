@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "MODULE11.h"
 #include "driver.h"
+#include "modules/MODULE11.h"
 
 namespace {
 

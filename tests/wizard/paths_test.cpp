@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "driver.h"
-#include "paths.h"
+#include "modules/paths.h"
 
 namespace {
 
@@ -240,10 +240,10 @@ TEST_F(RunAndWaitTest, ReturnsTheExitCodeOnceTheProgramHasEnded) {
 }
 
 TEST_F(RunAndWaitTest, AProgramThatCannotStartGivesTheFailureValueAtOnce) {
-  EXPECT_EQ(wiz::kRunFailed, wiz::RunAndWait("Z:\\no\\such\\program.exe"));
-  EXPECT_EQ(wiz::kRunFailed, wiz::RunAndWait(""));
+  EXPECT_EQ(wiz::kProgramNotStarted, wiz::RunAndWait("Z:\\no\\such\\program.exe"));
+  EXPECT_EQ(wiz::kProgramNotStarted, wiz::RunAndWait(""));
   ASSERT_TRUE(drv::WriteFile(folder_ / "notes.txt", "not a program"));
-  EXPECT_EQ(wiz::kRunFailed, wiz::RunAndWait(folder_ / "notes.txt"));
+  EXPECT_EQ(wiz::kProgramNotStarted, wiz::RunAndWait(folder_ / "notes.txt"));
 }
 
 TEST_F(RunAndWaitTest, LeavesNoHandleOpen) {

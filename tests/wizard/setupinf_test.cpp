@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "MODULE11.h"
 #include "driver.h"
+#include "modules/MODULE11.h"
 
 namespace {
 

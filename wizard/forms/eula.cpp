@@ -1,4 +1,4 @@
-#include "eula.h"
+#include "forms/eula.h"
 
 #include <commctrl.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "MODULE11.h"
-#include "formkit.h"
-#include "setupform.h"
+#include "forms/formkit.h"
+#include "forms/setupform.h"
+#include "modules/MODULE11.h"
 
 namespace wiz::eula {
 

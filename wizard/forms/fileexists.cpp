@@ -1,11 +1,11 @@
-#include "fileexists.h"
+#include "forms/fileexists.h"
 
 #include <exception>
 #include <memory>
 #include <vector>
 
-#include "MODULE11.h"
-#include "formkit.h"
+#include "forms/formkit.h"
+#include "modules/MODULE11.h"
 
 namespace wiz::fileexists {
 
@@ -116,21 +116,6 @@ struct OtherWindowsDisabled {
   }
 };
 
-void RunModalLoop(HWND hwnd) {
-  MSG msg;
-  while (IsWindow(hwnd)) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
-      return;
-    }
-    if (got == -1) return;
-    if (IsDialogMessageA(hwnd, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 }  // namespace
 
 OverwriteAnswer AskModal(HINSTANCE inst) {
@@ -148,7 +133,7 @@ OverwriteAnswer AskModal(HINSTANCE inst) {
   ShowWindow(hwnd, SW_SHOW);
   form::BringToFront(hwnd);
   SetFocus(GetDlgItem(hwnd, kCommand1));
-  RunModalLoop(hwnd);
+  form::PumpMessages(form::Pump::kModal, hwnd);
   return answer;
 }
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "MODULE11_install.h"
+#include "modules/MODULE11_install.h"
 
 namespace wiz::fileexists {
 

@@ -1,7 +1,9 @@
-#include "formkit.h"
+#include "forms/formkit.h"
 
 #include <cmath>
 #include <vector>
+
+#include "resource_ids.h"
 
 namespace wiz::form {
 
@@ -29,18 +31,38 @@ Font MakeFont(const char* face, double points, bool bold, bool italic) {
                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
 }
 
-bool RegisterFormClass(HINSTANCE inst, const char* className, WNDPROC proc, HBRUSH background) {
+namespace {
+// A class of this program with the arrow cursor and nothing else set.
+WNDCLASSEXA WindowClass(HINSTANCE inst, const char* className, WNDPROC proc) {
   WNDCLASSEXA wc{};
-  if (GetClassInfoExA(inst, className, &wc)) return true;
-  wc = WNDCLASSEXA{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = proc;
   wc.hInstance = inst;
-  wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(1));
-  wc.hIconSm = wc.hIcon;
   wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  wc.hbrBackground = background;
   wc.lpszClassName = className;
+  return wc;
+}
+
+bool Registered(HINSTANCE inst, const char* className) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  return GetClassInfoExA(inst, className, &wc) != 0;
+}
+}  // namespace
+
+bool RegisterFormClass(HINSTANCE inst, const char* className, WNDPROC proc, HBRUSH background) {
+  if (Registered(inst, className)) return true;
+  WNDCLASSEXA wc = WindowClass(inst, className, proc);
+  wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_WIZARD));
+  if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  wc.hIconSm = wc.hIcon;
+  wc.hbrBackground = background;
+  return RegisterClassExA(&wc) != 0;
+}
+
+bool RegisterControlClass(HINSTANCE inst, const char* className, WNDPROC proc) {
+  if (Registered(inst, className)) return true;
+  const WNDCLASSEXA wc = WindowClass(inst, className, proc);
   return RegisterClassExA(&wc) != 0;
 }
 
@@ -133,17 +155,39 @@ void FormClosed(HWND hwnd) {
   if (!AnyFormOpen()) PostQuitMessage(0);
 }
 
-int RunMessageLoop() {
+namespace {
+// The window whose keyboard navigation a message goes through, or nullptr.
+HWND NavigatingWindow(Pump pump, HWND modal) {
+  if (pump == Pump::kModal) return modal;
+  HWND active = GetActiveWindow();
+  if (pump == Pump::kMain && active && !GetPropA(active, kFormMark)) return nullptr;
+  return active;
+}
+}  // namespace
+
+int PumpMessages(Pump pump, HWND modal) {
   MSG msg;
   for (;;) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == -1) return 1;
+    if (pump == Pump::kModal && !IsWindow(modal)) return 0;
+    BOOL got = 0;
+    if (pump == Pump::kPending) {
+      if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return 0;
+      got = msg.message != WM_QUIT;
+    } else {
+      got = GetMessageA(&msg, nullptr, 0, 0);
+    }
+    if (got == -1) return pump == Pump::kMain ? 1 : 0;
     if (got == 0) {
+      if (pump != Pump::kMain) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return 0;
+      }
+      // A form may have been opened in the same event that closed the last one.
       if (AnyFormOpen()) continue;
       return 0;
     }
-    HWND active = GetActiveWindow();
-    if (active && GetPropA(active, kFormMark) && IsDialogMessageA(active, &msg)) continue;
+    HWND navigating = NavigatingWindow(pump, modal);
+    if (navigating && IsDialogMessageA(navigating, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

@@ -1,7 +1,7 @@
 // Small shared pieces of the wizard's windows: RAII for GDI objects and DCs,
 // twips and points converted with the screen's real pixels per inch, control
-// creation, per-window state and the rule that ends the wizard with its last
-// window.
+// creation, per-window state, the message pump and the rule that ends the
+// wizard with its last window.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "MODULE11.h"
+#include "modules/MODULE11.h"
 
 namespace wiz::form {
 
@@ -97,8 +97,12 @@ struct TwipsRect {
 Font MakeFont(const char* face, double points, bool bold, bool italic = false);
 
 // --- Windows and controls -------------------------------------------------------
-// Registers a form class with the wizard's icon (resource 1); false on failure.
+// Registers a form class with the wizard's icon (the stock application icon
+// in programs that carry none); true when it is registered, also from before.
 bool RegisterFormClass(HINSTANCE inst, const char* className, WNDPROC proc, HBRUSH background);
+// Registers a class for a child control of a form: the arrow cursor, no
+// background (the control paints every pixel itself).
+bool RegisterControlClass(HINSTANCE inst, const char* className, WNDPROC proc);
 
 HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
                    DWORD exStyle, const TwipsRect& place, int id, HFONT font);
@@ -131,6 +135,15 @@ State* AttachState(HWND hwnd, LPARAM createStruct) {
 template <class State>
 State* StateOf(HWND hwnd) {
   return reinterpret_cast<State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+// A control that makes its own state when it is created: from then on the
+// window owns it.
+template <class State>
+State* GiveState(HWND hwnd, std::unique_ptr<State> state) {
+  state->ownedByWindow = true;
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.get()));
+  return state.release();
 }
 
 template <class State>
@@ -196,12 +209,24 @@ LRESULT CALLBACK GuardedSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
 
 // --- The wizard's lifetime -----------------------------------------------------
 // Every form marks itself when created and reports its end; once the last
-// form has gone, the message loop ends.
+// form has gone, the main pump ends.
 void MarkForm(HWND hwnd);
 void FormClosed(HWND hwnd);
 bool AnyFormOpen();
-// Runs the wizard's message loop until its last form has closed.
-int RunMessageLoop();
+
+// --- The message pump ----------------------------------------------------------
+// The three places the wizard handles its queued messages. Each differs in
+// when it ends and in the window whose keyboard navigation (Tab, Enter, Esc,
+// mnemonics) a message goes through before it is dispatched.
+enum class Pump {
+  kMain,     // waits for messages until the last form has closed; the active form navigates
+  kModal,    // waits for messages while the modal window exists; it navigates
+  kPending,  // handles what is queued and returns; the active window navigates
+};
+// Handles the thread's messages the way `pump` says. A quit request that
+// reaches kModal or kPending is put back for kMain. Answers kMain's exit code
+// (0, or 1 when the queue fails) and 0 for the others.
+int PumpMessages(Pump pump, HWND modal = nullptr);
 
 // WM_NCDESTROY of a form: the wizard hears that it closed, its state goes.
 template <class State>

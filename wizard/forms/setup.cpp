@@ -1,11 +1,12 @@
-#include "setup.h"
+#include "forms/setup.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "MODULE11.h"
-#include "eula.h"
-#include "formkit.h"
+#include "forms/eula.h"
+#include "forms/formkit.h"
+#include "modules/dvzip.h"
+#include "modules/MODULE11.h"
 
 namespace wiz::setup {
 

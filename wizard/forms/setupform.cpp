@@ -1,14 +1,17 @@
-#include "setupform.h"
+#include "forms/setupform.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "MODULE11.h"
-#include "MODULE11_install.h"
-#include "formkit.h"
-#include "install_failures.h"
-#include "paths.h"
+#include "forms/fileexists.h"
+#include "forms/formkit.h"
+#include "forms/setup.h"
+#include "forms/statusbar.h"
+#include "modules/install_failures.h"
+#include "modules/MODULE11.h"
+#include "modules/MODULE11_install.h"
+#include "modules/paths.h"
 
 namespace wiz::setupform {
 
@@ -17,11 +20,7 @@ namespace {
 const COLORREF kLabelGrey = RGB(192, 192, 192);
 
 struct State {
-  bool ownedByWindow = false;
-  // The window may be closed from its title bar while "Install!" waits in a
-  // message box or the progress window; the running handler then frees it.
-  bool installing = false;
-  bool windowGone = false;
+  HWND window = nullptr;  // nullptr once the window is gone
   form::Font headingFont = form::MakeFont("Arial", 9.75, true);
   form::Font controlFont = form::MakeFont("MS Sans Serif", 8.25, false);
   form::Font noteFont = form::MakeFont("Arial", 8.25, false);
@@ -29,6 +28,15 @@ struct State {
   HWND dest = nullptr;
   HWND install = nullptr;
   HWND defaultButton = nullptr;
+};
+
+// The window holds its state through this. "Install!" holds it too: the
+// window may be closed from its title bar while the installation waits in a
+// message box or the progress window, and the state lives on until the
+// handler is done with it.
+struct Holder {
+  bool ownedByWindow = false;
+  std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 void CreateControls(State& s, HWND hwnd) {
@@ -52,10 +60,11 @@ void CreateControls(State& s, HWND hwnd) {
 }
 
 void SetDest(State& s, const std::string& text) {
-  if (!s.windowGone) SetWindowTextA(s.dest, text.c_str());
+  if (s.window) SetWindowTextA(s.dest, text.c_str());
 }
 
 LRESULT OnCreate(State& s, HWND hwnd) {
+  s.window = hwnd;
   form::MarkForm(hwnd);
   CreateControls(s, hwnd);
   form::BringToFront(hwnd);
@@ -89,18 +98,13 @@ void OnCancelClick() {
 struct InstallRunning {
   State& s;
   explicit InstallRunning(State& state) : s(state) {
-    s.installing = true;
     EnableWindow(s.install, FALSE);
     EnableWindow(s.defaultButton, FALSE);
   }
   InstallRunning(const InstallRunning&) = delete;
   InstallRunning& operator=(const InstallRunning&) = delete;
   ~InstallRunning() {
-    s.installing = false;
-    if (s.windowGone) {
-      delete &s;
-      return;
-    }
+    if (!s.window) return;
     EnableWindow(s.install, TRUE);
     EnableWindow(s.defaultButton, TRUE);
   }
@@ -108,11 +112,13 @@ struct InstallRunning {
 
 // The installation driver. Returns to the window after an empty box, No to
 // the confirmation or a destination that cannot take the installation;
-// otherwise ends the wizard, saying what it could not install.
-void OnInstallClick(State& s) {
+// otherwise ends the wizard, saying what it could not install. It holds a
+// reference to the state of its own: the window's may go meanwhile.
+void OnInstallClick(const std::shared_ptr<State>& held) {
+  State& s = *held;
   InstallRunning running(s);
   SystemFolder = GetSystemFolder();
-  DestFolder = s.windowGone ? std::string() : form::WindowText(s.dest);
+  DestFolder = s.window ? form::WindowText(s.dest) : std::string();
   if (DestFolder.empty()) {
     MsgBox(kFillInMessage, MB_OK);
     SetDest(s, DefaultDestFolder);
@@ -127,14 +133,21 @@ void OnInstallClick(State& s) {
     return;
   }
   InstallFailures failures;
-  CopySystemFiles(failures);
-  UnpackProduct(failures);
+  fileexists::WindowQuestion question;
+  CopySystemFiles(question, failures);
+  statusbar::ProgressWindow progress;
+  UnpackProduct(progress, failures);
+  // The destination window ends on top, the maximised start screen behind it.
+  form::BringToFront(setup::Window());
+  form::BringToFront(setupform::Window());
   if (ShortcutsWanted(DefaultDestFolder, DestFolder, DestEdited)) PlaceShortcuts();
   MsgBox(ClosingMessage(failures), MB_OK);
   EndAtOnce();
 }
 
-void OnCommand(State& s, int id, int code) {
+// Takes its own reference: a handler that waits may outlive the window.
+void OnCommand(std::shared_ptr<State> held, int id, int code) {
+  State& s = *held;
   if (id == kDest && code == EN_CHANGE) {
     DestEdited = true;
     return;
@@ -143,28 +156,23 @@ void OnCommand(State& s, int id, int code) {
   switch (id) {
     case kCommand3: OnDefaultClick(s); break;
     case kCommand2: OnCancelClick(); break;
-    case kCommand1: OnInstallClick(s); break;
+    case kCommand1: OnInstallClick(held); break;
   }
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  State* s = form::StateFor<State>(hwnd, msg, lp);
-  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+  Holder* h = form::StateFor<Holder>(hwnd, msg, lp);
+  if (!h) return DefWindowProcA(hwnd, msg, wp, lp);
+  State& s = *h->state;
   switch (msg) {
-    case WM_CREATE: return OnCreate(*s, hwnd);
+    case WM_CREATE: return OnCreate(s, hwnd);
     case WM_CTLCOLORSTATIC:
-      return OnCtlColorStatic(*s, reinterpret_cast<HDC>(wp),
+      return OnCtlColorStatic(s, reinterpret_cast<HDC>(wp),
                               GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
-    case WM_COMMAND: OnCommand(*s, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_COMMAND: OnCommand(h->state, LOWORD(wp), HIWORD(wp)); return 0;
     case WM_NCDESTROY:
-      form::FormClosed(hwnd);
-      if (s->installing) {
-        s->windowGone = true;
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-      } else {
-        form::DeleteState<State>(hwnd);
-      }
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      s.window = nullptr;
+      return form::EndForm<Holder>(hwnd, wp, lp);
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -172,7 +180,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND Show(HINSTANCE inst) {
-  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, form::Guarded<WindowProc>, kCaption, 3810,
+  return form::ShowFixedForm(std::make_unique<Holder>(), inst, kClassName, form::Guarded<WindowProc>, kCaption, 3810,
                              3075);
 }
 

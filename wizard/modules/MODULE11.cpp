@@ -1,6 +1,6 @@
 // The wizard's globals, its messages and ending, the setup.inf reader and
 // the folder helpers of the main code module.
-#include "MODULE11.h"
+#include "modules/MODULE11.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "paths.h"
+#include "modules/paths.h"
 
 namespace wiz {
 

@@ -1,4 +1,6 @@
-// The wizard's shared globals and the procedures of its main code module.
+// The wizard's shared globals and the procedures of its main code module
+// (MODULE11.cpp): messages and ending, setup.inf, files and folders. The
+// installation steps are in MODULE11_install.h, the archive probe in dvzip.h.
 // One instance of each global for the whole run.
 #pragma once
 
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "setupinf_text.h"
+#include "modules/setupinf_text.h"
 
 namespace wiz {
 
@@ -68,17 +70,5 @@ std::string StripSpacesAndBackslash(const std::string& text);  // throws std::in
 // error (the folder exists, access denied), 76 path not found (a missing
 // drive or parent, characters folder names cannot hold).
 int CreateFolder(const std::string& path);
-
-// --- Archive library probe -----------------------------------------------
-// Calls ZIPTest; on failure shows the library message and ends the wizard.
-void CheckArchiveLibrary();
-
-// --- Installation steps ----------------------------------------------------
-// Each step records in `failures` what it could not install and goes on.
-class InstallFailures;
-bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath);
-void CopySystemFiles(InstallFailures& failures);
-void UnpackProduct(InstallFailures& failures);
-void PlaceShortcuts();
 
 }  // namespace wiz

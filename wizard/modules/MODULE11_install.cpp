@@ -1,19 +1,13 @@
 // The three installation steps of "Install!" and the overwrite rule for
 // shared files.
-#include "MODULE11_install.h"
+#include "modules/MODULE11_install.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "MODULE11.h"
-#include "dvzip.h"
-#include "fileexists.h"
-#include "formkit.h"
-#include "install_failures.h"
-#include "paths.h"
-#include "setup.h"
-#include "setupform.h"
+#include "modules/MODULE11.h"
+#include "modules/paths.h"
 
 namespace wiz {
 
@@ -101,19 +95,14 @@ bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& tar
   return CopyFileWhole(source, OverwriteThis == 1 || OverwriteAll == 1 ? targetPath : instead);
 }
 
-bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath) {
-  fileexists::WindowQuestion window;
-  return CopyWithOverwritePrompt(fileName, targetPath, window);
-}
-
-void CopySystemFiles(InstallFailures& failures) {
+void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures) {
   for (int k = 0; k <= SystemFileLast; ++k) {
     const std::string& entry = SystemFileList[static_cast<size_t>(k)];
     if (entry.empty()) continue;  // a blank line names no file
     if (!IsBareFileName(entry)) {
       failures.NotInstalled(entry);  // it would land outside the folders it is meant for
     } else if (UpperCase(entry) != kRuntimeEntry) {
-      if (!CopyWithOverwritePrompt(entry, SystemFolder + entry)) failures.NotInstalled(entry);
+      if (!CopyWithOverwritePrompt(entry, SystemFolder + entry, question)) failures.NotInstalled(entry);
     } else if (!CopyFileWhole(SourceFolder + kRuntimeFile, DestFolder + kRuntimeFile)) {
       // A failed runtime copy ends this step: it and every later entry stay out.
       failures.NotInstalled(kRuntimeFile);
@@ -126,11 +115,8 @@ void CopySystemFiles(InstallFailures& failures) {
   }
 }
 
-void UnpackProduct(InstallFailures& failures) {
-  ExtractArchive("zip.zip", DestFolder, failures);
-  // The destination window ends on top, the maximised start screen behind it.
-  form::BringToFront(setup::Window());
-  form::BringToFront(setupform::Window());
+void UnpackProduct(ProgressDisplay& progress, InstallFailures& failures) {
+  ExtractArchive(DvzipLibrary(), progress, "zip.zip", DestFolder, failures);
 }
 
 void PlaceShortcuts() {

@@ -1,8 +1,13 @@
-// The installation steps behind "Install!" and the overwrite question they ask.
+// The installation steps behind "Install!" and the overwrite question they
+// ask (MODULE11_install.cpp). The steps ask the user through the interfaces
+// declared here and in dvzip.h; the windows answer them.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "modules/dvzip.h"
+#include "modules/install_failures.h"
 
 namespace wiz {
 
@@ -61,5 +66,16 @@ void ApplyOverwriteAnswer(OverwriteAnswer answer);
 // DestFolder instead. True when the file was put in one place or the other.
 bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
                              OverwriteQuestion& question);
+
+// --- The installation steps ---------------------------------------------------------
+// Each step records in `failures` what it could not install and goes on.
+
+// The shared files of setup.inf into SystemFolder (asking `question` about
+// files that are there) and the runtime installer into DestFolder.
+void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures);
+// Unpacks zip.zip into DestFolder under `progress`.
+void UnpackProduct(ProgressDisplay& progress, InstallFailures& failures);
+// The two desktop shortcuts; not counted when they fail.
+void PlaceShortcuts();
 
 }  // namespace wiz

@@ -1,13 +1,13 @@
 // The archive module: every call into dvzip.dll, and the extraction and
 // creation walks that report through the progress window.
-#include "dvzip.h"
+#include "modules/dvzip.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "statusbar.h"
+#include "modules/MODULE11.h"
 #include "stdcall_check.h"
 
 namespace wiz {
@@ -111,13 +111,6 @@ void InsideSubfolder(const std::string& subfolder, Visit visit) {
   SetCurrentDirectoryA(remembered.c_str());
 }
 
-class StatusWindowDisplay final : public ProgressDisplay {
- public:
-  void Show() override { statusbar::Show(); }
-  void SetStatus(int percent, const std::string& text) override { statusbar::setStatus(percent, text); }
-  void Unload() override { statusbar::Unload(); }
-};
-
 }  // namespace
 
 // --- The real library -----------------------------------------------------------
@@ -178,9 +171,11 @@ ArchiveLibrary& DvzipLibrary() {
   return library;
 }
 
-ProgressDisplay& StatusWindow() {
-  static StatusWindowDisplay display;
-  return display;
+// Whatever ZIPTest answers, a library that loads and answers it is usable.
+void CheckArchiveLibrary() {
+  if (DvzipLibrary().Test()) return;
+  MsgBox("Could not initialise dvzip.dll.  Try opening zip.zip and install manually", MB_OK);
+  EndAtOnce();
 }
 
 // --- Decisions ----------------------------------------------------------------------
@@ -237,7 +232,7 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
   for (int i = 0; i < count; ++i) {
     const int percentage = ProgressPercent(i + 1, count);
     const std::string name = GetArchiveEntryName(library, i);
-    progress.SetStatus(percentage, "Extracting " + name);
+    progress.setStatus(percentage, "Extracting " + name);
     // An entry whose name cannot be read names no file, whatever the library says.
     const bool unpacked = IsSafeEntryName(name) && library.Extract(name, destFolder + name) == 1;
     if (unpacked && !name.empty()) continue;
@@ -251,10 +246,6 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
                     const std::string& destFolder) {
   InstallFailures unreported;
   ExtractArchive(library, progress, archivePath, destFolder, unreported);
-}
-
-void ExtractArchive(const std::string& archivePath, const std::string& destFolder, InstallFailures& failures) {
-  ExtractArchive(DvzipLibrary(), StatusWindow(), archivePath, destFolder, failures);
 }
 
 bool IsFolder(const std::string& name) {
@@ -280,7 +271,7 @@ void AddFolderFiles(ArchiveLibrary& library, ProgressDisplay& progress, const st
   const FolderListing listing = ListFolder(skipPath);
   for (const std::string& file : listing.files) {
     ++runningCount;
-    progress.SetStatus(ProgressPercent(runningCount, total), "Adding " + prefix + file);
+    progress.setStatus(ProgressPercent(runningCount, total), "Adding " + prefix + file);
     library.Add(file, prefix + file);
   }
   if (!recurse) return;
@@ -297,16 +288,12 @@ void CreateArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std
   const std::string skipPath = FullPath(archivePath);
   library.Create(archivePath, mode ? 1 : 0);
   progress.Show();
-  progress.SetStatus(0, "");
+  progress.setStatus(0, "");
   const int total = CountFolderFiles(recurse, skipPath);
   int runningCount = 0;
   AddFolderFiles(library, progress, skipPath, "", recurse, total, runningCount);
   progress.Unload();
   library.CloseNew();
-}
-
-void CreateArchive(const std::string& archivePath, bool recurse, bool mode) {
-  CreateArchive(DvzipLibrary(), StatusWindow(), archivePath, recurse, mode);
 }
 
 }  // namespace wiz

@@ -1,6 +1,6 @@
 // The archive module: the only code that calls the outside archive library
-// "dvzip.dll". Extraction and archive creation report progress through the
-// statusbar window; no library result is examined and nothing is reported.
+// "dvzip.dll" (dvzip.cpp). Extraction and archive creation report progress
+// through a ProgressDisplay, which the statusbar window supplies.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "install_failures.h"
+#include "modules/install_failures.h"
 
 namespace wiz {
 
@@ -68,15 +68,18 @@ class DvzipDll final : public ArchiveLibrary {
 // The wizard's one instance of the library, alive for the rest of the run.
 ArchiveLibrary& DvzipLibrary();
 
+// The start-up probe: calls ZIPTest; on failure shows the library message
+// and ends the wizard.
+void CheckArchiveLibrary();
+
 // Where an archive operation shows its progress. The statusbar window is the
 // wizard's display; tests can record instead.
 struct ProgressDisplay {
   virtual ~ProgressDisplay() = default;
   virtual void Show() = 0;  // a fresh window, shown without waiting
-  virtual void SetStatus(int percent, const std::string& text) = 0;
+  virtual void setStatus(int percent, const std::string& text) = 0;
   virtual void Unload() = 0;
 };
-ProgressDisplay& StatusWindow();
 
 // --- Decisions --------------------------------------------------------------
 
@@ -110,13 +113,11 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
                     const std::string& destFolder, InstallFailures& failures);
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress,
                     const std::string& archivePath, const std::string& destFolder);
-void ExtractArchive(const std::string& archivePath, const std::string& destFolder, InstallFailures& failures);
 
 // Packs the current folder (and its subfolders when `recurse`) into a new
 // archive; entries are named with their folder path below the current folder.
 void CreateArchive(ArchiveLibrary& library, ProgressDisplay& progress,
                    const std::string& archivePath, bool recurse, bool mode);
-void CreateArchive(const std::string& archivePath, bool recurse, bool mode);
 
 // Files below the current folder that AddFolderFiles would add; the file at
 // `skipPath` (a full path, compared without regard to case) is left out.

@@ -1,7 +1,7 @@
 // The failure record of one installation and its closing message.
-#include "install_failures.h"
+#include "modules/install_failures.h"
 
-#include "MODULE11_install.h"
+#include "modules/MODULE11_install.h"
 
 namespace wiz {
 namespace {

@@ -1,5 +1,5 @@
 // Platform folders, path splitting and running programs for the wizard.
-#include "paths.h"
+#include "modules/paths.h"
 
 #include <windows.h>
 
@@ -216,12 +216,12 @@ std::int32_t RunAndWait(const std::string& commandLine) {
   // Without a process there is nothing to wait for: answer at once.
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
                       &startup, &process))
-    return kRunFailed;
+    return kProgramNotStarted;
   OwnedHandle processHandle{process.hProcess};
   OwnedHandle threadHandle{process.hThread};
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exitCode = 0;
-  if (!GetExitCodeProcess(process.hProcess, &exitCode)) return kRunFailed;
+  if (!GetExitCodeProcess(process.hProcess, &exitCode)) return kProgramNotStarted;
   return static_cast<std::int32_t>(exitCode);
 }
 

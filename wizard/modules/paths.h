@@ -52,8 +52,8 @@ std::string GetPathExtension(const std::string& path);      // "a.tar.gz" -> "gz
 
 // Runs a command line with the wizard's environment and folder, blocks until
 // the program ends and returns its exit code. A program that cannot be
-// started gives kRunFailed at once.
-constexpr std::int32_t kRunFailed = -1;
+// started gives kProgramNotStarted at once.
+constexpr std::int32_t kProgramNotStarted = -1;
 std::int32_t RunAndWait(const std::string& commandLine);
 
 }  // namespace wiz

@@ -1,4 +1,4 @@
-#include "setupinf_text.h"
+#include "modules/setupinf_text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,27 @@
+// The bar of the progress window: a picture box that keeps its image in an
+// off-screen bitmap, so that it survives being covered and uncovered. This
+// unit only paints.
+#pragma once
+
+#include <windows.h>
+
+namespace wiz::statusbar {
+
+inline constexpr char kBarClass[] = "DravikStatusBar";
+
+bool RegisterBarClass(HINSTANCE inst);
+
+// Draws sPercent into the image of `bar` unless it shows that value already,
+// and puts it on the screen at once rather than at the next pass over events.
+void ShowBarValue(HWND bar, int sPercent);
+
+// Gradient colour for bar position i: red falls and blue rises by 2.5 a step,
+// a half rounded to the even neighbour.
+COLORREF GradientColour(int i);
+
+// Pixel column of bar position x (0..100) on a bar `innerWidth` pixels wide;
+// 0 is the first column and 100 the last. A rectangle from a to b covers the
+// columns from Column(a) to Column(b), both included.
+int ScaleToColumn(int x, int innerWidth);
+
+}  // namespace wiz::statusbar

@@ -1,0 +1,93 @@
+// The self-drawing label of the progress window.
+#include "forms/statusbar_label.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "forms/formkit.h"
+
+namespace wiz::statusbar {
+namespace {
+
+struct LabelState {
+  bool ownedByWindow = false;
+  std::string text;
+  HFONT font = nullptr;
+};
+
+// Draws the way a left-aligned STATIC does: the parent's static colours,
+// tabs expanded, words wrapped.
+void DrawLabel(HWND label, HDC dc, const LabelState& state) {
+  RECT r;
+  GetClientRect(label, &r);
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(GetParent(label), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
+  FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  form::ScopedSelect font(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  UINT format = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK;
+  if (GetWindowLongA(label, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
+  DrawTextA(dc, state.text.data(), static_cast<int>(state.text.size()), &r, format);
+}
+
+LRESULT OnNcCreate(HWND label, const CREATESTRUCTA& create) {
+  auto state = std::make_unique<LabelState>();
+  if (create.lpszName && !IS_INTRESOURCE(create.lpszName)) state->text = create.lpszName;
+  form::GiveState(label, std::move(state));
+  return TRUE;  // the text stays in the record, not with the window manager
+}
+
+LRESULT OnGetText(const LabelState& state, WPARAM capacity, char* buffer) {
+  if (capacity == 0 || !buffer) return 0;
+  const size_t n = std::min(state.text.size(), static_cast<size_t>(capacity) - 1);
+  state.text.copy(buffer, n);
+  buffer[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT OnSetText(HWND label, LabelState& state, const char* text) {
+  state.text = text ? text : "";
+  if (IsWindowVisible(label)) {
+    form::WindowDC dc(label);
+    if (dc.dc) DrawLabel(label, dc.dc, state);
+  }
+  return TRUE;
+}
+
+void OnSetFont(HWND label, LabelState& state, HFONT font, bool redraw) {
+  state.font = font;
+  if (redraw) InvalidateRect(label, nullptr, TRUE);
+}
+
+void OnPaint(HWND label, const LabelState& state) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(label, &ps);
+  DrawLabel(label, dc, state);
+  EndPaint(label, &ps);
+}
+
+LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) return OnNcCreate(label, *reinterpret_cast<const CREATESTRUCTA*>(lParam));
+  LabelState* state = form::StateOf<LabelState>(label);
+  if (!state) return DefWindowProcA(label, msg, wParam, lParam);
+  switch (msg) {
+    case WM_SETTEXT: return OnSetText(label, *state, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT: return OnGetText(*state, wParam, reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state->text.size());
+    case WM_SETFONT: OnSetFont(label, *state, reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
+    case WM_ERASEBKGND: return 1;  // drawing fills the whole label
+    case WM_PAINT: OnPaint(label, *state); return 0;
+    case WM_NCDESTROY: form::DeleteState<LabelState>(label); break;
+  }
+  return DefWindowProcA(label, msg, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterLabelClass(HINSTANCE inst) {
+  return form::RegisterControlClass(inst, kLabelClass, form::Guarded<LabelProc>);
+}
+
+}  // namespace wiz::statusbar
