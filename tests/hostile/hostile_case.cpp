@@ -130,6 +130,7 @@ void RunCase(const Case& c) {
   ::testing::Test::RecordProperty("wine_ms", static_cast<int>(out.elapsedMs));
   std::printf("[ %s ] ran %lu ms under Wine\n", c.name, static_cast<unsigned long>(out.elapsedMs));
 
+  ASSERT_EQ(out.launcherStartError, 0u) << "launcher.exe did not start (system error " << out.launcherStartError << ")";
   ASSERT_TRUE(out.wizardExit.has_value()) << "the wizard did not end within " << c.limitMs << " ms";
   EXPECT_EQ(*out.wizardExit, 0u) << "the wizard ended abnormally (crash?)";
   ASSERT_TRUE(out.launcherExit.has_value()) << "the launcher did not end";

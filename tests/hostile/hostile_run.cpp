@@ -32,7 +32,10 @@ Outcome InstallThroughLauncher(const e2e::Medium& medium, DWORD limitMs, const s
     return spent < limitMs ? limitMs - spent : 0;
   };
   drv::ChildProcess launcher = drv::StartProcess(drv::Quote(medium / "launcher.exe"), medium.folder());
-  if (!launcher.started()) return out;
+  if (!launcher.started()) {
+    out.launcherStartError = launcher.start_error();
+    return out;
+  }
   std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", launcher.id(), left());
   if (question) {
     out.question = question->text;

@@ -27,6 +27,7 @@ struct Outcome {
   std::optional<DWORD> wizardExit;      // nullopt: still running at the limit (then ended)
   std::optional<DWORD> launcherExit;
   DWORD elapsedMs = 0;
+  DWORD launcherStartError = 0;         // why launcher.exe did not start, if it did not
 };
 
 Outcome InstallThroughLauncher(const e2e::Medium& medium, DWORD limitMs,
