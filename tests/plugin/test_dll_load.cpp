@@ -184,6 +184,22 @@ struct Plugin {
   bool complete() const { return lib.module && init && functionPtr && begin && query && execute && end; }
 };
 
+// The host the services answer for while a test runs; no test leaves the
+// services pointing at a host that is gone, however it ends.
+struct ActiveHost {
+  MiniHost host;
+  ActiveHost() { g_host = &host; }
+  ~ActiveHost() { g_host = nullptr; }
+  ActiveHost(const ActiveHost&) = delete;
+  ActiveHost& operator=(const ActiveHost&) = delete;
+};
+
+// The plug-in given this file's host table, as the engine starts it.
+void Start(const Plugin& p, std::vector<void*>& table) {
+  table = Table();
+  p.init(table.data(), static_cast<int32_t>(table.size()));
+}
+
 TEST(PluginDllLoad, LoadsAndFindsTheSixEntryPointsByOrdinalAndName) {
   Library lib;
   ASSERT_NE(lib.module, nullptr) << "LoadLibrary(" << DV_PLUGIN_DLL << ") failed: " << GetLastError();
@@ -207,8 +223,8 @@ TEST(PluginDllLoad, FailsCleanlyForAMissingFile) {
 TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
   Plugin p;
   ASSERT_TRUE(p.complete());
-  MiniHost host;
-  g_host = &host;
+  ActiveHost active;
+  MiniHost& host = active.host;
 
   EXPECT_EQ(p.execute("#getdirection(d$)"), 0) << "before DVPlugInit";
   EXPECT_THAT(host.calls, IsEmpty());
@@ -254,16 +270,15 @@ TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
 
   p.end();
   EXPECT_THAT(host.faults, IsEmpty());
-  g_host = nullptr;
 }
 
 TEST(PluginDllLoad, NumericVariablesAreCutTheSameWayOn32BitWindows) {
   Plugin p;
   ASSERT_TRUE(p.complete());
-  MiniHost host;
-  g_host = &host;
-  std::vector<void*> table = Table();
-  p.init(table.data(), static_cast<int32_t>(table.size()));
+  ActiveHost active;
+  MiniHost& host = active.host;
+  std::vector<void*> table;
+  Start(p, table);
   const struct {
     double value;
     int32_t slot;
@@ -281,7 +296,6 @@ TEST(PluginDllLoad, NumericVariablesAreCutTheSameWayOn32BitWindows) {
     EXPECT_EQ(host.lastSlot, c.slot) << c.value;
   }
   EXPECT_THAT(host.faults, IsEmpty());
-  g_host = nullptr;
 }
 
 std::wstring Widened(const std::string& narrow) { return std::wstring(narrow.begin(), narrow.end()); }
@@ -303,10 +317,10 @@ struct MoveFolder {
 TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
   Plugin p;
   ASSERT_TRUE(p.complete());
-  MiniHost host;
-  g_host = &host;
-  std::vector<void*> table = Table();
-  p.init(table.data(), static_cast<int32_t>(table.size()));
+  ActiveHost active;
+  MiniHost& host = active.host;
+  std::vector<void*> table;
+  Start(p, table);
 
   char temp[MAX_PATH];
   ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
@@ -345,7 +359,6 @@ TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
   CloseHandle(pipe);
 
   EXPECT_THAT(host.faults, IsEmpty());
-  g_host = nullptr;
 }
 
 std::string VersionString(const std::vector<char>& info, const char* name) {
