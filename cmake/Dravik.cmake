@@ -36,28 +36,56 @@ function(dv_windows_path out host_path)
   set(${out} "Z:${p}" PARENT_SCOPE)
 endfunction()
 
-# dv_gtest(NAME SOURCES ... [LIBS ...] [TIMEOUT s] [NO_WINDOWS])
-# A GoogleTest program; under win32 it runs through Wine. Wine tests share one
-# X display, and a test that shows windows can lose the focus or the top of the
-# window order to another's, so they take turns (the lock "wine_display");
-# NO_WINDOWS marks a program that shows none and may run beside them.
+# dv_gtest(NAME SOURCES ... [LIBS ...] [DEFINITIONS ...] [DEPENDS ...]
+#          [FIXTURES ...] [TIMEOUT s] [TEST_PREFIX p] [NO_WINDOWS])
+# A GoogleTest program whose tests ctest finds by listing them before the run;
+# under win32 it runs through Wine and its tests need the Wine environment.
+# Wine tests share one X display, and a test that shows windows can lose the
+# focus or the top of the window order to another's, so they take turns (the
+# lock "wine_display"); NO_WINDOWS marks a program that shows none and may run
+# beside them. FIXTURES names further ctest fixtures its tests need, DEPENDS
+# targets that must be built first (programs it starts, DLLs it loads),
+# DEFINITIONS its compile definitions, TEST_PREFIX a prefix of its test names.
 function(dv_gtest name)
-  cmake_parse_arguments(A "NO_WINDOWS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 A "NO_WINDOWS" "TIMEOUT;TEST_PREFIX"
+                        "SOURCES;LIBS;DEFINITIONS;DEPENDS;FIXTURES")
+  if(A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "dv_gtest(${name}): unknown arguments ${A_UNPARSED_ARGUMENTS}")
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(A_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${A_DEFINITIONS})
+  endif()
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  set(fixtures ${A_FIXTURES})
+  set(lock)
   if(DV_WIN32)
-    set(lock)
+    list(PREPEND fixtures wine_env)
     if(NOT A_NO_WINDOWS)
       set(lock RESOURCE_LOCK wine_display)
     endif()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 240
-      PROPERTIES FIXTURES_REQUIRED wine_env TIMEOUT ${A_TIMEOUT} ${lock})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT})
+  endif()
+  set(prefix)
+  if(A_TEST_PREFIX)
+    set(prefix TEST_PREFIX ${A_TEST_PREFIX})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 240 ${prefix}
+    TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT ${A_TIMEOUT} ${lock})
+  # A list of fixtures does not survive gtest_discover_tests' PROPERTIES, so
+  # they are set by a ctest script that runs after discovery, on its test list.
+  if(fixtures)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
+    file(WRITE ${script} "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\")
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endif()
 endfunction()
 

@@ -83,9 +83,9 @@ eval "$("$wine_env" env "$arch" "$state")"
 drive_c=$WINEPREFIX/drive_c
 
 # The two desktop shortcuts, written by the shell itself.
-wine "$(need "$build/tests/e2e/makeshortcut.exe")" "$(windows_path "$medium/Dravik.lnk")" \
+wine "$(need "$build/tools/makeshortcut.exe")" "$(windows_path "$medium/Dravik.lnk")" \
   'C:\Dravik2\readme.txt' "Dravik Development System 2.1" </dev/null
-wine "$build/tests/e2e/makeshortcut.exe" "$(windows_path "$medium/Ambrel2.lnk")" \
+wine "$build/tools/makeshortcut.exe" "$(windows_path "$medium/Ambrel2.lnk")" \
   'C:\Dravik2\games\Ambrel2\story.txt' "Ambrel 2" </dev/null
 ls -l "$medium"
 
@@ -104,7 +104,7 @@ else
   echo "== installing unattended; screenshots go to $shots"
   rm -rf "$shots"
   mkdir -p "$shots"
-  (cd "$medium" && wine "$(need "$build/tests/e2e/autoinstall.exe")" \
+  (cd "$medium" && wine "$(need "$build/tools/autoinstall.exe")" \
      "$(windows_path "$medium")" "$(windows_path "$shots")" </dev/null)
   for bmp in "$shots"/*.bmp; do
     convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"

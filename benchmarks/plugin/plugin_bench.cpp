@@ -1,8 +1,8 @@
-// One DVPlugExecute line against a host whose services do nothing, beside the
-// same host calls made directly, so the plug-in's own share per line shows.
+// One DVPlugExecute line against the engine stand-in, beside the same host
+// calls made directly through its table, so the plug-in's own share per line
+// shows.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -10,42 +10,14 @@
 #include "autostring_shim.h"
 #include "exports.h"
 #include "host_services.h"
+#include "host_state.h"
+#include "services.h"
+#include "world.h"
 
 namespace {
 
-const dv::Unit16* g_commandName = u"getplayercoords";
-
-const dv::Unit16* ParseCommandName(dv::AutoString) { return g_commandName; }
-const dv::Unit16* ParseArgumentList(dv::AutoString) { return u"0, px!, py!"; }
-int32_t CountArguments(dv::AutoString) { return 3; }
-const dv::Unit16* ArgumentAt(dv::AutoString, int32_t n) {
-  static const dv::Unit16* const kArgs[] = {u"", u"0", u"px!", u"py!"};
-  return kArgs[n >= 1 && n <= 3 ? n : 0];
-}
-int32_t ArgumentType(dv::AutoString) { return dv::kArgNum; }
-void ShowDebugText(dv::AutoString) {}
-double ReadNumberVariable(dv::AutoString) { return 0; }
-const dv::Unit16* ReadTextVariable(dv::AutoString) { return u""; }
-int32_t ReadWorldNumber(dv::WorldNumber, int32_t, int32_t) { return 1; }
-void WriteNumberVariable(dv::AutoString, double) {}
-
-std::array<void*, dv::kHostTableSize> Table() {
-  std::array<void*, dv::kHostTableSize> t{};
-  dv::PutService<dv::kParseCommandName>(t.data(), &ParseCommandName);
-  dv::PutService<dv::kParseArgumentList>(t.data(), &ParseArgumentList);
-  dv::PutService<dv::kCountArguments>(t.data(), &CountArguments);
-  dv::PutService<dv::kArgumentAt>(t.data(), &ArgumentAt);
-  dv::PutService<dv::kArgumentType>(t.data(), &ArgumentType);
-  dv::PutService<dv::kShowDebugText>(t.data(), &ShowDebugText);
-  dv::PutService<dv::kReadNumberVariable>(t.data(), &ReadNumberVariable);
-  dv::PutService<dv::kReadTextVariable>(t.data(), &ReadTextVariable);
-  dv::PutService<dv::kReadWorldNumber>(t.data(), &ReadWorldNumber);
-  dv::PutService<dv::kWriteNumberVariable>(t.data(), &WriteNumberVariable);
-  return t;
-}
-
 // The host's functions reached through the table, as the plug-in reaches them.
-std::array<void*, dv::kHostTableSize> g_table = Table();
+dv::engine::HostTable g_table = dv::engine::MakeHostTable();
 template <dv::HostSlot Slot>
 dv::ServiceFn<Slot> Service() {
   void* volatile entry = g_table[Slot];  // no inlining through the table
@@ -53,14 +25,12 @@ dv::ServiceFn<Slot> Service() {
 }
 
 void BM_PlugInLine_GetPlayerCoords(benchmark::State& state) {
-  g_commandName = u"getplayercoords";
   DVPlugInit(g_table.data(), dv::kHostTableSize);
   for (auto _ : state) benchmark::DoNotOptimize(DVPlugExecute("#getplayercoords(0, px!, py!)"));
 }
 BENCHMARK(BM_PlugInLine_GetPlayerCoords);
 
 void BM_HostCallsAlone_GetPlayerCoords(benchmark::State& state) {
-  g_commandName = u"getplayercoords";
   dv::AutoString line = dv::shim::SysAllocString(u"#getplayercoords(0, px!, py!)");
   dv::AutoString list = dv::shim::SysAllocString(u"0, px!, py!");
   dv::AutoString args[] = {dv::shim::SysAllocString(u"0"), dv::shim::SysAllocString(u"px!"),
@@ -83,14 +53,12 @@ void BM_HostCallsAlone_GetPlayerCoords(benchmark::State& state) {
 BENCHMARK(BM_HostCallsAlone_GetPlayerCoords);
 
 void BM_PlugInLine_Unknown(benchmark::State& state) {
-  g_commandName = u"notacommand";
   DVPlugInit(g_table.data(), dv::kHostTableSize);
   for (auto _ : state) benchmark::DoNotOptimize(DVPlugExecute("#notacommand(1, 2)"));
 }
 BENCHMARK(BM_PlugInLine_Unknown);
 
 void BM_HostCallsAlone_Unknown(benchmark::State& state) {
-  g_commandName = u"notacommand";
   dv::AutoString line = dv::shim::SysAllocString(u"#notacommand(1, 2)");
   for (auto _ : state) benchmark::DoNotOptimize(Service<dv::kParseCommandName>()(line));
   dv::shim::SysFreeString(line);
@@ -126,6 +94,10 @@ class ShareReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The example battle's world: the party member in slot 0 has coordinates.
+  dv::engine::Host host;
+  host.world = dv::engine::LoadWorld(DV_EXAMPLES_DIR "battle.json");
+  const dv::engine::ActiveHostScope active(host);
   ShareReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintShares();

@@ -15,7 +15,7 @@ void FlipCrcAt(std::string& bytes, size_t offset) {
 
 }  // namespace
 
-Zip MakeStoredZip(const std::vector<Entry>& entries) { return e2e::WriteZip(entries, e2e::ZipMethod::Stored); }
+Zip MakeStoredZip(const std::vector<Entry>& entries) { return testzip::WriteZip(entries, testzip::ZipMethod::Stored); }
 
 std::string Truncated(const Zip& zip, size_t count) {
   return zip.bytes.substr(0, zip.bytes.size() > count ? zip.bytes.size() - count : 0);

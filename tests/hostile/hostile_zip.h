@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "zipmaker.h"
+#include "zip_builder.h"
 
 namespace hostile {
 
-using Entry = e2e::ZipEntry;
-using Zip = e2e::ZipFile;
+using Entry = testzip::ZipEntry;
+using Zip = testzip::ZipFile;
 
 // Stored entries, so that damage lands on known bytes.
 Zip MakeStoredZip(const std::vector<Entry>& entries);

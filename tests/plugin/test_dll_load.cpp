@@ -1,13 +1,10 @@
 // dvplugin.dll as the engine meets it: loaded with LoadLibrary, entry points
-// found by ordinal and by name, driven through a small stdcall host table
-// with real automation strings, and its version resource read back.
+// found by ordinal and by name, driven through the recording host's stdcall
+// table with real automation strings, and its version resource read back.
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cwctype>
-#include <deque>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "plugin_exports.h"
+#include "recording_host.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using dvtest::RecordingHost;
+using dvtest::Units;
 
 struct Library {
   HMODULE module = LoadLibraryA(DV_PLUGIN_DLL);
@@ -34,145 +34,6 @@ struct Library {
   FARPROC ByName(const char* name) const { return GetProcAddress(module, name); }
 };
 
-// ---- A small engine: variables, a line parser and a few game facts ----
-struct MiniHost {
-  std::vector<std::wstring> calls;
-  std::vector<std::wstring> faults;
-  std::map<std::wstring, double> numbers;
-  std::map<std::wstring, std::wstring> texts;
-  std::deque<std::wstring> answers;
-  int facing = 3;
-  int32_t lastSlot = 0;
-  std::wstring moveFolder;          // ReadPathSetting(15); (3) is empty
-  std::vector<std::wstring> moves;  // the party member's move files, from 1
-};
-MiniHost* g_host = nullptr;
-
-std::wstring Own(const dv::Unit16* s) {
-  const wchar_t* w = reinterpret_cast<const wchar_t*>(s);
-  if (!w) {
-    g_host->faults.push_back(L"null automation string");
-    return L"";
-  }
-  // Real automation strings carry their length; it must match the text.
-  if (SysStringLen(const_cast<BSTR>(w)) != wcslen(w)) g_host->faults.push_back(L"length prefix mismatch");
-  return w;
-}
-dv::HostText Answer(std::wstring text) {
-  g_host->answers.push_back(std::move(text));
-  return reinterpret_cast<dv::HostText>(g_host->answers.back().c_str());
-}
-std::vector<std::wstring> Split(const std::wstring& list) {
-  std::vector<std::wstring> parts;
-  if (list.find_first_not_of(L' ') == std::wstring::npos) return parts;
-  std::wstring current;
-  for (wchar_t c : list + L",") {
-    if (c == L',') {
-      const size_t a = current.find_first_not_of(L' '), b = current.find_last_not_of(L' ');
-      parts.push_back(a == std::wstring::npos ? L"" : current.substr(a, b - a + 1));
-      current.clear();
-    } else {
-      current.push_back(c);
-    }
-  }
-  return parts;
-}
-
-dv::HostText __stdcall ParseCommandName(dv::AutoString line) {
-  std::wstring text = Own(line);
-  g_host->calls.push_back(L"ParseCommandName");
-  std::wstring name = text.substr(text.find_first_not_of(L'#') == std::wstring::npos ? text.size()
-                                                                                      : text.find_first_not_of(L'#'));
-  name = name.substr(0, name.find(L'('));
-  for (auto& c : name) c = static_cast<wchar_t>(std::towlower(c));
-  return Answer(name);
-}
-dv::HostText __stdcall ParseArgumentList(dv::AutoString line) {
-  std::wstring text = Own(line);
-  g_host->calls.push_back(L"ParseArgumentList");
-  const size_t open = text.find(L'('), close = text.rfind(L')');
-  if (open == std::wstring::npos || close == std::wstring::npos || close < open) return Answer(L"");
-  return Answer(text.substr(open + 1, close - open - 1));
-}
-int32_t __stdcall CountArguments(dv::AutoString list) {
-  g_host->calls.push_back(L"CountArguments");
-  return static_cast<int32_t>(Split(Own(list)).size());
-}
-dv::HostText __stdcall ArgumentAt(dv::AutoString list, int32_t n) {
-  g_host->calls.push_back(L"ArgumentAt");
-  const auto parts = Split(Own(list));
-  return Answer(n >= 1 && static_cast<size_t>(n) <= parts.size() ? parts[n - 1] : L"");
-}
-int32_t __stdcall ArgumentType(dv::AutoString argument) {
-  const std::wstring a = Own(argument);
-  g_host->calls.push_back(L"ArgumentType(" + a + L")");
-  if (!a.empty() && a.back() == L'!') return dv::kArgNum;
-  if (!a.empty() && a.find_first_not_of(L"-0123456789") == std::wstring::npos) return dv::kArgNum;
-  return dv::kArgLit;
-}
-void __stdcall ShowDebugText(dv::AutoString text) { g_host->calls.push_back(L"ShowDebugText(" + Own(text) + L")"); }
-double __stdcall ReadNumberVariable(dv::AutoString name) {
-  const std::wstring n = Own(name);
-  g_host->calls.push_back(L"ReadNumberVariable(" + n + L")");
-  return g_host->numbers[n];
-}
-dv::HostText __stdcall ReadTextVariable(dv::AutoString name) {
-  const std::wstring n = Own(name);
-  g_host->calls.push_back(L"ReadTextVariable(" + n + L")");
-  return Answer(g_host->texts[n]);
-}
-void __stdcall WriteNumberVariable(dv::AutoString name, double value) {
-  const std::wstring n = Own(name);
-  g_host->calls.push_back(L"WriteNumberVariable(" + n + L")");
-  g_host->numbers[n] = value;
-}
-void __stdcall WriteTextVariable(dv::AutoString name, dv::AutoString value) {
-  const std::wstring n = Own(name);
-  g_host->calls.push_back(L"WriteTextVariable(" + n + L")");
-  g_host->texts[n] = Own(value);
-}
-int32_t __stdcall ReadWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot) {
-  g_host->calls.push_back(L"ReadWorldNumber");
-  g_host->lastSlot = slot;
-  return static_cast<int32_t>(code) * 100 + index * 10 + slot % 10;
-}
-int32_t __stdcall ReadCharacterNumber(dv::CharacterNumber code, int32_t, int32_t) {
-  g_host->calls.push_back(L"ReadCharacterNumber");
-  return code == dv::CharacterNumber::kFacing ? g_host->facing : 0;
-}
-
-dv::HostText __stdcall ReadWorldText(dv::WorldText code, int32_t, int32_t slot) {
-  return Answer(code == dv::WorldText::kPartyHandle && slot == 0 ? L"Hero" : L"");
-}
-dv::HostText __stdcall ReadCharacterText(dv::CharacterText code, int32_t index, int32_t) {
-  const bool listed = code == dv::CharacterText::kSpecialMoveFile && index >= 1 &&
-                      static_cast<size_t>(index) <= g_host->moves.size();
-  return Answer(listed ? g_host->moves[index - 1] : L"");
-}
-dv::HostText __stdcall ReadPathSetting(dv::PathSetting code) {
-  return Answer(code == dv::PathSetting::kGameFolder ? g_host->moveFolder : L"");
-}
-
-std::vector<void*> Table() {
-  std::vector<void*> t(dv::kHostTableSize, nullptr);
-  dv::PutService<dv::kParseCommandName>(t.data(), &ParseCommandName);
-  dv::PutService<dv::kParseArgumentList>(t.data(), &ParseArgumentList);
-  dv::PutService<dv::kCountArguments>(t.data(), &CountArguments);
-  dv::PutService<dv::kArgumentAt>(t.data(), &ArgumentAt);
-  dv::PutService<dv::kArgumentType>(t.data(), &ArgumentType);
-  dv::PutService<dv::kShowDebugText>(t.data(), &ShowDebugText);
-  dv::PutService<dv::kReadNumberVariable>(t.data(), &ReadNumberVariable);
-  dv::PutService<dv::kReadTextVariable>(t.data(), &ReadTextVariable);
-  dv::PutService<dv::kWriteNumberVariable>(t.data(), &WriteNumberVariable);
-  dv::PutService<dv::kWriteTextVariable>(t.data(), &WriteTextVariable);
-  dv::PutService<dv::kReadWorldNumber>(t.data(), &ReadWorldNumber);
-  dv::PutService<dv::kReadCharacterNumber>(t.data(), &ReadCharacterNumber);
-  dv::PutService<dv::kReadWorldText>(t.data(), &ReadWorldText);
-  dv::PutService<dv::kReadCharacterText>(t.data(), &ReadCharacterText);
-  dv::PutService<dv::kReadPathSetting>(t.data(), &ReadPathSetting);
-  return t;
-}
-
 struct Plugin {
   Library lib;
   DVPlugInitFn init = lib.Entry<DVPlugInitFn>(1);
@@ -184,20 +45,10 @@ struct Plugin {
   bool complete() const { return lib.module && init && functionPtr && begin && query && execute && end; }
 };
 
-// The host the services answer for while a test runs; no test leaves the
-// services pointing at a host that is gone, however it ends.
-struct ActiveHost {
-  MiniHost host;
-  ActiveHost() { g_host = &host; }
-  ~ActiveHost() { g_host = nullptr; }
-  ActiveHost(const ActiveHost&) = delete;
-  ActiveHost& operator=(const ActiveHost&) = delete;
-};
-
-// The plug-in given this file's host table, as the engine starts it.
-void Start(const Plugin& p, std::vector<void*>& table) {
-  table = Table();
-  p.init(table.data(), static_cast<int32_t>(table.size()));
+// Codes as the numbers the host receives, the way the recording host lists them.
+template <typename Code>
+std::string Num(Code code) {
+  return std::to_string(static_cast<int32_t>(code));
 }
 
 TEST(PluginDllLoad, LoadsAndFindsTheSixEntryPointsByOrdinalAndName) {
@@ -223,50 +74,48 @@ TEST(PluginDllLoad, FailsCleanlyForAMissingFile) {
 TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
   Plugin p;
   ASSERT_TRUE(p.complete());
-  ActiveHost active;
-  MiniHost& host = active.host;
 
   EXPECT_EQ(p.execute("#getdirection(d$)"), 0) << "before DVPlugInit";
-  EXPECT_THAT(host.calls, IsEmpty());
 
-  std::vector<void*> table = Table();
-  EXPECT_EQ(p.init(table.data(), static_cast<int32_t>(table.size())), 1);
+  RecordingHost host(p.init);
+  EXPECT_THAT(host.calls, IsEmpty());
+  EXPECT_EQ(host.Install(), 1);
   p.begin();
   EXPECT_EQ(p.functionPtr(0x7654321), 0x7654321);
   EXPECT_EQ(p.query("getplayercoords"), 1);
   EXPECT_EQ(p.query("GetPlayerCoords"), 0);
 
-  host.numbers[L"slot!"] = 2.9;
+  host.SetNumber("slot!", 2.9);
+  host.worldNumbers[{static_cast<int32_t>(dv::WorldNumber::kPartyX), 0, 2}] = 502;
+  host.worldNumbers[{static_cast<int32_t>(dv::WorldNumber::kPartyY), 0, 2}] = 602;
   EXPECT_EQ(p.execute("#getplayercoords(slot!, px!, py!)"), 1);
-  EXPECT_EQ(host.numbers[L"px!"], 502.0);  // ReadWorldNumber(5, 0, 2)
-  EXPECT_EQ(host.numbers[L"py!"], 602.0);
-  EXPECT_THAT(host.calls, ::testing::Contains(L"ReadNumberVariable(slot!)"));
+  EXPECT_EQ(host.Number("px!"), 502.0);  // the party member in slot 2
+  EXPECT_EQ(host.Number("py!"), 602.0);
+  EXPECT_THAT(host.calls, ::testing::Contains("ReadNumberVariable(slot!)"));
 
-  host.facing = 3;
+  host.characterNumbers[{static_cast<int32_t>(dv::CharacterNumber::kFacing), 0, 0}] = 3;
   EXPECT_EQ(p.execute("#getdirection(d$)"), 1);
-  EXPECT_EQ(host.texts[L"d$"], L"North");
+  EXPECT_EQ(host.Text("d$"), "North");
 
-  host.calls.clear();
+  host.Clear();
   EXPECT_EQ(p.execute("#getdirection(a$, b$)"), 1);
-  EXPECT_THAT(host.calls, ElementsAre(L"ParseCommandName", L"ParseArgumentList", L"CountArguments",
-                                      L"ShowDebugText(Error: #GetDirection required 1 data elements!)"));
+  EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(#getdirection(a$, b$))",
+                                      "ParseArgumentList(#getdirection(a$, b$))", "CountArguments(a$, b$)",
+                                      "ShowDebugText(Error: #GetDirection required 1 data elements!)"));
 
-  host.calls.clear();
+  host.Clear();
   EXPECT_EQ(p.execute("#nosuchcommand(1)"), 0);
-  EXPECT_THAT(host.calls, ElementsAre(L"ParseCommandName"));
+  EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(#nosuchcommand(1))"));
 
   // A text with bytes above 0x7F reaches the host as the units 0xFF80..0xFFFF.
   EXPECT_EQ(p.execute("#getdirection(caf\xE9$)"), 1);
-  EXPECT_EQ(host.texts.count(std::wstring(L"caf") + static_cast<wchar_t>(0xFFE9) + L"$"), 1u);
+  EXPECT_EQ(host.texts.count(u"caf\uFFE9$"), 1u);
 
   // A table too short for getdirection's services: not handled, nothing called.
-  host.calls.clear();
-  std::vector<void*> shortTable(table.begin(), table.begin() + 25);
-  std::vector<void*> none(dv::kHostTableSize, nullptr);
-  p.init(none.data(), static_cast<int32_t>(none.size()));
-  p.init(shortTable.data(), static_cast<int32_t>(shortTable.size()));
+  host.Clear();
+  host.Install(25);
   EXPECT_EQ(p.execute("#getdirection(d$)"), 0);
-  EXPECT_THAT(host.calls, ElementsAre(L"ParseCommandName"));
+  EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(#getdirection(d$))"));
 
   p.end();
   EXPECT_THAT(host.faults, IsEmpty());
@@ -275,10 +124,7 @@ TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
 TEST(PluginDllLoad, NumericVariablesAreCutTheSameWayOn32BitWindows) {
   Plugin p;
   ASSERT_TRUE(p.complete());
-  ActiveHost active;
-  MiniHost& host = active.host;
-  std::vector<void*> table;
-  Start(p, table);
+  RecordingHost host(p.init);
   const struct {
     double value;
     int32_t slot;
@@ -290,15 +136,16 @@ TEST(PluginDllLoad, NumericVariablesAreCutTheSameWayOn32BitWindows) {
       {std::numeric_limits<double>::infinity(), 0}, {-std::numeric_limits<double>::infinity(), 0},
   };
   for (const auto& c : cases) {
-    host.numbers[L"s!"] = c.value;
-    host.lastSlot = 12345;
+    host.SetNumber("s!", c.value);
+    host.Clear();
     EXPECT_EQ(p.execute("#getplayercoords(s!, px!, py!)"), 1);
-    EXPECT_EQ(host.lastSlot, c.slot) << c.value;
+    const std::vector<std::string> reads = host.CallsTo("ReadWorldNumber");
+    ASSERT_FALSE(reads.empty()) << c.value;
+    EXPECT_EQ(reads.back(), "ReadWorldNumber(" + Num(dv::WorldNumber::kPartyY) + ",0," + std::to_string(c.slot) + ")")
+        << c.value;
   }
   EXPECT_THAT(host.faults, IsEmpty());
 }
-
-std::wstring Widened(const std::string& narrow) { return std::wstring(narrow.begin(), narrow.end()); }
 
 // A folder of move files in the temporary folder, removed with what the test
 // puts there even when the test stops early.
@@ -317,10 +164,14 @@ struct MoveFolder {
 TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
   Plugin p;
   ASSERT_TRUE(p.complete());
-  ActiveHost active;
-  MiniHost& host = active.host;
-  std::vector<void*> table;
-  Start(p, table);
+  RecordingHost host(p.init);
+  host.SetPartyHandle(0, "Hero");
+  const auto kMoveFile = dv::CharacterText::kSpecialMoveFile;
+  const auto listMoves = [&](std::initializer_list<std::string_view> files) {
+    host.characterTexts.clear();
+    int32_t index = 1;
+    for (std::string_view file : files) host.SetCharacterText(static_cast<int32_t>(kMoveFile), index++, 0, file);
+  };
 
   char temp[MAX_PATH];
   ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
@@ -338,13 +189,12 @@ TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
   }
   ASSERT_TRUE(CreateDirectoryA((folder + "folder.spc").c_str(), nullptr));
 
-  host.moveFolder = Widened(folder);
-  host.moves = {L"a.spc", L"CON.spc", L"nul.spc", L"COM1.spc", L"LPT1.spc", L"AUX .spc", L"conin$.spc",
-                L"folder.spc", L"a.spc"};
+  host.pathSettings[static_cast<int32_t>(dv::PathSetting::kGameFolder)] = Units(folder);
+  listMoves({"a.spc", "CON.spc", "nul.spc", "COM1.spc", "LPT1.spc", "AUX .spc", "conin$.spc", "folder.spc", "a.spc"});
   EXPECT_EQ(p.execute("#getspecialmoves(menu, Hero)"), 1);
-  EXPECT_EQ(host.texts[L"Hero[menuspecialmove]1$"], L"a.spc");
-  EXPECT_EQ(host.texts[L"Hero[menuspecialmove]2$"], L"a.spc");
-  EXPECT_EQ(host.texts.count(L"Hero[menuspecialmove]3$"), 0u);
+  EXPECT_EQ(host.Text("Hero[menuspecialmove]1$"), "a.spc");
+  EXPECT_EQ(host.Text("Hero[menuspecialmove]2$"), "a.spc");
+  EXPECT_FALSE(host.HasText("Hero[menuspecialmove]3$"));
 
   // A pipe whose name the device rule cannot know: the type of what opened decides.
   const std::string pipeName = tag + ".spc";
@@ -352,8 +202,8 @@ TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
                                  4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   host.texts.clear();
-  host.moveFolder = L"\\\\.\\pipe\\";
-  host.moves = {Widened(pipeName)};
+  host.pathSettings[static_cast<int32_t>(dv::PathSetting::kGameFolder)] = Units("\\\\.\\pipe\\");
+  listMoves({pipeName});
   EXPECT_EQ(p.execute("#getspecialmoves(menu, Hero)"), 1);
   EXPECT_THAT(host.texts, IsEmpty());
   CloseHandle(pipe);

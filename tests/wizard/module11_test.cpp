@@ -138,7 +138,7 @@ TEST(Module11Folders, FileExistsIsOneOrZero) {
 
 // --- Message boxes, seen from outside ---------------------------------------------
 
-const std::string kProbe = drv::FromHostPath(MODULE11_PROBE_EXE);
+const std::string kProbe = drv::FromHostPath(WIZARD_PROBE_EXE);
 
 TEST(Module11MsgBox, NoIconAndSetupAsTheCaptionUnlessOneIsNamed) {
   struct Case {

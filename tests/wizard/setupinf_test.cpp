@@ -251,7 +251,7 @@ TEST(SetupInformationRead, FillsTheGlobalsFromTheSourceFolder) {
 
 // --- The failure, seen from outside -------------------------------------------
 
-const std::string kProbe = drv::FromHostPath(MODULE11_PROBE_EXE);
+const std::string kProbe = drv::FromHostPath(WIZARD_PROBE_EXE);
 
 TEST(SetupInformationRead, EveryFailureShowsOneMessageAndEndsAtOnce) {
   struct Case {

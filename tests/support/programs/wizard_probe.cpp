@@ -1,18 +1,21 @@
-// Runs one MODULE11 procedure that shows a message or ends the program, so
+// Runs one wizard procedure that shows a message or ends the program, so
 // tests can watch it from outside:
-//   module11_probe read FOLDER       ReadSetupInformation with SourceFolder =
+//   wizard_probe read FOLDER         ReadSetupInformation with SourceFolder =
 //                                    FOLDER; when it returns, writes what it
 //                                    read to FOLDER\probe.out and exits 2
-//   module11_probe ask CAPTION TEXT  MsgBox(TEXT, Yes/No with an error icon
+//   wizard_probe ask CAPTION TEXT    MsgBox(TEXT, Yes/No with an error icon
 //                                    asked for, CAPTION; "-" for none); exits
 //                                    with the answer
-//   module11_probe owned TEXT        shows a window "Probe owner", then
+//   wizard_probe owned TEXT          shows a window "Probe owner", then
 //                                    MsgBox(TEXT) with OK; exits with the answer
-//   module11_probe throw KIND        shows a window "Probe thrower" whose
+//   wizard_probe throw KIND          shows a window "Probe thrower" whose
 //                                    guarded window procedure (KIND "memory"
 //                                    or "other") or guarded subclass procedure
 //                                    (KIND "subclass") throws on a posted
 //                                    message; exits 3 if the loop ever ends
+//   wizard_probe archive             the start-up check of the archive library
+//                                    beside the program; exits 42 when it
+//                                    lets the program go on
 #include <windows.h>
 
 #include <new>
@@ -21,6 +24,7 @@
 
 #include "forms/formkit.h"
 #include "modules/MODULE11.h"
+#include "modules/dvzip.h"
 
 namespace {
 
@@ -92,5 +96,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (mode == "ask" && __argc == 4) return Ask(__argv[2], __argv[3]);
   if (mode == "owned" && __argc == 3) return Owned(__argv[2]);
   if (mode == "throw" && __argc == 3) return Throw(__argv[2]);
+  if (mode == "archive" && __argc == 2) {
+    wiz::CheckArchiveLibrary();
+    return 42;
+  }
   return -1;
 }

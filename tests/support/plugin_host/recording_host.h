@@ -1,9 +1,11 @@
 // A stand-in game engine for the plug-in's tests: a table of fake host
 // services that records every call with its arguments, in order, and answers
 // from state the test scripts (variables, handles, enemies, board values...).
-// Each call also checks the automation strings it receives: the length prefix
-// must match the text, and no automation string other than this call's own
-// arguments may be alive.
+// It serves the plug-in linked into a native test program as well as the
+// built DLL under Wine. Each call also checks the automation strings it
+// receives: the length prefix must match the text, and (natively, where the
+// OLE string routines are counted) no automation string other than this
+// call's own arguments may be alive.
 #pragma once
 
 #include <array>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "host_services.h"
+#include "plugin_exports.h"
 
 namespace dvtest {
 
@@ -37,14 +40,18 @@ using Key3 = std::tuple<int32_t, int32_t, int32_t>;
 
 class RecordingHost {
  public:
-  RecordingHost();   // becomes the current host and hands the plug-in its full table
-  ~RecordingHost();
+  // Becomes the current host and hands the plug-in behind `init` its full table.
+  explicit RecordingHost(DVPlugInitFn init);
+#ifndef _WIN32
+  RecordingHost();  // the plug-in linked into the test program
+#endif
+  ~RecordingHost();  // takes the table back from the plug-in
   RecordingHost(const RecordingHost&) = delete;
   RecordingHost& operator=(const RecordingHost&) = delete;
 
   // Hands the plug-in a table of count entries (after clearing its copy);
-  // slots in `missing` are null.
-  void Install(int32_t count = dv::kHostTableSize, std::vector<int> missing = {});
+  // slots in `missing` are null. Answers what the plug-in's DVPlugInit answers.
+  int32_t Install(int32_t count = dv::kHostTableSize, std::vector<int> missing = {});
 
   // ---- Script state ----
   std::map<std::u16string, double> numbers;          // "!" variables
@@ -103,6 +110,7 @@ class RecordingHost {
   dv::HostText Answer(std::u16string text);
 
  private:
+  DVPlugInitFn init_;
   std::deque<std::u16string> answers_;  // host texts stay alive for the test's length
 };
 

@@ -5,11 +5,19 @@ namespace drv {
 
 namespace {
 
-// A screen DC, a memory DC and a 32-bit top-down DIB section, each released once.
+// A screen or window DC, a memory DC and a 32-bit top-down DIB section, each released once.
 struct ScreenDc {
   HDC dc = GetDC(nullptr);
   ~ScreenDc() {
     if (dc) ReleaseDC(nullptr, dc);
+  }
+};
+struct WindowDc {
+  HWND hwnd;
+  HDC dc;
+  explicit WindowDc(HWND w) : hwnd(w), dc(GetDC(w)) {}
+  ~WindowDc() {
+    if (dc) ReleaseDC(hwnd, dc);
   }
 };
 struct MemoryDc {
@@ -50,22 +58,20 @@ COLORREF Image::At(int x, int y) const {
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-std::optional<Image> CaptureScreenRect(const RECT& r) {
+std::optional<Image> CaptureDc(HDC source, const RECT& r) {
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
-  if (width <= 0 || height <= 0) return std::nullopt;
-  ScreenDc screen;
-  if (!screen.dc) return std::nullopt;
-  MemoryDc memory(screen.dc);
+  if (!source || width <= 0 || height <= 0) return std::nullopt;
+  MemoryDc memory(source);
   if (!memory.dc) return std::nullopt;
   BITMAPINFO info{};
   info.bmiHeader = TopDown32(width, height);
   void* bits = nullptr;
-  GdiObject bitmap{CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0)};
+  GdiObject bitmap{CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0)};
   if (!bitmap.obj || !bits) return std::nullopt;
   {
     Selection sel(memory.dc, bitmap.obj);
-    if (!BitBlt(memory.dc, 0, 0, width, height, screen.dc, r.left, r.top, SRCCOPY)) return std::nullopt;
+    if (!BitBlt(memory.dc, 0, 0, width, height, source, r.left, r.top, SRCCOPY)) return std::nullopt;
     GdiFlush();
   }
   Image image;
@@ -75,6 +81,18 @@ std::optional<Image> CaptureScreenRect(const RECT& r) {
   image.pixels.assign(p, p + static_cast<size_t>(width) * height);
   for (std::uint32_t& px : image.pixels) px &= 0x00FFFFFF;
   return image;
+}
+
+std::optional<Image> CaptureScreenRect(const RECT& r) {
+  ScreenDc screen;
+  return CaptureDc(screen.dc, r);
+}
+
+std::optional<Image> CapturePainted(HWND hwnd) {
+  RECT client{};
+  if (!GetClientRect(hwnd, &client)) return std::nullopt;
+  WindowDc window(hwnd);
+  return CaptureDc(window.dc, client);
 }
 
 std::optional<Image> CaptureScreen() {

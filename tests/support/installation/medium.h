@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver.h"
-#include "zipmaker.h"
+#include "zip_builder.h"
 
 namespace e2e {
 
@@ -26,7 +26,7 @@ struct MediumPlan {
   std::vector<std::string> setupEntries;
   // Shared files placed beside the wizard (need not match setupEntries).
   std::vector<SharedFile> sharedFiles;
-  std::vector<ZipEntry> archive = SampleArchive();
+  std::vector<testzip::ZipEntry> archive = SampleArchive();
   std::optional<std::string> zipBytes;  // replaces the archive made from `archive`
   std::string eula = "SOFTWARE AGREEMENT\r\n\r\nYou may install this product.\r\n";
   bool withSetupInf = true;
@@ -34,7 +34,7 @@ struct MediumPlan {
   bool withDvzip = true;
   bool withRuntime = true;
 
-  static std::vector<ZipEntry> SampleArchive();
+  static std::vector<testzip::ZipEntry> SampleArchive();
 };
 
 class Medium {

@@ -1,4 +1,4 @@
-// Writes ZIP archives for test media, independent of the archive library
+// Writes ZIP archives for tests, independent of the archive library
 // under test: deflated or stored entries with any entry name, and the ZIP64
 // end records once the entry count outgrows 16 bits.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testzip {
 
 struct ZipEntry {
   std::string name;   // exactly as stored, separators included
@@ -29,4 +29,4 @@ ZipFile WriteZip(const std::vector<ZipEntry>& entries, ZipMethod method);
 // The bytes of a ZIP file holding the entries in order, deflated.
 std::string MakeZip(const std::vector<ZipEntry>& entries);
 
-}  // namespace e2e
+}  // namespace testzip

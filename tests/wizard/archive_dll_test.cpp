@@ -11,7 +11,7 @@
 #include "modules/dvzip.h"
 #include "recording_library.h"
 #include "test_files.h"
-#include "zip_fixture.h"
+#include "zip_builder.h"
 
 namespace archive_test {
 namespace {
@@ -52,8 +52,6 @@ TEST(ArchiveLibraryLoad, MissingOperationFailsOnlyThatCall) {
                                "status 100 Extracting three.txt", "unload"));
 }
 
-#ifdef DV_HAVE_DVZIP
-
 // --- The dvzip.dll stand-in ------------------------------------------------------------
 
 std::string Binary(size_t size, unsigned seed) {
@@ -69,14 +67,14 @@ std::string WithBackslashes(std::string name) {
 
 TEST(ArchiveRealLibrary, UnpacksNestedFoldersByteForByte) {
   drv::TempFolder work{"dvarch"};
-  const std::vector<ZipEntry> entries = {
+  const std::vector<testzip::ZipEntry> entries = {
       {"readme.txt", "Dravik\r\n"},
       {"data/maps/a.map", Binary(5000, 1)},
       {"data/maps/deep/b.bin", Binary(70000, 2)},
       {"docs/guide.txt", "guide"},
       {"empty.txt", ""},
   };
-  ASSERT_TRUE(WriteStoredZip(work / "zip.zip", entries));
+  ASSERT_TRUE(drv::WriteFile(work / "zip.zip", testzip::WriteZip(entries, testzip::ZipMethod::Stored).bytes));
   const std::string dest = work / "Dravik2\\";
   ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
   wiz::statusbar::ProgressWindow progress;
@@ -89,13 +87,13 @@ TEST(ArchiveRealLibrary, UnpacksNestedFoldersByteForByte) {
   }
   EXPECT_EQ(progress.Window(), nullptr);
   std::vector<std::string> expected;
-  for (const ZipEntry& e : entries) expected.push_back(WithBackslashes(e.name));
+  for (const testzip::ZipEntry& e : entries) expected.push_back(WithBackslashes(e.name));
   std::sort(expected.begin(), expected.end());
   EXPECT_THAT(ListTree(dest), ElementsAreArray(expected));
-  for (const ZipEntry& e : entries) {
+  for (const testzip::ZipEntry& e : entries) {
     const std::optional<std::string> data = drv::ReadFile(dest + WithBackslashes(e.name));
     ASSERT_TRUE(data) << e.name;
-    EXPECT_TRUE(*data == e.data) << e.name << " differs";
+    EXPECT_TRUE(*data == e.bytes) << e.name << " differs";
   }
 }
 
@@ -105,7 +103,7 @@ TEST(ArchiveRealLibrary, EscapingNamesWriteNothingOutsideTheDestination) {
   ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
   const std::string driveRoot = sandbox.path().substr(0, 3);  // "C:\"
   const std::string rootName = "dvarch_escape_" + std::to_string(GetCurrentProcessId()) + ".txt";
-  const std::vector<ZipEntry> entries = {
+  const std::vector<testzip::ZipEntry> entries = {
       {"good.txt", "good"},
       {"../evil1.txt", "evil"},
       {"..\\evil2.txt", "evil"},
@@ -116,7 +114,7 @@ TEST(ArchiveRealLibrary, EscapingNamesWriteNothingOutsideTheDestination) {
       {driveRoot.substr(0, 2) + rootName, "evil"},
       {"fine/also.txt", "fine"},
   };
-  ASSERT_TRUE(WriteStoredZip(archives / "zip.zip", entries));
+  ASSERT_TRUE(drv::WriteFile(archives / "zip.zip", testzip::WriteZip(entries, testzip::ZipMethod::Stored).bytes));
   EventLog log;
   RecordingDisplay display(log);
   wiz::ExtractArchive(wiz::DvzipLibrary(), display, archives / "zip.zip", dest);
@@ -145,9 +143,9 @@ TEST(ArchiveRealLibrary, UnreadableArchivesUnpackNothing) {
 
 TEST(ArchiveRealLibrary, CreatedArchiveHoldsTheWholeTree) {
   drv::TempFolder tree{"dvarch"}, out{"dvarch"};
-  const std::vector<ZipEntry> files = {
+  const std::vector<testzip::ZipEntry> files = {
       {"a.txt", "alpha"}, {"sub\\b.txt", "beta"}, {"sub\\deeper\\c.bin", Binary(3000, 3)}};
-  for (const ZipEntry& f : files) ASSERT_TRUE(WriteFileAndFolders(tree / f.name, f.data));
+  for (const testzip::ZipEntry& f : files) ASSERT_TRUE(WriteFileAndFolders(tree / f.name, f.bytes));
   wiz::statusbar::ProgressWindow progress;
   {
     CurrentFolderScope inside(tree.path());
@@ -166,16 +164,12 @@ TEST(ArchiveRealLibrary, CreatedArchiveHoldsTheWholeTree) {
   EventLog log;
   RecordingDisplay display(log);
   wiz::ExtractArchive(wiz::DvzipLibrary(), display, tree / "packed.zip", out.path());
-  for (const ZipEntry& f : files) {
+  for (const testzip::ZipEntry& f : files) {
     const std::optional<std::string> data = drv::ReadFile(out / f.name);
     ASSERT_TRUE(data) << f.name;
-    EXPECT_TRUE(*data == f.data) << f.name;
+    EXPECT_TRUE(*data == f.bytes) << f.name;
   }
 }
-
-#endif  // DV_HAVE_DVZIP
-
-#ifdef DV_HAVE_PROBE
 
 // --- The start-up probe, run as its own program -------------------------------------------
 
@@ -188,7 +182,7 @@ struct ProbeRun {
 // shows) and waits for its end.
 ProbeRun RunProbe(const drv::TempFolder& folder) {
   ProbeRun run;
-  drv::ChildProcess probe = drv::StartProcess(drv::Quote(folder / "archive_probe.exe"), folder.path());
+  drv::ChildProcess probe = drv::StartProcess(drv::Quote(folder / "wizard_probe.exe") + " archive", folder.path());
   if (!probe.started()) {
     ADD_FAILURE() << "cannot start the probe, error " << probe.start_error();
     return run;
@@ -209,6 +203,11 @@ void CopyBeside(const drv::TempFolder& folder, const char* file, const char* as)
   ASSERT_TRUE(drv::CopyFileTo(drv::ProgramFolder() + file, folder / as)) << file;
 }
 
+// The probe program, copied in where the library it looks for is placed.
+void CopyProbe(const drv::TempFolder& folder) {
+  ASSERT_TRUE(drv::CopyFileTo(drv::FromHostPath(WIZARD_PROBE_EXE), folder / "wizard_probe.exe"));
+}
+
 TEST(ArchiveProbe, UnusableLibraryEndsTheWizardAfterItsMessage) {
   struct Case {
     const char* label;
@@ -216,7 +215,7 @@ TEST(ArchiveProbe, UnusableLibraryEndsTheWizardAfterItsMessage) {
   } cases[] = {{"dvzip.dll absent", nullptr}, {"ZIPTest missing", "dvzip_partial.dll"}};
   for (const Case& c : cases) {
     drv::TempFolder folder{"dvarch"};
-    CopyBeside(folder, "archive_probe.exe", "archive_probe.exe");
+    CopyProbe(folder);
     if (c.library) CopyBeside(folder, c.library, "dvzip.dll");
     const ProbeRun run = RunProbe(folder);
     ASSERT_TRUE(run.box) << c.label;
@@ -228,18 +227,14 @@ TEST(ArchiveProbe, UnusableLibraryEndsTheWizardAfterItsMessage) {
   }
 }
 
-#ifdef DV_HAVE_DVZIP
 TEST(ArchiveProbe, UsableLibraryPassesSilently) {
   drv::TempFolder folder{"dvarch"};
-  CopyBeside(folder, "archive_probe.exe", "archive_probe.exe");
+  CopyProbe(folder);
   CopyBeside(folder, "dvzip.dll", "dvzip.dll");
   const ProbeRun run = RunProbe(folder);
   EXPECT_FALSE(run.box);
   EXPECT_EQ(run.exitCode, 42u);
 }
-#endif
-
-#endif  // DV_HAVE_PROBE
 
 }  // namespace
 }  // namespace archive_test

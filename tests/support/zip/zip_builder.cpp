@@ -1,11 +1,11 @@
-#include "zipmaker.h"
+#include "zip_builder.h"
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <stdexcept>
 
-namespace e2e {
+namespace testzip {
 
 namespace {
 
@@ -129,4 +129,4 @@ ZipFile WriteZip(const std::vector<ZipEntry>& entries, ZipMethod method) {
 
 std::string MakeZip(const std::vector<ZipEntry>& entries) { return WriteZip(entries, ZipMethod::Deflated).bytes; }
 
-}  // namespace e2e
+}  // namespace testzip

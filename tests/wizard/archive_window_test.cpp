@@ -22,38 +22,23 @@ std::string Hex(COLORREF c) {
   return text;
 }
 
-// The pixels of a rectangle of `dc`, row by row.
+// The pixels of a capture, row by row.
 struct Pixels {
   int width = 0, height = 0;
   std::vector<COLORREF> colours;
   COLORREF at(int x, int y) const { return colours[static_cast<size_t>(y * width + x)]; }
 };
 
-Pixels Capture(HDC source, int left, int top, int width, int height) {
+// The pixels of a capture; none when the capture failed.
+Pixels FromImage(const std::optional<drv::Image>& image) {
   Pixels p;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC memory = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
-  GdiFlush();
-  p.width = width;
-  p.height = height;
-  const auto* raw = static_cast<const DWORD*>(bits);
-  for (int i = 0; i < width * height; ++i) {
-    const DWORD v = raw[i];
-    p.colours.push_back(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+  if (image) {
+    p.width = image->width;
+    p.height = image->height;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) p.colours.push_back(image->At(x, y));
+    }
   }
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
   return p;
 }
 
@@ -66,30 +51,13 @@ sb::ProgressWindow& Progress() {
 HWND Bar() { return GetDlgItem(Progress().Window(), sb::kBar); }
 
 // A control's client area as the window shows it.
-Pixels ClientPixels(HWND control) {
-  RECT r;
-  GetClientRect(control, &r);
-  HDC dc = GetDC(control);
-  Pixels p = Capture(dc, 0, 0, r.right, r.bottom);
-  ReleaseDC(control, dc);
-  return p;
-}
+Pixels ClientPixels(HWND control) { return FromImage(drv::CapturePainted(control)); }
 
 // The bar's inner area as the window shows it.
 Pixels BarPixels() { return ClientPixels(Bar()); }
 
 // The bar's inner area as the screen shows it.
-Pixels BarOnScreen() {
-  Pixels p;
-  if (std::optional<drv::Image> image = drv::CaptureClient(Bar())) {
-    p.width = image->width;
-    p.height = image->height;
-    for (int y = 0; y < p.height; ++y) {
-      for (int x = 0; x < p.width; ++x) p.colours.push_back(image->At(x, y));
-    }
-  }
-  return p;
-}
+Pixels BarOnScreen() { return FromImage(drv::CaptureClient(Bar())); }
 
 // What the bar must show for sPercent, column by column: the strip between
 // positions i - 1 and i carries the colour for i, column 0 the colour for 0,

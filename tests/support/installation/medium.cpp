@@ -20,7 +20,7 @@ void MustCopy(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::vector<ZipEntry> MediumPlan::SampleArchive() {
+std::vector<testzip::ZipEntry> MediumPlan::SampleArchive() {
   return {
       {"Dravik.exe", std::string("MZ sample engine\0\x01\x02\xff", 20)},
       {"readme.txt", "Dravik Development System 2.1\r\nThanks for installing.\r\n"},
@@ -44,7 +44,7 @@ Medium::Medium(const MediumPlan& plan) : plan_(plan) {
     MustWrite(folder_ + "setup.inf", inf);
   }
   if (plan.withEula) MustWrite(folder_ + "eula.txt", plan.eula);
-  MustWrite(folder_ + "zip.zip", plan.zipBytes ? *plan.zipBytes : MakeZip(plan.archive));
+  MustWrite(folder_ + "zip.zip", plan.zipBytes ? *plan.zipBytes : testzip::MakeZip(plan.archive));
   MustWrite(folder_ + "Dravik.lnk", ShortcutBytes("Dravik"));
   MustWrite(folder_ + "Ambrel2.lnk", ShortcutBytes("Ambrel2"));
   for (const SharedFile& f : plan.sharedFiles) MustWrite(folder_ + f.name, f.bytes);

@@ -1,4 +1,4 @@
-// Steps that many end-to-end tests share.
+// Steps that many end-to-end tests and the hostile-media cases share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ inline void FinishInstallation(const Session& s, const std::string& closing = "S
 
 // Every entry of the medium's archive lies in `folder` byte for byte.
 inline void ExpectArchiveUnpacked(const Medium& medium, const std::string& folder) {
-  for (const ZipEntry& e : medium.plan().archive) {
+  for (const testzip::ZipEntry& e : medium.plan().archive) {
     EXPECT_EQ(drv::ReadFile(EntryPath(folder, e.name)).value_or("<missing>"), e.bytes) << e.name;
   }
 }

@@ -5,13 +5,27 @@
 #include <cstdlib>
 #include <type_traits>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <oleauto.h>
+#else
 #include "autostring_shim.h"
 #include "exports.h"
+#endif
 
 namespace dvtest {
 namespace {
 
 RecordingHost* g_current = nullptr;
+
+// The length an automation string's prefix gives, in bytes.
+std::size_t ByteLength(const dv::Unit16* s) {
+#ifdef _WIN32
+  return SysStringByteLen(reinterpret_cast<BSTR>(const_cast<dv::Unit16*>(s)));
+#else
+  return dv::shim::SysStringByteLen(s);
+#endif
+}
 
 std::string Num(double v) {
   char buffer[64];
@@ -73,7 +87,7 @@ RecordingHost& H() { return RecordingHost::Current(); }
 
 // ---- The fake services (stdcall is empty in the native tree) ----
 
-void FakeExecScriptLine(dv::AutoString line) {
+void DV_STDCALL FakeExecScriptLine(dv::AutoString line) {
   H().Record("ExecScriptLine(" + Str(line) + ")", {line});
   const std::u16string text = Own(line);
   if (text.rfind(u"#Kill(", 0) == 0 && text.back() == u')') {
@@ -85,47 +99,47 @@ void FakeExecScriptLine(dv::AutoString line) {
   if (H().onScriptLine) H().onScriptLine(text);
 }
 
-dv::HostText FakeReadTextVariable(dv::AutoString name) {
+dv::HostText DV_STDCALL FakeReadTextVariable(dv::AutoString name) {
   H().Record("ReadTextVariable(" + Str(name) + ")", {name});
   auto it = H().texts.find(Own(name));
   return H().Answer(it == H().texts.end() ? u"" : it->second);
 }
 
-double FakeReadNumberVariable(dv::AutoString name) {
+double DV_STDCALL FakeReadNumberVariable(dv::AutoString name) {
   H().Record("ReadNumberVariable(" + Str(name) + ")", {name});
   auto it = H().numbers.find(Own(name));
   return it == H().numbers.end() ? 0.0 : it->second;
 }
 
-void FakeWriteTextVariable(dv::AutoString name, dv::AutoString value) {
+void DV_STDCALL FakeWriteTextVariable(dv::AutoString name, dv::AutoString value) {
   H().Record("WriteTextVariable(" + Str(name) + "," + Str(value) + ")", {name, value});
   H().texts[Own(name)] = Own(value);
 }
 
-void FakeWriteNumberVariable(dv::AutoString name, double value) {
+void DV_STDCALL FakeWriteNumberVariable(dv::AutoString name, double value) {
   H().Record("WriteNumberVariable(" + Str(name) + "," + Num(value) + ")", {name});
   H().numbers[Own(name)] = value;
 }
 
-void FakeLoadEnemyFile(dv::AutoString file, int32_t slot) {
+void DV_STDCALL FakeLoadEnemyFile(dv::AutoString file, int32_t slot) {
   H().Record("LoadEnemyFile(" + Str(file) + "," + Int(slot) + ")", {file});
   auto it = H().enemyFiles.find(Own(file));
   H().enemies[slot] = it == H().enemyFiles.end() ? Enemy{} : it->second;
   H().loadedEnemyFile[slot] = Own(file);
 }
 
-int32_t FakeReadEnemyNumber(dv::EnemyNumber code, int32_t slot) {
+int32_t DV_STDCALL FakeReadEnemyNumber(dv::EnemyNumber code, int32_t slot) {
   H().Record("ReadEnemyNumber(" + Int(code) + "," + Int(slot) + ")", {});
   if (Raw(code) < 0 || Raw(code) > 13) return 0;
   return H().enemies[slot].numbers[static_cast<std::size_t>(code)];
 }
 
-dv::HostText FakeReadEnemyText(dv::EnemyText code, int32_t slot) {
+dv::HostText DV_STDCALL FakeReadEnemyText(dv::EnemyText code, int32_t slot) {
   H().Record("ReadEnemyText(" + Int(code) + "," + Int(slot) + ")", {});
   return H().Answer(code == dv::EnemyText::kName ? H().enemies[slot].name : u"");
 }
 
-void FakeWriteEnemyNumber(dv::EnemyNumber code, int32_t value, int32_t slot) {
+void DV_STDCALL FakeWriteEnemyNumber(dv::EnemyNumber code, int32_t value, int32_t slot) {
   H().Record("WriteEnemyNumber(" + Int(code) + "," + Int(value) + "," + Int(slot) + ")", {});
   if (Raw(code) >= 0 && Raw(code) <= 13) H().enemies[slot].numbers[static_cast<std::size_t>(code)] = value;
 }
@@ -136,37 +150,37 @@ auto Lookup(const Map& map, const Key3& key) -> typename Map::mapped_type {
   return it == map.end() ? typename Map::mapped_type{} : it->second;
 }
 
-int32_t FakeReadCharacterNumber(dv::CharacterNumber code, int32_t a, int32_t b) {
+int32_t DV_STDCALL FakeReadCharacterNumber(dv::CharacterNumber code, int32_t a, int32_t b) {
   H().Record("ReadCharacterNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
   return Lookup(H().characterNumbers, {Raw(code), a, b});
 }
 
-dv::HostText FakeReadCharacterText(dv::CharacterText code, int32_t index, int32_t slot) {
+dv::HostText DV_STDCALL FakeReadCharacterText(dv::CharacterText code, int32_t index, int32_t slot) {
   H().Record("ReadCharacterText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
   return H().Answer(Lookup(H().characterTexts, {Raw(code), index, slot}));
 }
 
-dv::HostText FakeReadWorldText(dv::WorldText code, int32_t index, int32_t slot) {
+dv::HostText DV_STDCALL FakeReadWorldText(dv::WorldText code, int32_t index, int32_t slot) {
   H().Record("ReadWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
   return H().Answer(Lookup(H().worldTexts, {Raw(code), index, slot}));
 }
 
-int32_t FakeReadWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot) {
+int32_t DV_STDCALL FakeReadWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot) {
   H().Record("ReadWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
   return Lookup(H().worldNumbers, {Raw(code), index, slot});
 }
 
-void FakeWriteWorldText(dv::WorldText code, int32_t index, int32_t slot, dv::AutoString text) {
+void DV_STDCALL FakeWriteWorldText(dv::WorldText code, int32_t index, int32_t slot, dv::AutoString text) {
   H().Record("WriteWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Str(text) + ")", {text});
   H().worldTexts[{Raw(code), index, slot}] = Own(text);
 }
 
-void FakeWriteWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot, int32_t value) {
+void DV_STDCALL FakeWriteWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot, int32_t value) {
   H().Record("WriteWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Int(value) + ")", {});
   H().worldNumbers[{Raw(code), index, slot}] = value;
 }
 
-dv::HostText FakeParseCommandName(dv::AutoString line) {
+dv::HostText DV_STDCALL FakeParseCommandName(dv::AutoString line) {
   H().Record("ParseCommandName(" + Str(line) + ")", {line});
   std::u16string text = Own(line);
   std::size_t start = text.find_first_not_of(u" #");
@@ -180,7 +194,7 @@ dv::HostText FakeParseCommandName(dv::AutoString line) {
   return H().Answer(name);
 }
 
-dv::HostText FakeParseArgumentList(dv::AutoString line) {
+dv::HostText DV_STDCALL FakeParseArgumentList(dv::AutoString line) {
   H().Record("ParseArgumentList(" + Str(line) + ")", {line});
   std::u16string text = Own(line);
   const std::size_t open = text.find(u'(');
@@ -190,20 +204,20 @@ dv::HostText FakeParseArgumentList(dv::AutoString line) {
   return H().Answer(text.substr(open + 1, end - open - 1));
 }
 
-int32_t FakeCountArguments(dv::AutoString list) {
+int32_t DV_STDCALL FakeCountArguments(dv::AutoString list) {
   H().Record("CountArguments(" + Str(list) + ")", {list});
   if (H().countAnswer) return *H().countAnswer;
   return static_cast<int32_t>(SplitArguments(Own(list)).size());
 }
 
-dv::HostText FakeArgumentAt(dv::AutoString list, int32_t n) {
+dv::HostText DV_STDCALL FakeArgumentAt(dv::AutoString list, int32_t n) {
   H().Record("ArgumentAt(" + Str(list) + "," + Int(n) + ")", {list});
   const auto parts = SplitArguments(Own(list));
   if (n < 1 || static_cast<std::size_t>(n) > parts.size()) return H().Answer(u"");
   return H().Answer(parts[static_cast<std::size_t>(n - 1)]);
 }
 
-int32_t FakeArgumentType(dv::AutoString argument) {
+int32_t DV_STDCALL FakeArgumentType(dv::AutoString argument) {
   H().Record("ArgumentType(" + Str(argument) + ")", {argument});
   const std::u16string text = Own(argument);
   if (!text.empty() && text.back() == u'!') return dv::kArgNum;
@@ -211,41 +225,41 @@ int32_t FakeArgumentType(dv::AutoString argument) {
   return IsNumber(text) ? dv::kArgNum : dv::kArgLit;
 }
 
-void FakeShowDebugText(dv::AutoString text) {
+void DV_STDCALL FakeShowDebugText(dv::AutoString text) {
   H().Record("ShowDebugText(" + Str(text) + ")", {text});
   H().messages.push_back(Str(text));
 }
 
-dv::HostText FakeReadPathSetting(dv::PathSetting code) {
+dv::HostText DV_STDCALL FakeReadPathSetting(dv::PathSetting code) {
   H().Record("ReadPathSetting(" + Int(code) + ")", {});
   auto it = H().pathSettings.find(Raw(code));
   return H().Answer(it == H().pathSettings.end() ? u"" : it->second);
 }
 
-void FakeLoadSpecialMoveFile(dv::AutoString file) {
+void DV_STDCALL FakeLoadSpecialMoveFile(dv::AutoString file) {
   H().Record("LoadSpecialMoveFile(" + Str(file) + ")", {file});
   H().currentMove = Own(file);
 }
 
-dv::HostText FakeReadSpecialMoveText(dv::SpecialMoveText code) {
+dv::HostText DV_STDCALL FakeReadSpecialMoveText(dv::SpecialMoveText code) {
   H().Record("ReadSpecialMoveText(" + Int(code) + ")", {});
   auto it = H().moveTexts.find(Raw(code));
   return H().Answer(it == H().moveTexts.end() ? u"" : it->second);
 }
 
-void FakeLoadItemFile(dv::AutoString file, int32_t slot) {
+void DV_STDCALL FakeLoadItemFile(dv::AutoString file, int32_t slot) {
   H().Record("LoadItemFile(" + Str(file) + "," + Int(slot) + ")", {file});
   H().lastItem = Own(file);
 }
 
-int32_t FakeReadItemNumber(dv::ItemNumber code, int32_t a, int32_t b) {
+int32_t DV_STDCALL FakeReadItemNumber(dv::ItemNumber code, int32_t a, int32_t b) {
   H().Record("ReadItemNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
   auto& flags = H().itemNumbers[H().lastItem];
   auto it = flags.find(Raw(code));
   return it == flags.end() ? 0 : it->second;
 }
 
-int32_t FakeReadBoardNumber(dv::BoardNumber code, int32_t x, int32_t y, int32_t layer) {
+int32_t DV_STDCALL FakeReadBoardNumber(dv::BoardNumber code, int32_t x, int32_t y, int32_t layer) {
   H().Record("ReadBoardNumber(" + Int(code) + "," + Int(x) + "," + Int(y) + "," + Int(layer) + ")", {});
   return Lookup(H().boardNumbers, {Raw(code), x, y});
 }
@@ -304,23 +318,27 @@ std::string Printable(std::u16string_view units) {
   return out;
 }
 
-RecordingHost::RecordingHost() {
+RecordingHost::RecordingHost(DVPlugInitFn init) : init_(init) {
   g_current = this;
   Install();
 }
 
+#ifndef _WIN32
+RecordingHost::RecordingHost() : RecordingHost(&DVPlugInit) {}
+#endif
+
 RecordingHost::~RecordingHost() {
   std::array<void*, dv::kHostTableSize> none{};
-  DVPlugInit(none.data(), dv::kHostTableSize);
+  init_(none.data(), dv::kHostTableSize);
   g_current = nullptr;
 }
 
-void RecordingHost::Install(int32_t count, std::vector<int> missing) {
+int32_t RecordingHost::Install(int32_t count, std::vector<int> missing) {
   std::array<void*, dv::kHostTableSize> none{};
-  DVPlugInit(none.data(), dv::kHostTableSize);
+  init_(none.data(), dv::kHostTableSize);
   std::array<void*, dv::kHostTableSize> table = FullTable();
   for (int slot : missing) table[static_cast<std::size_t>(slot)] = nullptr;
-  DVPlugInit(table.data(), count);
+  return init_(table.data(), count);
 }
 
 RecordingHost& RecordingHost::Current() {
@@ -362,14 +380,16 @@ void RecordingHost::Record(std::string call, std::initializer_list<const dv::Uni
       continue;
     }
     const std::size_t units = std::u16string_view(s).size();
-    if (dv::shim::SysStringByteLen(s) != units * 2) faults.push_back(call + ": length prefix does not match");
+    if (ByteLength(s) != units * 2) faults.push_back(call + ": length prefix does not match");
   }
+#ifndef _WIN32
   const auto counts = dv::shim::CurrentCounts();
   const uint64_t live = counts.autoStringsMade - counts.autoStringsFreed;
   if (live != textArgs.size()) {
     faults.push_back(call + ": " + std::to_string(live) + " automation strings alive, expected " +
                      std::to_string(textArgs.size()));
   }
+#endif
   calls.push_back(std::move(call));
 }
 

@@ -150,7 +150,7 @@ std::optional<MessageBoxInfo> WaitForMessageBox(const std::string& caption, DWOR
 
 // --- Pixels and screenshots ---------------------------------------------------
 
-// 32-bit top-down pixels copied from the screen.
+// 32-bit top-down pixels copied from the screen or a device context.
 struct Image {
   int width = 0;
   int height = 0;
@@ -158,6 +158,11 @@ struct Image {
   COLORREF At(int x, int y) const;    // as RGB(r, g, b)
 };
 
+// Copies a rectangle of a device context. From a window's own DC this is what
+// the window painted, whatever lies on top of it on the screen.
+std::optional<Image> CaptureDc(HDC source, const RECT& rect);
+// A window's client area as the window painted it, read through its own DC.
+std::optional<Image> CapturePainted(HWND hwnd);
 // Copies a rectangle of the screen (as shown, so other windows on top count).
 std::optional<Image> CaptureScreenRect(const RECT& screenRect);
 std::optional<Image> CaptureScreen();

@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "zip_paths.h"
 #include "zip_reader.h"
-#include "zipmaker.h"
+#include "zip_builder.h"
 
 namespace dvzip_test {
 namespace {
@@ -198,8 +198,8 @@ const std::string kGood = "good\n";
 const HostileArchive kHostileArchives[] = {
     {"one local record listed twice",
      [] {
-       e2e::ZipFile zip = e2e::WriteZip({{"twice.txt", "first\n"}, {"twice.txt", "first\n"}, {"good.txt", kGood}},
-                                        e2e::ZipMethod::Stored);
+       testzip::ZipFile zip = testzip::WriteZip({{"twice.txt", "first\n"}, {"twice.txt", "first\n"}, {"good.txt", kGood}},
+                                        testzip::ZipMethod::Stored);
        Put32At(zip.bytes, zip.centralRecordOffsets[1] + kCentralLocalOffset,
                static_cast<uint32_t>(zip.localHeaderOffsets[0]));
        return zip.bytes;
@@ -208,8 +208,8 @@ const HostileArchive kHostileArchives[] = {
      {"good.txt"}},
     {"a record inside another's data",
      [] {
-       e2e::ZipFile zip = e2e::WriteZip({{"outer.bin", "outer"}, {"inner.txt", "inner\n"}, {"good.txt", kGood}},
-                                        e2e::ZipMethod::Stored);
+       testzip::ZipFile zip = testzip::WriteZip({{"outer.bin", "outer"}, {"inner.txt", "inner\n"}, {"good.txt", kGood}},
+                                        testzip::ZipMethod::Stored);
        // outer.bin's data grows over inner.txt's whole record, with a CRC to match.
        const size_t data = zip.localHeaderOffsets[0] + kLocalName + 9;
        const std::string span = zip.bytes.substr(data, zip.localHeaderOffsets[2] - data);
@@ -223,8 +223,8 @@ const HostileArchive kHostileArchives[] = {
      {"good.txt"}},
     {"a local extra field reaching into the next record",
      [] {
-       e2e::ZipFile zip = e2e::WriteZip({{"a.txt", "same\n"}, {"b.txt", "same\n"}, {"good.txt", kGood}},
-                                        e2e::ZipMethod::Stored);
+       testzip::ZipFile zip = testzip::WriteZip({{"a.txt", "same\n"}, {"b.txt", "same\n"}, {"good.txt", kGood}},
+                                        testzip::ZipMethod::Stored);
        // a.txt's data would be read from b.txt's, which holds the same bytes.
        Put16At(zip.bytes, zip.localHeaderOffsets[0] + kLocalExtraLength,
                static_cast<uint16_t>(zip.localHeaderOffsets[1] - zip.localHeaderOffsets[0]));
@@ -234,7 +234,7 @@ const HostileArchive kHostileArchives[] = {
      {"b.txt", "good.txt"}},
     {"a local name with another byte",
      [] {
-       e2e::ZipFile zip = e2e::WriteZip({{"readme.txt", "text\n"}, {"good.txt", kGood}}, e2e::ZipMethod::Deflated);
+       testzip::ZipFile zip = testzip::WriteZip({{"readme.txt", "text\n"}, {"good.txt", kGood}}, testzip::ZipMethod::Deflated);
        zip.bytes.replace(zip.localHeaderOffsets[0] + kLocalName, 10, "../evil.tx");
        return zip.bytes;
      },
@@ -242,7 +242,7 @@ const HostileArchive kHostileArchives[] = {
      {"good.txt"}},
     {"a local name in other case",
      [] {
-       e2e::ZipFile zip = e2e::WriteZip({{"readme.txt", "text\n"}, {"good.txt", kGood}}, e2e::ZipMethod::Stored);
+       testzip::ZipFile zip = testzip::WriteZip({{"readme.txt", "text\n"}, {"good.txt", kGood}}, testzip::ZipMethod::Stored);
        zip.bytes.replace(zip.localHeaderOffsets[0] + kLocalName, 10, "README.TXT");
        return zip.bytes;
      },
@@ -250,7 +250,7 @@ const HostileArchive kHostileArchives[] = {
      {"good.txt"}},
     {"a shorter local name",
      [] {
-       e2e::ZipFile zip = e2e::WriteZip({{"readme.txt", "text\n"}, {"good.txt", kGood}}, e2e::ZipMethod::Stored);
+       testzip::ZipFile zip = testzip::WriteZip({{"readme.txt", "text\n"}, {"good.txt", kGood}}, testzip::ZipMethod::Stored);
        Put16At(zip.bytes, zip.localHeaderOffsets[0] + kLocalNameLength, 9);
        Put16At(zip.bytes, zip.localHeaderOffsets[0] + kLocalExtraLength, 1);
        return zip.bytes;
@@ -302,8 +302,8 @@ struct ZerosArchive {
 };
 
 ZerosArchive ZerosClaiming(uint64_t declared) {
-  e2e::ZipFile zip =
-      e2e::WriteZip({{"big/zeros.bin", SixteenMegabytesOfZeros()}, {"good.txt", kGood}}, e2e::ZipMethod::Deflated);
+  testzip::ZipFile zip =
+      testzip::WriteZip({{"big/zeros.bin", SixteenMegabytesOfZeros()}, {"good.txt", kGood}}, testzip::ZipMethod::Deflated);
   ZerosArchive out;
   out.packed = zip.localHeaderOffsets[1] - zip.localHeaderOffsets[0] - kLocalName - 13;
   Put32At(zip.bytes, zip.centralRecordOffsets[0] + kCentralSize, static_cast<uint32_t>(declared));
@@ -394,7 +394,7 @@ TEST_F(DvzipTest, EntryHoldingMoreThanItsDeclaredSizeStopsThere) {
 TEST_F(DvzipTest, EntriesThatDoNotFitTheFreeSpaceAreRefused) {
   const std::string payload(600000, 'p');
   const std::string archive = Join(scratch, "two.zip");
-  ASSERT_TRUE(WriteBytes(archive, e2e::MakeZip({{"a.bin", payload}, {"b.bin", payload}})));
+  ASSERT_TRUE(WriteBytes(archive, testzip::MakeZip({{"a.bin", payload}, {"b.bin", payload}})));
   const uint64_t size = payload.size(), margin = dvzip::kFreeSpaceMargin;
   const struct {
     bool known;  // whether the system can tell
