@@ -17,23 +17,6 @@ std::string WindowsName(std::string name) {
   return name;
 }
 
-void CollectFiles(const std::string& folder, const std::string& prefix,
-                  std::vector<std::pair<std::string, std::string>>& out) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      CollectFiles(folder + name + "\\", prefix + name + "\\", out);
-    } else {
-      out.emplace_back(prefix + name, drv::ReadFile(folder + name).value_or("<unreadable>"));
-    }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-}
-
 void ExpectEnding(const Case& c, const Outcome& out, const e2e::Medium& medium) {
   switch (c.ending) {
     case Ending::kUnreadableSetup:
@@ -112,7 +95,11 @@ std::string BinaryBytes(size_t size, unsigned seed) {
 
 std::vector<std::pair<std::string, std::string>> FilesBelow(const std::string& folder) {
   std::vector<std::pair<std::string, std::string>> files;
-  CollectFiles(folder, "", files);
+  drv::WalkTree(folder, [&](const std::string& path, const WIN32_FIND_DATAA& entry) {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      files.emplace_back(path, drv::ReadFile(folder + path).value_or("<unreadable>"));
+    }
+  });
   return files;
 }
 

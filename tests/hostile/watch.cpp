@@ -13,24 +13,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-void ListInto(const std::string& folder, const std::string& prefix, int depth, Listing& out) {
-  if (depth <= 0) return;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    FileState state;
-    state.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    state.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    state.written = found.ftLastWriteTime;
-    out[prefix + name] = state;
-    if (state.folder) ListInto(folder + name + "\\", prefix + name + "\\", depth - 1, out);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-}
-
 bool IsBelow(const std::string& path, const std::string& folder) {
   return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0;
 }
@@ -39,7 +21,12 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 
 Listing ListTree(const std::string& folder, int depth) {
   Listing listing;
-  ListInto(folder, "", depth, listing);
+  drv::WalkTree(folder, [&](const std::string& path, const WIN32_FIND_DATAA& found) {
+    FileState& state = listing[path];
+    state.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    state.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    state.written = found.ftLastWriteTime;
+  }, depth);
   return listing;
 }
 

@@ -12,29 +12,11 @@ bool WriteFileAndFolders(const std::string& path, const std::string& data) {
   return drv::WriteFile(path, data);
 }
 
-namespace {
-void ListInto(const std::string& base, const std::string& relative, std::vector<std::string>& out) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((base + relative + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ListInto(base, relative + name + "\\", out);
-    } else {
-      out.push_back(relative + name);
-    }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-}
-}  // namespace
-
 std::vector<std::string> ListTree(const std::string& folder) {
   std::vector<std::string> files;
-  std::string base = folder;
-  if (!base.empty() && base.back() != '\\') base += '\\';
-  ListInto(base, "", files);
+  drv::WalkTree(folder, [&](const std::string& path, const WIN32_FIND_DATAA& entry) {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(path);
+  });
   std::sort(files.begin(), files.end());
   return files;
 }

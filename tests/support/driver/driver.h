@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -205,6 +207,12 @@ bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
 // Names of a folder's own entries (files and folders), sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
+// Every entry below `folder` down to `depth` levels (1: the folder's own
+// entries), each folder before what it holds: `visit` gets the entry's path
+// relative to `folder`, with "\" separators, and what FindFirstFile found.
+using TreeVisitor = std::function<void(const std::string& relative, const WIN32_FIND_DATAA& entry)>;
+void WalkTree(const std::string& folder, const TreeVisitor& visit,
+              int depth = std::numeric_limits<int>::max());
 
 // "Z:\..." for a host path "/...", as Wine shows the host file system.
 std::string FromHostPath(const std::string& hostPath);

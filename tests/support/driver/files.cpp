@@ -117,16 +117,28 @@ bool IsFolder(const std::string& path) {
 
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  WalkTree(folder, [&](const std::string& name, const WIN32_FIND_DATAA&) { names.push_back(name); }, 1);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+namespace {
+void WalkFrom(const std::string& base, const std::string& relative, const TreeVisitor& visit, int depth) {
+  if (depth <= 0) return;
+  WIN32_FIND_DATAA found;
+  const FindHandle search{FindFirstFileA((base + relative + "*").c_str(), &found)};
+  if (search.h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    visit(relative + name, found);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) WalkFrom(base, relative + name + "\\", visit, depth - 1);
+  } while (FindNextFileA(search.h, &found));
+}
+}  // namespace
+
+void WalkTree(const std::string& folder, const TreeVisitor& visit, int depth) {
+  WalkFrom(WithBackslash(folder), "", visit, depth);
 }
 
 std::string FromHostPath(const std::string& hostPath) {
