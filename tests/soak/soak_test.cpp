@@ -76,7 +76,7 @@ long ResidentBytes() {
 PluginExports LinkedPlugin() {
   PluginExports p;
   p.init = &DVPlugInit;
-  p.function_ptr = &FunctionPtr;
+  p.functionPtr = &FunctionPtr;
   p.begin = &DVPlugBegin;
   p.query = &DVPlugQuery;
   p.execute = &DVPlugExecute;
