@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "autostring_shim.h"
-#include "exports.h"
+#include "plugin_exports.h"
 
 namespace dvtest {
 namespace {

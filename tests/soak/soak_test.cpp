@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "autostring_shim.h"
-#include "exports.h"
+#include "plugin_exports.h"
 #include "runner.h"
 #include "services.h"
 #include "world.h"
