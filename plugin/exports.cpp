@@ -1,4 +1,4 @@
-#include "exports.h"
+#include "plugin_exports.h"
 
 #include <string_view>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: build the Windows deliverables, assemble the installation
-# medium under build/medium, and install the product from it under Wine in a
+# medium (build target "medium", in build/<tree>/installation-medium), and install the product from it under Wine in a
 # private prefix, the way a user would. The deliverables are 32-bit; on a
 # machine that cannot run 32-bit programs the medium is made of the 64-bit
 # build of the same sources.
@@ -40,38 +40,17 @@ else
 fi
 
 build=$root/build/$arch
-medium=$root/build/medium
+medium=$build/installation-medium
 state=$root/build/install-state
 shots=$root/build/screenshots
 wine_env=$root/tests/harness/wine-env.sh
 
-need() {  # need FILE: a build product the medium cannot do without
-  [ -f "$1" ] || { echo "install: $1 was not built" >&2; exit 1; }
-  echo "$1"
-}
 windows_path() { echo "Z:${1//\//\\}"; }
 
 # --- The installation medium ---------------------------------------------------
 echo "== assembling the installation medium in $medium"
-rm -rf "$medium"
-mkdir -p "$medium"
-cp "$(need "$build/launcher/launcher.exe")" \
-   "$(need "$build/wizard/instwiz.exe")" \
-   "$(need "$build/outside/dvzip/dvzip.dll")" \
-   "$(need "$build/outside/vbrun60/VBRun60.exe")" "$medium/"
-cp "$root/medium/setup.inf" "$root/medium/eula.txt" "$root/medium/shared/"* "$medium/"
-# The product archive: files only (no folder entries), names relative to the
-# product folder with forward slashes.
-(cd "$root/medium/product" && zip -q -r -D -X "$medium/zip.zip" .)
-# The sample game's maps, made here: enough entries that the progress window
-# stays on the screen long enough to be seen.
-maps=$(mktemp -d)
-mkdir -p "$maps/games/Ambrel2/maps"
-for i in $(seq -w 1 800); do
-  printf 'Ambrel 2, map %s\r\n' "$i" >"$maps/games/Ambrel2/maps/map$i.brd"
-done
-(cd "$maps" && zip -q -r -D -X "$medium/zip.zip" .)
-rm -rf "$maps"
+cmake --build "$build" --target medium
+ls -l "$medium"
 
 # A fresh private Wine prefix and display for this installation.
 "$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true
@@ -81,19 +60,16 @@ echo "== starting a private $arch Wine prefix (first start takes a few seconds)"
 "$wine_env" start "$arch" "$state"
 eval "$("$wine_env" env "$arch" "$state")"
 drive_c=$WINEPREFIX/drive_c
+mkdir -p "$drive_c/windows/desktop"  # where the shortcuts go
 
-# The two desktop shortcuts, written by the shell itself.
-wine "$(need "$build/tools/makeshortcut.exe")" "$(windows_path "$medium/Dravik.lnk")" \
-  'C:\Dravik2\readme.txt' "Dravik Development System 2.1" </dev/null
-wine "$build/tools/makeshortcut.exe" "$(windows_path "$medium/Ambrel2.lnk")" \
-  'C:\Dravik2\games\Ambrel2\story.txt' "Ambrel 2" </dev/null
-ls -l "$medium"
-
-# The desktop the shortcuts go to, and an older copy of one shared file, as
-# an earlier installation would have left it, so that the overwrite question
-# shows up.
-mkdir -p "$drive_c/windows/desktop"
-printf 'Dravik grid control 2.0 (older)\r\n' >"$drive_c/windows/system32/dvgrid21.ocx"
+# --- Demonstration: the overwrite question --------------------------------------
+# Not part of an installation: an older copy of one shared file, as an earlier
+# installation would have left it, so that the wizard asks whether to replace
+# it and the screenshots show that question too.
+show_overwrite_question() {
+  printf 'Dravik grid control 2.0 (older)\r\n' >"$drive_c/windows/system32/dvgrid21.ocx"
+}
+show_overwrite_question
 
 # --- The installation -----------------------------------------------------------
 if [ $interactive = 1 ]; then
@@ -104,7 +80,7 @@ else
   echo "== installing unattended; screenshots go to $shots"
   rm -rf "$shots"
   mkdir -p "$shots"
-  (cd "$medium" && wine "$(need "$build/tools/autoinstall.exe")" \
+  (cd "$medium" && wine "$build/tools/autoinstall.exe" \
      "$(windows_path "$medium")" "$(windows_path "$shots")" </dev/null)
   for bmp in "$shots"/*.bmp; do
     convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"

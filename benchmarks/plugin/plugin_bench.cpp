@@ -8,7 +8,7 @@
 #include <string>
 
 #include "autostring_shim.h"
-#include "exports.h"
+#include "plugin_exports.h"
 #include "host_services.h"
 #include "host_state.h"
 #include "services.h"

@@ -57,9 +57,9 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 
 // The least extent of an entry's local record: header, name and data.
 bool Overlaps(const dvzip::Entry& a, const dvzip::Entry& b) {
-  const uint64_t a_end = a.local_offset + 30 + a.name_length + a.compressed_size;
-  const uint64_t b_end = b.local_offset + 30 + b.name_length + b.compressed_size;
-  return a.local_offset < b_end && b.local_offset < a_end;
+  const uint64_t a_end = a.localOffset + 30 + a.nameLength + a.compressedSize;
+  const uint64_t b_end = b.localOffset + 30 + b.nameLength + b.compressedSize;
+  return a.localOffset < b_end && b.localOffset < a_end;
 }
 
 bool OverlapsAnother(const dvzip::Archive& archive, const dvzip::Entry& entry) {
@@ -70,16 +70,16 @@ bool OverlapsAnother(const dvzip::Archive& archive, const dvzip::Entry& entry) {
 }
 
 bool LocalNameMatches(const uint8_t* data, size_t size, const dvzip::Archive& archive, const dvzip::Entry& entry) {
-  const uint64_t at = entry.local_offset;
+  const uint64_t at = entry.localOffset;
   if (at + 30 > size) return false;
   const uint16_t length = Get16(data + at + 26);
-  if (length != entry.name_length || at + 30 + length > size) return false;
+  if (length != entry.nameLength || at + 30 + length > size) return false;
   return std::string_view(reinterpret_cast<const char*>(data + at + 30), length) == dvzip::EntryName(archive, entry);
 }
 
 // What an entry may yield at most, whatever its header claims.
 uint64_t Bound(const dvzip::Entry& entry) {
-  return entry.method == 0 ? entry.compressed_size : entry.compressed_size * dvzip::kMaxDeflateRatio;
+  return entry.method == 0 ? entry.compressedSize : entry.compressedSize * dvzip::kMaxDeflateRatio;
 }
 
 // A refused entry must never have got through.
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (ZIPExtract(name.data(), (out.string() + "/" + name.data()).c_str()) == 1) {
         const dvzip::Entry* entry = dvzip::FindEntry(oracle, name.data());  // the name as ZIPExtract read it
         if (!entry) std::abort();
-        if (!entry->is_folder) CheckAllowed(data, size, oracle, *entry);
+        if (!entry->isFolder) CheckAllowed(data, size, oracle, *entry);
       }
     }
     ZIPClose();

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const WorldError&) {
       return 0;
     }
-    if (host.world.move_folder.empty()) host.world.move_folder = "moves/";
+    if (host.world.moveFolder.empty()) host.world.moveFolder = "moves/";
     script = input.substr(cut + kSeparator.size());
   } else {
     host.world = ExampleWorld();

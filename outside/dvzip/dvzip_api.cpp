@@ -79,9 +79,9 @@ int32_t DVZIP_CALL ZIPExtract(const char* entryName, const char* outputPath) {
 }
 
 int32_t DVZIP_CALL ZIPClose() {
-  bool was_open = State().reading.IsOpen();
+  bool wasOpen = State().reading.IsOpen();
   dvzip::CloseArchive(State().reading);
-  return was_open ? 1 : 0;
+  return wasOpen ? 1 : 0;
 }
 
 int32_t DVZIP_CALL ZIPCreate(const char* path, int32_t mode) {

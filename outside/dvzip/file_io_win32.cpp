@@ -108,18 +108,6 @@ long long InputFile::ReadSomeAt(uint64_t offset, void* buffer, size_t n) const {
   return got;
 }
 
-bool InputFile::ReadAt(uint64_t offset, void* buffer, size_t n) const {
-  auto* p = static_cast<unsigned char*>(buffer);
-  while (n > 0) {
-    long long got = ReadSomeAt(offset, p, n);
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return true;
-}
-
 void InputFile::Close() {
   if (handle != kNoHandle) ::CloseHandle(H(handle));
   handle = kNoHandle;

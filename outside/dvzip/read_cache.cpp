@@ -4,10 +4,10 @@
 
 namespace dvzip {
 
-const unsigned char* ReadCache::Peek(const InputFile& file, uint64_t offset, size_t max_bytes,
+const unsigned char* ReadCache::Peek(const InputFile& file, uint64_t offset, size_t maxBytes,
                                      size_t& got) {
   got = 0;
-  if (max_bytes == 0) return nullptr;
+  if (maxBytes == 0) return nullptr;
   if (offset < start || offset >= start + length) {
     if (buffer.size() < kCapacity) buffer.resize(kCapacity);
     length = 0;
@@ -24,7 +24,7 @@ const unsigned char* ReadCache::Peek(const InputFile& file, uint64_t offset, siz
     if (length == 0) return nullptr;
   }
   size_t inside = static_cast<size_t>(offset - start);
-  got = length - inside < max_bytes ? length - inside : max_bytes;
+  got = length - inside < maxBytes ? length - inside : maxBytes;
   return buffer.data() + inside;
 }
 

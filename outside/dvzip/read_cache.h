@@ -13,9 +13,9 @@ namespace dvzip {
 struct ReadCache {
   static constexpr size_t kCapacity = 128 * 1024;
 
-  // Points at the bytes from offset on: at least one and at most max_bytes
+  // Points at the bytes from offset on: at least one and at most maxBytes
   // (fewer when the window ends first). Null at end of file or on error.
-  const unsigned char* Peek(const InputFile& file, uint64_t offset, size_t max_bytes, size_t& got);
+  const unsigned char* Peek(const InputFile& file, uint64_t offset, size_t maxBytes, size_t& got);
   // Copies exactly n bytes at offset; false on any shortfall.
   bool Read(const InputFile& file, uint64_t offset, void* out, size_t n);
   void Clear() { length = 0; }

@@ -25,16 +25,16 @@ struct Directory {
 
 // Finds the end-of-central-directory record: the last signature from which
 // the record and its comment fit inside the file.
-bool FindEnd(const Archive& archive, std::vector<unsigned char>& tail, uint64_t& end_offset) {
-  uint64_t file_size = archive.file.Size();
-  if (file_size < kEndSize) return false;
-  size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxCommentSize));
-  tail.resize(tail_size);
-  uint64_t tail_start = file_size - tail_size;
-  if (!archive.file.ReadAt(tail_start, tail.data(), tail_size)) return false;
-  for (size_t i = tail_size - kEndSize + 1; i-- > 0;) {
-    if (Get32(&tail[i]) == kEndSignature && i + kEndSize + Get16(&tail[i + 20]) <= tail_size) {
-      end_offset = tail_start + i;
+bool FindEnd(const Archive& archive, std::vector<unsigned char>& tail, uint64_t& endOffset) {
+  uint64_t fileSize = archive.file.Size();
+  if (fileSize < kEndSize) return false;
+  size_t tailSize = static_cast<size_t>(std::min<uint64_t>(fileSize, kEndSize + kMaxCommentSize));
+  tail.resize(tailSize);
+  uint64_t tailStart = fileSize - tailSize;
+  if (!archive.file.ReadAt(tailStart, tail.data(), tailSize)) return false;
+  for (size_t i = tailSize - kEndSize + 1; i-- > 0;) {
+    if (Get32(&tail[i]) == kEndSignature && i + kEndSize + Get16(&tail[i + 20]) <= tailSize) {
+      endOffset = tailStart + i;
       tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(i));
       return true;
     }
@@ -42,22 +42,22 @@ bool FindEnd(const Archive& archive, std::vector<unsigned char>& tail, uint64_t&
   return false;
 }
 
-bool ReadZip64End(const Archive& archive, uint64_t end_offset, Directory& dir) {
+bool ReadZip64End(const Archive& archive, uint64_t endOffset, Directory& dir) {
   unsigned char locator[kZip64LocatorSize];
-  if (end_offset < kZip64LocatorSize ||
-      !archive.file.ReadAt(end_offset - kZip64LocatorSize, locator, sizeof locator) ||
+  if (endOffset < kZip64LocatorSize ||
+      !archive.file.ReadAt(endOffset - kZip64LocatorSize, locator, sizeof locator) ||
       Get32(locator) != kZip64LocatorSignature) {
     return false;
   }
-  uint64_t record_offset = Get64(locator + 8);
+  uint64_t recordOffset = Get64(locator + 8);
   unsigned char record[kZip64EndSize];
-  if (record_offset > end_offset - kZip64LocatorSize ||
-      end_offset - kZip64LocatorSize - record_offset < kZip64EndSize ||
-      !archive.file.ReadAt(record_offset, record, sizeof record) ||
+  if (recordOffset > endOffset - kZip64LocatorSize ||
+      endOffset - kZip64LocatorSize - recordOffset < kZip64EndSize ||
+      !archive.file.ReadAt(recordOffset, record, sizeof record) ||
       Get32(record) != kZip64EndSignature) {
     return false;
   }
-  dir.end = record_offset;
+  dir.end = recordOffset;
   dir.entries = Get64(record + 32);
   dir.size = Get64(record + 40);
   dir.offset = Get64(record + 48);
@@ -67,23 +67,23 @@ bool ReadZip64End(const Archive& archive, uint64_t end_offset, Directory& dir) {
 
 bool LocateDirectory(Archive& archive, Directory& dir) {
   std::vector<unsigned char> end;
-  uint64_t end_offset = 0;
-  if (!FindEnd(archive, end, end_offset)) return false;
+  uint64_t endOffset = 0;
+  if (!FindEnd(archive, end, endOffset)) return false;
   const unsigned char* e = end.data();
-  bool zip64 = end_offset >= kZip64LocatorSize + kZip64EndSize;
+  bool zip64 = endOffset >= kZip64LocatorSize + kZip64EndSize;
   if (zip64) {
     unsigned char signature[4];
-    zip64 = archive.file.ReadAt(end_offset - kZip64LocatorSize, signature, 4) &&
+    zip64 = archive.file.ReadAt(endOffset - kZip64LocatorSize, signature, 4) &&
             Get32(signature) == kZip64LocatorSignature;
   }
   if (zip64) {
-    if (!ReadZip64End(archive, end_offset, dir)) return false;
+    if (!ReadZip64End(archive, endOffset, dir)) return false;
   } else {
     if (Get16(e + 4) != 0 || Get16(e + 6) != 0 || Get16(e + 8) != Get16(e + 10)) return false;
     dir.entries = Get16(e + 10);
     dir.size = Get32(e + 12);
     dir.offset = Get32(e + 16);
-    dir.end = end_offset;
+    dir.end = endOffset;
   }
   if (dir.offset > dir.end || dir.size > dir.end - dir.offset) return false;
   // A directory record takes at least 46 bytes: a count beyond that is a lie.
@@ -91,9 +91,9 @@ bool LocateDirectory(Archive& archive, Directory& dir) {
 }
 
 // Fills in the 64-bit values that the 32-bit fields hand over to the ZIP64 extra field.
-bool ApplyZip64Extra(const std::string& extra, bool need_size, bool need_compressed,
-                     bool need_offset, Entry& entry) {
-  if (!need_size && !need_compressed && !need_offset) return true;
+bool ApplyZip64Extra(const std::string& extra, bool needSize, bool needCompressed,
+                     bool needOffset, Entry& entry) {
+  if (!needSize && !needCompressed && !needOffset) return true;
   const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
   size_t pos = 0;
   while (pos + 4 <= extra.size()) {
@@ -111,18 +111,18 @@ bool ApplyZip64Extra(const std::string& extra, bool need_size, bool need_compres
         left -= 8;
         return true;
       };
-      return (!need_size || take(entry.size)) && (!need_compressed || take(entry.compressed_size)) &&
-             (!need_offset || take(entry.local_offset));
+      return (!needSize || take(entry.size)) && (!needCompressed || take(entry.compressedSize)) &&
+             (!needOffset || take(entry.localOffset));
     }
     pos += length;
   }
   return false;
 }
 
-bool IsDosFolder(uint16_t made_by, uint32_t attributes, const Entry& entry) {
-  int host = made_by >> 8;
-  bool dos_like = host == 0 || host == 11 || host == 14;  // MS-DOS, NTFS, VFAT
-  return dos_like && (attributes & 0x10) && entry.size == 0;
+bool IsDosFolder(uint16_t madeBy, uint32_t attributes, const Entry& entry) {
+  int host = madeBy >> 8;
+  bool dosLike = host == 0 || host == 11 || host == 14;  // MS-DOS, NTFS, VFAT
+  return dosLike && (attributes & 0x10) && entry.size == 0;
 }
 
 bool ReadDirectory(Archive& archive, const Directory& dir) {
@@ -136,40 +136,40 @@ bool ReadDirectory(Archive& archive, const Directory& dir) {
         Get32(h) != kCentralHeaderSignature) {
       return false;
     }
-    size_t name_length = Get16(h + 28), extra_length = Get16(h + 30), comment_length = Get16(h + 32);
-    uint64_t record_size = kCentralHeaderSize + name_length + extra_length + comment_length;
-    if (end - pos < record_size) return false;
+    size_t nameLength = Get16(h + 28), extraLength = Get16(h + 30), commentLength = Get16(h + 32);
+    uint64_t recordSize = kCentralHeaderSize + nameLength + extraLength + commentLength;
+    if (end - pos < recordSize) return false;
 
     Entry entry;
     entry.flags = Get16(h + 8);
     entry.method = Get16(h + 10);
     entry.crc = Get32(h + 16);
-    entry.compressed_size = Get32(h + 20);
+    entry.compressedSize = Get32(h + 20);
     entry.size = Get32(h + 24);
-    entry.local_offset = Get32(h + 42);
-    entry.name_length = static_cast<uint16_t>(name_length);
-    if (archive.names.size() > UINT32_MAX - name_length) return false;
-    entry.name_offset = static_cast<uint32_t>(archive.names.size());
+    entry.localOffset = Get32(h + 42);
+    entry.nameLength = static_cast<uint16_t>(nameLength);
+    if (archive.names.size() > UINT32_MAX - nameLength) return false;
+    entry.nameOffset = static_cast<uint32_t>(archive.names.size());
 
-    size_t old_size = archive.names.size();
-    archive.names.resize(old_size + name_length);
-    extra.resize(extra_length);
-    if (!archive.cache.Read(archive.file, pos + kCentralHeaderSize, archive.names.data() + old_size,
-                            name_length) ||
-        !archive.cache.Read(archive.file, pos + kCentralHeaderSize + name_length, extra.data(),
-                            extra_length) ||
-        !ApplyZip64Extra(extra, entry.size == kMax32, entry.compressed_size == kMax32,
-                         entry.local_offset == kMax32, entry)) {
+    size_t oldSize = archive.names.size();
+    archive.names.resize(oldSize + nameLength);
+    extra.resize(extraLength);
+    if (!archive.cache.Read(archive.file, pos + kCentralHeaderSize, archive.names.data() + oldSize,
+                            nameLength) ||
+        !archive.cache.Read(archive.file, pos + kCentralHeaderSize + nameLength, extra.data(),
+                            extraLength) ||
+        !ApplyZip64Extra(extra, entry.size == kMax32, entry.compressedSize == kMax32,
+                         entry.localOffset == kMax32, entry)) {
       return false;
     }
-    if (entry.local_offset > dir.offset || dir.offset - entry.local_offset < kLocalHeaderSize ||
-        entry.compressed_size > dir.offset) {
+    if (entry.localOffset > dir.offset || dir.offset - entry.localOffset < kLocalHeaderSize ||
+        entry.compressedSize > dir.offset) {
       return false;
     }
-    entry.is_folder = IsFolderName(EntryName(archive, entry)) ||
+    entry.isFolder = IsFolderName(EntryName(archive, entry)) ||
                       IsDosFolder(Get16(h + 4), Get32(h + 38), entry);
     archive.entries.push_back(entry);
-    pos += record_size;
+    pos += recordSize;
   }
   return true;
 }
@@ -178,13 +178,13 @@ bool ReadDirectory(Archive& archive, const Directory& dir) {
 // shares bytes with another's. A record counts here as at least its header,
 // its name (the directory's, or it is refused when read) and its compressed
 // data; the exact end, which depends on the local extra field, is checked
-// against next_offset when the entry is read.
+// against nextOffset when the entry is read.
 void MarkOverlaps(Archive& archive) {
   std::vector<Entry>& entries = archive.entries;
   std::vector<uint32_t> order(entries.size());
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return entries[a].local_offset < entries[b].local_offset;
+    return entries[a].localOffset < entries[b].localOffset;
   });
   // The furthest end of the records so far, and whose it is: a record that
   // starts before it overlaps that one (every overlap is caught this way).
@@ -192,13 +192,13 @@ void MarkOverlaps(Archive& archive) {
   Entry* reacher = nullptr;
   for (size_t k = 0; k < order.size(); ++k) {
     Entry& entry = entries[order[k]];
-    entry.next_offset = k + 1 < order.size() ? entries[order[k + 1]].local_offset : archive.data_end;
-    if (reacher && entry.local_offset < reach) {
+    entry.nextOffset = k + 1 < order.size() ? entries[order[k + 1]].localOffset : archive.dataEnd;
+    if (reacher && entry.localOffset < reach) {
       entry.overlaps = true;
       reacher->overlaps = true;
     }
     // Each term lies inside the file (ReadDirectory checked), so no overflow.
-    const uint64_t end = entry.local_offset + kLocalHeaderSize + entry.name_length + entry.compressed_size;
+    const uint64_t end = entry.localOffset + kLocalHeaderSize + entry.nameLength + entry.compressedSize;
     if (end > reach) {
       reach = end;
       reacher = &entry;
@@ -209,11 +209,11 @@ void MarkOverlaps(Archive& archive) {
 // What the directory alone tells against an entry; refused ones are not read.
 bool Plausible(const Entry& entry) {
   if ((entry.flags & kFlagEncrypted) || entry.overlaps) return false;
-  if (entry.size == 0 && entry.compressed_size == 0) return true;  // no stream at all
-  if (entry.method == kMethodStored) return entry.size == entry.compressed_size;
-  // size <= compressed_size * kMaxDeflateRatio, without overflowing.
+  if (entry.size == 0 && entry.compressedSize == 0) return true;  // no stream at all
+  if (entry.method == kMethodStored) return entry.size == entry.compressedSize;
+  // size <= compressedSize * kMaxDeflateRatio, without overflowing.
   if (entry.method == kMethodDeflated) {
-    return entry.size == 0 || (entry.size - 1) / kMaxDeflateRatio < entry.compressed_size;
+    return entry.size == 0 || (entry.size - 1) / kMaxDeflateRatio < entry.compressedSize;
   }
   return false;
 }
@@ -240,12 +240,12 @@ uint32_t HashName(std::string_view name) {
 void BuildNameIndex(Archive& archive) {
   size_t slots = 16;
   while (slots < archive.entries.size() * 2) slots *= 2;
-  archive.name_slots.assign(slots, 0);
+  archive.nameSlots.assign(slots, 0);
   const size_t mask = slots - 1;
   for (uint32_t i = 0; i < archive.entries.size(); ++i) {
     std::string_view name = EntryName(archive, archive.entries[i]);
     for (size_t s = HashName(name) & mask;; s = (s + 1) & mask) {
-      uint32_t& slot = archive.name_slots[s];
+      uint32_t& slot = archive.nameSlots[s];
       if (slot == 0 || EntryName(archive, archive.entries[slot - 1]) == name) {
         slot = i + 1;
         break;
@@ -274,31 +274,31 @@ bool ReadDeflated(Archive& archive, const Entry& entry, uint64_t data, const Byt
                   uint32_t& crc) {
   if (!archive.inflater.Reset()) return false;
   z_stream& z = archive.inflater.stream;
-  archive.out_buffer.resize(kChunk);
-  uint64_t input_left = entry.compressed_size;
+  archive.outBuffer.resize(kChunk);
+  uint64_t inputLeft = entry.compressedSize;
   uint64_t produced = 0;
   z.avail_in = 0;
   for (;;) {
-    if (z.avail_in == 0 && input_left > 0) {
+    if (z.avail_in == 0 && inputLeft > 0) {
       size_t got = 0;
       const unsigned char* p = archive.cache.Peek(
-          archive.file, data, static_cast<size_t>(std::min<uint64_t>(input_left, kChunk)), got);
+          archive.file, data, static_cast<size_t>(std::min<uint64_t>(inputLeft, kChunk)), got);
       if (!p) return false;
       z.next_in = const_cast<Bytef*>(p);
       z.avail_in = static_cast<uInt>(got);
       data += got;
-      input_left -= got;
+      inputLeft -= got;
     }
-    z.next_out = archive.out_buffer.data();
-    z.avail_out = static_cast<uInt>(archive.out_buffer.size());
+    z.next_out = archive.outBuffer.data();
+    z.avail_out = static_cast<uInt>(archive.outBuffer.size());
     int status = inflate(&z, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) return false;
-    size_t got = archive.out_buffer.size() - z.avail_out;
+    size_t got = archive.outBuffer.size() - z.avail_out;
     // More output than the directory promises means a damaged entry; stop early.
     if (got > entry.size - produced) return false;
     produced += got;
-    crc = static_cast<uint32_t>(crc32(crc, archive.out_buffer.data(), static_cast<uInt>(got)));
-    if (got > 0 && !sink(archive.out_buffer.data(), got)) return false;
+    crc = static_cast<uint32_t>(crc32(crc, archive.outBuffer.data(), static_cast<uInt>(got)));
+    if (got > 0 && !sink(archive.outBuffer.data(), got)) return false;
     if (status == Z_STREAM_END) return produced == entry.size;
   }
 }
@@ -306,13 +306,13 @@ bool ReadDeflated(Archive& archive, const Entry& entry, uint64_t data, const Byt
 // Temporary file beside the target; creates the target's folders on the way
 // when the first try finds them missing.
 bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& out, std::string& path) {
-  bool made_folders = false;
+  bool madeFolders = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = TemporaryName(folder, ProcessNumber(), archive.temporary_serial++);
+    path = TemporaryName(folder, ProcessNumber(), archive.temporarySerial++);
     if (out.CreateNew(path)) return true;
     if (PathExists(path)) continue;  // a leftover of an earlier run: pick another name
-    if (made_folders || folder.empty() || !MakeFolders(folder)) return false;
-    made_folders = true;
+    if (madeFolders || folder.empty() || !MakeFolders(folder)) return false;
+    madeFolders = true;
   }
   return false;
 }
@@ -342,7 +342,7 @@ bool OpenArchive(const std::string& path, Archive& archive) {
     CloseArchive(archive);
     return false;
   }
-  archive.data_end = dir.offset;
+  archive.dataEnd = dir.offset;
   MarkOverlaps(archive);
   BuildNameIndex(archive);
   return true;
@@ -352,8 +352,8 @@ void CloseArchive(Archive& archive) {
   archive.file.Close();
   std::vector<Entry>().swap(archive.entries);
   std::string().swap(archive.names);
-  std::vector<uint32_t>().swap(archive.name_slots);
-  archive.data_end = 0;
+  std::vector<uint32_t>().swap(archive.nameSlots);
+  archive.dataEnd = 0;
   archive.cache.Clear();
   archive.space.Forget();
 }
@@ -367,14 +367,14 @@ bool SpaceCheck::Fits(const std::string& into, uint64_t size) {
 }
 
 std::string_view EntryName(const Archive& archive, const Entry& entry) {
-  return std::string_view(archive.names).substr(entry.name_offset, entry.name_length);
+  return std::string_view(archive.names).substr(entry.nameOffset, entry.nameLength);
 }
 
 const Entry* FindEntry(const Archive& archive, std::string_view name) {
-  if (archive.name_slots.empty()) return nullptr;
-  const size_t mask = archive.name_slots.size() - 1;
+  if (archive.nameSlots.empty()) return nullptr;
+  const size_t mask = archive.nameSlots.size() - 1;
   for (size_t s = HashName(name) & mask;; s = (s + 1) & mask) {
-    uint32_t slot = archive.name_slots[s];
+    uint32_t slot = archive.nameSlots[s];
     if (slot == 0) return nullptr;
     const Entry& entry = archive.entries[slot - 1];
     if (EntryName(archive, entry) == name) return &entry;
@@ -384,23 +384,23 @@ const Entry* FindEntry(const Archive& archive, std::string_view name) {
 bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
   if (!archive.IsOpen() || !Plausible(entry)) return false;
   unsigned char h[kLocalHeaderSize];
-  if (!archive.cache.Read(archive.file, entry.local_offset, h, sizeof h) ||
+  if (!archive.cache.Read(archive.file, entry.localOffset, h, sizeof h) ||
       Get32(h) != kLocalHeaderSignature) {
     return false;
   }
   // Readers that trust only one of the two names can be shown one file and
   // unpack another: both must say the same.
   const std::string_view name = EntryName(archive, entry);
-  if (Get16(h + 26) != name.size() || !HoldsBytesAt(archive, entry.local_offset + kLocalHeaderSize, name)) {
+  if (Get16(h + 26) != name.size() || !HoldsBytesAt(archive, entry.localOffset + kLocalHeaderSize, name)) {
     return false;
   }
   // Header, name, extra field and data end before the next record begins.
-  const uint64_t data = entry.local_offset + kLocalHeaderSize + name.size() + Get16(h + 28);
-  if (data > entry.next_offset || entry.compressed_size > entry.next_offset - data) return false;
+  const uint64_t data = entry.localOffset + kLocalHeaderSize + name.size() + Get16(h + 28);
+  if (data > entry.nextOffset || entry.compressedSize > entry.nextOffset - data) return false;
 
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   bool ok;
-  if (entry.size == 0 && entry.compressed_size == 0) {
+  if (entry.size == 0 && entry.compressedSize == 0) {
     ok = true;  // some writers store empty files with no deflate stream at all
   } else if (entry.method == kMethodStored) {
     ok = ReadStored(archive, entry, data, sink, crc);
@@ -410,14 +410,14 @@ bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
   return ok && crc == entry.crc;
 }
 
-bool ExtractEntry(Archive& archive, std::string_view name, const std::string& output_path) {
+bool ExtractEntry(Archive& archive, std::string_view name, const std::string& outputPath) {
   const Entry* entry = FindEntry(archive, name);
-  if (!entry || IsEscapingName(name) || output_path.empty()) return false;
-  if (entry->is_folder) return MakeFolders(output_path);
+  if (!entry || IsEscapingName(name) || outputPath.empty()) return false;
+  if (entry->isFolder) return MakeFolders(outputPath);
   // A refused entry creates nothing, not even its folders.
-  if (IsSeparator(output_path.back()) || !Plausible(*entry)) return false;
+  if (IsSeparator(outputPath.back()) || !Plausible(*entry)) return false;
 
-  const std::string folder = FolderOf(output_path);
+  const std::string folder = FolderOf(outputPath);
   OutputFile out;
   // A new file is written under its own name but provisional, kept only once
   // whole and checked: whatever fails, or if the process is ended on the way,
@@ -425,9 +425,9 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   // of thousands of small files. (Ended between the create call and the
   // marking, the process would leave an empty file: no byte is written
   // before the mark.)
-  OutputFile::Made made = out.CreateProvisional(output_path);
+  OutputFile::Made made = out.CreateProvisional(outputPath);
   if (made == OutputFile::Made::kNoFolder && !folder.empty() && MakeFolders(folder)) {
-    made = out.CreateProvisional(output_path);
+    made = out.CreateProvisional(outputPath);
   }
   if (made == OutputFile::Made::kCreated) {
     const bool ok = WriteEntry(archive, *entry, folder, out) && out.Keep();
@@ -443,9 +443,9 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   if (!CreateTemporary(archive, folder, out, temporary)) return false;
   const bool provisional = out.MakeProvisional();
   bool ok = WriteEntry(archive, *entry, folder, out) && (!provisional || out.Keep());
-  if (ok && out.RenameTo(output_path)) return out.Close();
+  if (ok && out.RenameTo(outputPath)) return out.Close();
   ok = out.Close() && ok;
-  if (ok && RenameOver(temporary, output_path)) return true;
+  if (ok && RenameOver(temporary, outputPath)) return true;
   RemoveFile(temporary);
   return false;
 }

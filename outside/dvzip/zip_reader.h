@@ -25,17 +25,17 @@
 namespace dvzip {
 
 struct Entry {
-  uint64_t compressed_size = 0;
+  uint64_t compressedSize = 0;
   uint64_t size = 0;
-  uint64_t local_offset = 0;
-  uint64_t next_offset = 0;  // the next local record by offset, or the directory
+  uint64_t localOffset = 0;
+  uint64_t nextOffset = 0;  // the next local record by offset, or the directory
   bool overlaps = false;     // its local record shares bytes with another entry's
-  uint32_t name_offset = 0;  // into Archive::names
+  uint32_t nameOffset = 0;  // into Archive::names
   uint32_t crc = 0;
-  uint16_t name_length = 0;
+  uint16_t nameLength = 0;
   uint16_t method = 0;
   uint16_t flags = 0;
-  bool is_folder = false;
+  bool isFolder = false;
 };
 
 // Deflate's most extreme expansion: a 258-byte match coded in two bits gives
@@ -73,12 +73,12 @@ struct Archive {
   InputFile file;
   std::vector<Entry> entries;
   std::string names;                 // every entry name, back to back, as stored
-  std::vector<uint32_t> name_slots;  // open-addressing index: entry number + 1, 0 = free
-  uint64_t data_end = 0;             // where the central directory starts
+  std::vector<uint32_t> nameSlots;  // open-addressing index: entry number + 1, 0 = free
+  uint64_t dataEnd = 0;             // where the central directory starts
   ReadCache cache;
   Inflater inflater;
-  std::vector<unsigned char> out_buffer;
-  uint32_t temporary_serial = 0;
+  std::vector<unsigned char> outBuffer;
+  uint32_t temporarySerial = 0;
   SpaceCheck space;
 
   bool IsOpen() const { return file.IsOpen(); }
@@ -103,11 +103,11 @@ const Entry* FindEntry(const Archive& archive, std::string_view name);
 // the declared size, so the sink never receives more than it.
 bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink);
 
-// Writes the entry called name to output_path: folder entries become folders;
-// files are written to a temporary file beside output_path and renamed over it
-// only once complete and checked. Creates the folders along output_path.
+// Writes the entry called name to outputPath: folder entries become folders;
+// files are written to a temporary file beside outputPath and renamed over it
+// only once complete and checked. Creates the folders along outputPath.
 // Names that would leave the destination folder are refused, and so is an
 // entry whose size (with kFreeSpaceMargin) the destination volume cannot hold.
-bool ExtractEntry(Archive& archive, std::string_view name, const std::string& output_path);
+bool ExtractEntry(Archive& archive, std::string_view name, const std::string& outputPath);
 
 }  // namespace dvzip

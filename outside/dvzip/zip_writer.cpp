@@ -18,15 +18,15 @@ constexpr uint64_t kZip64LocalThreshold = 0xFF000000u;
 constexpr uint16_t kMadeBy = kVersionZip64;  // host 0: MS-DOS attributes
 
 bool NeedsZip64(const WrittenEntry& e) {
-  return e.size >= kMax32 || e.compressed_size >= kMax32 || e.local_offset >= kMax32;
+  return e.size >= kMax32 || e.compressedSize >= kMax32 || e.localOffset >= kMax32;
 }
 
 uint32_t Clamp32(uint64_t v) { return v >= kMax32 ? kMax32 : static_cast<uint32_t>(v); }
 
 // Copies or deflates the whole input file into the archive.
 bool WriteData(ArchiveWriter& w, const InputFile& in, WrittenEntry& e) {
-  w.in_buffer.resize(kChunk);
-  w.out_buffer.resize(kChunk);
+  w.inBuffer.resize(kChunk);
+  w.outBuffer.resize(kChunk);
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   z_stream* z = nullptr;
   if (e.method == kMethodDeflated) {
@@ -35,28 +35,28 @@ bool WriteData(ArchiveWriter& w, const InputFile& in, WrittenEntry& e) {
   }
   uint64_t offset = 0;
   for (;;) {
-    long long got = in.ReadSomeAt(offset, w.in_buffer.data(), w.in_buffer.size());
+    long long got = in.ReadSomeAt(offset, w.inBuffer.data(), w.inBuffer.size());
     if (got < 0) return false;
     offset += static_cast<uint64_t>(got);
-    crc = static_cast<uint32_t>(crc32(crc, w.in_buffer.data(), static_cast<uInt>(got)));
+    crc = static_cast<uint32_t>(crc32(crc, w.inBuffer.data(), static_cast<uInt>(got)));
     if (!z) {
       if (got == 0) break;
-      if (!w.out.Append(w.in_buffer.data(), static_cast<size_t>(got))) return false;
-      e.compressed_size += static_cast<uint64_t>(got);
+      if (!w.out.Append(w.inBuffer.data(), static_cast<size_t>(got))) return false;
+      e.compressedSize += static_cast<uint64_t>(got);
       continue;
     }
     const int flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-    z->next_in = w.in_buffer.data();
+    z->next_in = w.inBuffer.data();
     z->avail_in = static_cast<uInt>(got);
     int status;
     do {
-      z->next_out = w.out_buffer.data();
-      z->avail_out = static_cast<uInt>(w.out_buffer.size());
+      z->next_out = w.outBuffer.data();
+      z->avail_out = static_cast<uInt>(w.outBuffer.size());
       status = deflate(z, flush);
       if (status == Z_STREAM_ERROR) return false;
-      size_t produced = w.out_buffer.size() - z->avail_out;
-      if (!w.out.Append(w.out_buffer.data(), produced)) return false;
-      e.compressed_size += produced;
+      size_t produced = w.outBuffer.size() - z->avail_out;
+      if (!w.out.Append(w.outBuffer.data(), produced)) return false;
+      e.compressedSize += produced;
     } while (z->avail_out == 0);
     if (status == Z_STREAM_END) break;
   }
@@ -68,7 +68,7 @@ bool WriteData(ArchiveWriter& w, const InputFile& in, WrittenEntry& e) {
 std::string LocalHeader(const WrittenEntry& e, bool zip64) {
   RecordBuilder r;
   r.Add32(kLocalHeaderSignature);
-  r.Add16(e.version_needed);
+  r.Add16(e.versionNeeded);
   r.Add16(0);  // flags
   r.Add16(e.method);
   r.Add16(e.time.time);
@@ -91,14 +91,14 @@ std::string LocalHeader(const WrittenEntry& e, bool zip64) {
 bool PatchLocalHeader(ArchiveWriter& w, const WrittenEntry& e, bool zip64) {
   unsigned char fields[12];
   Put32(fields, e.crc);
-  Put32(fields + 4, zip64 ? kMax32 : static_cast<uint32_t>(e.compressed_size));
+  Put32(fields + 4, zip64 ? kMax32 : static_cast<uint32_t>(e.compressedSize));
   Put32(fields + 8, zip64 ? kMax32 : static_cast<uint32_t>(e.size));
-  if (!w.out.Patch(e.local_offset + 14, fields, sizeof fields)) return false;
+  if (!w.out.Patch(e.localOffset + 14, fields, sizeof fields)) return false;
   if (!zip64) return true;
   unsigned char sizes[16];
   Put64(sizes, e.size);
-  Put64(sizes + 8, e.compressed_size);
-  return w.out.Patch(e.local_offset + kLocalHeaderSize + e.name.size() + 4, sizes, sizeof sizes);
+  Put64(sizes + 8, e.compressedSize);
+  return w.out.Patch(e.localOffset + kLocalHeaderSize + e.name.size() + 4, sizes, sizeof sizes);
 }
 
 std::string CentralHeader(const WrittenEntry& e) {
@@ -107,21 +107,21 @@ std::string CentralHeader(const WrittenEntry& e) {
     extra.Add16(kZip64ExtraId);
     extra.Add16(0);  // length, set below
     if (e.size >= kMax32) extra.Add64(e.size);
-    if (e.compressed_size >= kMax32) extra.Add64(e.compressed_size);
-    if (e.local_offset >= kMax32) extra.Add64(e.local_offset);
+    if (e.compressedSize >= kMax32) extra.Add64(e.compressedSize);
+    if (e.localOffset >= kMax32) extra.Add64(e.localOffset);
     Put16(reinterpret_cast<unsigned char*>(extra.bytes.data()) + 2,
           static_cast<uint16_t>(extra.bytes.size() - 4));
   }
   RecordBuilder r;
   r.Add32(kCentralHeaderSignature);
   r.Add16(kMadeBy);
-  r.Add16(NeedsZip64(e) ? kVersionZip64 : e.version_needed);
+  r.Add16(NeedsZip64(e) ? kVersionZip64 : e.versionNeeded);
   r.Add16(0);
   r.Add16(e.method);
   r.Add16(e.time.time);
   r.Add16(e.time.date);
   r.Add32(e.crc);
-  r.Add32(Clamp32(e.compressed_size));
+  r.Add32(Clamp32(e.compressedSize));
   r.Add32(Clamp32(e.size));
   r.Add16(static_cast<uint16_t>(e.name.size()));
   r.Add16(static_cast<uint16_t>(extra.bytes.size()));
@@ -129,16 +129,16 @@ std::string CentralHeader(const WrittenEntry& e) {
   r.Add16(0);  // disk
   r.Add16(0);  // internal attributes
   r.Add32(0);  // external attributes
-  r.Add32(Clamp32(e.local_offset));
+  r.Add32(Clamp32(e.localOffset));
   r.AddBytes(e.name);
   r.AddBytes(extra.bytes);
   return r.bytes;
 }
 
-std::string EndRecords(uint64_t count, uint64_t directory_offset, uint64_t directory_size) {
+std::string EndRecords(uint64_t count, uint64_t directoryOffset, uint64_t directorySize) {
   RecordBuilder r;
-  if (count >= kMax16 || directory_offset >= kMax32 || directory_size >= kMax32) {
-    uint64_t zip64_end = directory_offset + directory_size;
+  if (count >= kMax16 || directoryOffset >= kMax32 || directorySize >= kMax32) {
+    uint64_t zip64End = directoryOffset + directorySize;
     r.Add32(kZip64EndSignature);
     r.Add64(kZip64EndSize - 12);  // size of the rest of the record
     r.Add16(kMadeBy);
@@ -147,11 +147,11 @@ std::string EndRecords(uint64_t count, uint64_t directory_offset, uint64_t direc
     r.Add32(0);  // directory's disk
     r.Add64(count);
     r.Add64(count);
-    r.Add64(directory_size);
-    r.Add64(directory_offset);
+    r.Add64(directorySize);
+    r.Add64(directoryOffset);
     r.Add32(kZip64LocatorSignature);
     r.Add32(0);
-    r.Add64(zip64_end);
+    r.Add64(zip64End);
     r.Add32(1);  // disks in all
   }
   r.Add32(kEndSignature);
@@ -159,8 +159,8 @@ std::string EndRecords(uint64_t count, uint64_t directory_offset, uint64_t direc
   r.Add16(0);
   r.Add16(static_cast<uint16_t>(std::min<uint64_t>(count, kMax16)));
   r.Add16(static_cast<uint16_t>(std::min<uint64_t>(count, kMax16)));
-  r.Add32(Clamp32(directory_size));
-  r.Add32(Clamp32(directory_offset));
+  r.Add32(Clamp32(directorySize));
+  r.Add32(Clamp32(directoryOffset));
   r.Add16(0);  // comment
   return r.bytes;
 }
@@ -211,7 +211,7 @@ bool CreateArchive(const std::string& path, Compression compression, ArchiveWrit
     std::string temporary = TemporaryName(folder, ProcessNumber(), 0x80000000u + serial);
     if (writer.out.file.CreateNew(temporary)) {
       writer.path = path;
-      writer.temporary_path = temporary;
+      writer.temporaryPath = temporary;
       writer.compression = compression;
       return true;
     }
@@ -220,27 +220,27 @@ bool CreateArchive(const std::string& path, Compression compression, ArchiveWrit
   return false;
 }
 
-bool AddFile(ArchiveWriter& writer, const std::string& file_path, std::string_view entry_name) {
-  if (!writer.IsOpen() || entry_name.empty() || entry_name.size() > kMax16) return false;
+bool AddFile(ArchiveWriter& writer, const std::string& filePath, std::string_view entryName) {
+  if (!writer.IsOpen() || entryName.empty() || entryName.size() > kMax16) return false;
   InputFile in;
-  if (!in.Open(file_path)) return false;
+  if (!in.Open(filePath)) return false;
 
   WrittenEntry e;
-  e.name.assign(entry_name);
+  e.name.assign(entryName);
   std::replace(e.name.begin(), e.name.end(), '\\', '/');
-  ReadDosTime(file_path, e.time);
+  ReadDosTime(filePath, e.time);
   e.method = writer.compression == Compression::kDeflate && in.Size() > 0 ? kMethodDeflated
                                                                            : kMethodStored;
   const bool zip64 = in.Size() >= kZip64LocalThreshold;
-  e.version_needed = zip64 ? kVersionZip64
+  e.versionNeeded = zip64 ? kVersionZip64
                      : e.method == kMethodDeflated ? kVersionDeflated : kVersionStored;
-  e.local_offset = writer.out.Position();
+  e.localOffset = writer.out.Position();
 
   bool ok = AppendString(writer.out, LocalHeader(e, zip64)) && WriteData(writer, in, e) &&
-            (zip64 || (e.size < kMax32 && e.compressed_size < kMax32)) &&
+            (zip64 || (e.size < kMax32 && e.compressedSize < kMax32)) &&
             PatchLocalHeader(writer, e, zip64);
   if (!ok) {
-    writer.out.Truncate(e.local_offset);
+    writer.out.Truncate(e.localOffset);
     return false;
   }
   writer.entries.push_back(std::move(e));
@@ -249,22 +249,22 @@ bool AddFile(ArchiveWriter& writer, const std::string& file_path, std::string_vi
 
 bool FinishArchive(ArchiveWriter& writer) {
   if (!writer.IsOpen()) return false;
-  const uint64_t directory_offset = writer.out.Position();
+  const uint64_t directoryOffset = writer.out.Position();
   bool ok = true;
   for (const WrittenEntry& e : writer.entries) {
     if (!(ok = AppendString(writer.out, CentralHeader(e)))) break;
   }
-  const uint64_t directory_size = writer.out.Position() - directory_offset;
+  const uint64_t directorySize = writer.out.Position() - directoryOffset;
   ok = ok &&
-       AppendString(writer.out, EndRecords(writer.entries.size(), directory_offset, directory_size)) &&
+       AppendString(writer.out, EndRecords(writer.entries.size(), directoryOffset, directorySize)) &&
        writer.out.Flush();
-  ok = writer.out.file.Close() && ok && RenameOver(writer.temporary_path, writer.path);
+  ok = writer.out.file.Close() && ok && RenameOver(writer.temporaryPath, writer.path);
   if (!ok) {
     AbandonArchive(writer);
     return false;
   }
   writer.path.clear();
-  writer.temporary_path.clear();
+  writer.temporaryPath.clear();
   std::vector<WrittenEntry>().swap(writer.entries);
   return true;
 }
@@ -272,9 +272,9 @@ bool FinishArchive(ArchiveWriter& writer) {
 void AbandonArchive(ArchiveWriter& writer) {
   writer.out.pending.clear();
   writer.out.file.Close();
-  if (!writer.temporary_path.empty()) RemoveFile(writer.temporary_path);
+  if (!writer.temporaryPath.empty()) RemoveFile(writer.temporaryPath);
   writer.path.clear();
-  writer.temporary_path.clear();
+  writer.temporaryPath.clear();
   std::vector<WrittenEntry>().swap(writer.entries);
 }
 

@@ -19,12 +19,12 @@ enum class Compression { kStore, kDeflate };
 
 struct WrittenEntry {
   std::string name;
-  uint64_t local_offset = 0;
-  uint64_t compressed_size = 0;
+  uint64_t localOffset = 0;
+  uint64_t compressedSize = 0;
   uint64_t size = 0;
   uint32_t crc = 0;
   uint16_t method = 0;
-  uint16_t version_needed = 0;
+  uint16_t versionNeeded = 0;
   DosTime time;
 };
 
@@ -46,22 +46,22 @@ struct BufferedOutput {
 
 struct ArchiveWriter {
   std::string path;
-  std::string temporary_path;
+  std::string temporaryPath;
   Compression compression = Compression::kDeflate;
   BufferedOutput out;
   std::vector<WrittenEntry> entries;
   Deflater deflater;
-  std::vector<unsigned char> in_buffer;
-  std::vector<unsigned char> out_buffer;
+  std::vector<unsigned char> inBuffer;
+  std::vector<unsigned char> outBuffer;
 
   bool IsOpen() const { return out.file.IsOpen(); }
 };
 
 // Starts a new archive that will be called path once finished.
 bool CreateArchive(const std::string& path, Compression compression, ArchiveWriter& writer);
-// Adds the file at file_path under entry_name ("\" becomes "/", as ZIP wants).
+// Adds the file at filePath under entryName ("\" becomes "/", as ZIP wants).
 // A failed add leaves the archive as it was before.
-bool AddFile(ArchiveWriter& writer, const std::string& file_path, std::string_view entry_name);
+bool AddFile(ArchiveWriter& writer, const std::string& filePath, std::string_view entryName);
 // Writes the central directory and gives the archive its name.
 bool FinishArchive(ArchiveWriter& writer);
 // Throws away an unfinished archive.

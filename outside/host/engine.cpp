@@ -93,8 +93,8 @@ void RunAssignment(Host& host, std::string_view line) {
   std::size_t equals = line.find('=');
   std::string name(TrimBlanks(line.substr(0, equals)));
   Value value = EvaluateArgument(host.world, TrimBlanks(line.substr(equals + 1)));
-  bool wants_number = name.back() == '!';
-  if (wants_number != std::holds_alternative<double>(value)) {
+  bool wantsNumber = name.back() == '!';
+  if (wantsNumber != std::holds_alternative<double>(value)) {
     Log(host, "Type mismatch: " + std::string(TrimBlanks(line)));
     return;
   }

@@ -15,12 +15,12 @@
 int main(int argc, char** argv) {
   using namespace dv::engine;
   CLI::App app{"Runs a script through the dvplugin plug-in against a world read from JSON."};
-  std::string world_path, script_path, plugin_path = DefaultPluginPath();
+  std::string worldPath, scriptPath, pluginPath = DefaultPluginPath();
   bool trace = false;
   int entries = kHostTableEntries;
-  app.add_option("world", world_path, "World file (JSON)")->required();
-  app.add_option("script", script_path, "Script file, one line per command")->required();
-  app.add_option("--plugin", plugin_path, "Plug-in library (default: beside this program)");
+  app.add_option("world", worldPath, "World file (JSON)")->required();
+  app.add_option("script", scriptPath, "Script file, one line per command")->required();
+  app.add_option("--plugin", pluginPath, "Plug-in library (default: beside this program)");
   app.add_flag("--trace", trace, "Print every host call with its arguments and answer");
   app.add_option("--table-entries", entries, "Entries of the host table handed to the plug-in")
       ->check(CLI::Range(0, kHostTableEntries));
@@ -28,20 +28,20 @@ int main(int argc, char** argv) {
 
   Host host;
   try {
-    host.world = LoadWorld(world_path);
+    host.world = LoadWorld(worldPath);
   } catch (const WorldError& e) {
     std::cerr << "dvhost: " << e.what() << '\n';
     return 2;
   }
-  std::ifstream script(script_path, std::ios::binary);
+  std::ifstream script(scriptPath, std::ios::binary);
   if (!script) {
-    std::cerr << "dvhost: cannot open the script \"" << script_path << "\"\n";
+    std::cerr << "dvhost: cannot open the script \"" << scriptPath << "\"\n";
     return 2;
   }
   PluginLibrary library;
   PluginExports plugin;
   std::string error;
-  if (!LoadPlugin(plugin_path, library, plugin, error)) {
+  if (!LoadPlugin(pluginPath, library, plugin, error)) {
     std::cerr << "dvhost: " << error << '\n';
     return 3;
   }

@@ -112,7 +112,7 @@ bool LoadPlugin(const std::string& path, PluginLibrary& library, PluginExports& 
   if (library.handle) CloseLibrary(library.handle);
   library.handle = handle;
   exports.init = As<DVPlugInitFn>(entries[0]);
-  exports.function_ptr = As<FunctionPtrFn>(entries[1]);
+  exports.functionPtr = As<FunctionPtrFn>(entries[1]);
   exports.begin = As<DVPlugBeginFn>(entries[2]);
   exports.query = As<DVPlugQueryFn>(entries[3]);
   exports.execute = As<DVPlugExecuteFn>(entries[4]);

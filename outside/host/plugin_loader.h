@@ -10,7 +10,7 @@ namespace dv::engine {
 
 struct PluginExports {
   DVPlugInitFn init = nullptr;
-  FunctionPtrFn function_ptr = nullptr;
+  FunctionPtrFn functionPtr = nullptr;
   DVPlugBeginFn begin = nullptr;
   DVPlugQueryFn query = nullptr;
   DVPlugExecuteFn execute = nullptr;

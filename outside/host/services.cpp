@@ -154,11 +154,11 @@ std::string CharacterTextOf(World& world, CharacterText code, int32_t index, int
   const PartyMember* member = PartyAt(world, slot);
   if (!member) return {};
   switch (code) {
-    case CharacterText::kHealthVariable: return member->health_var;
-    case CharacterText::kMaxHealthVariable: return member->maxhealth_var;
-    case CharacterText::kPowerVariable: return member->smpower_var;
-    case CharacterText::kMaxPowerVariable: return member->maxsm_var;
-    case CharacterText::kSpecialMoveFile: return EntryAt(member->special_moves, int64_t{index} - 1);  // from 1
+    case CharacterText::kHealthVariable: return member->healthVar;
+    case CharacterText::kMaxHealthVariable: return member->maxhealthVar;
+    case CharacterText::kPowerVariable: return member->smpowerVar;
+    case CharacterText::kMaxPowerVariable: return member->maxsmVar;
+    case CharacterText::kSpecialMoveFile: return EntryAt(member->specialMoves, int64_t{index} - 1);  // from 1
     default: return {};
   }
 }
@@ -295,8 +295,8 @@ void DV_STDCALL ServeShowDebugText(AutoString text) {
 HostText DV_STDCALL ServeReadPathSetting(PathSetting code) {
   Host* host = g_active;
   if (!host) return kNoText;
-  std::string value = code == PathSetting::kGameFolder   ? host->world.game_folder
-                      : code == PathSetting::kMoveFolder ? host->world.move_folder
+  std::string value = code == PathSetting::kGameFolder   ? host->world.gameFolder
+                      : code == PathSetting::kMoveFolder ? host->world.moveFolder
                                                          : std::string();
   Trace(*host, "ReadPathSetting", QuoteText(value), code);
   return TextAnswer(*host, value);
@@ -307,16 +307,16 @@ void DV_STDCALL ServeLoadSpecialMoveFile(AutoString file) {
   if (!host) return;
   std::string f = FromUnits(file);
   Trace(*host, "LoadSpecialMoveFile", "", f);
-  auto found = host->world.special_moves.find(f);
-  if (found == host->world.special_moves.end() && !f.empty())
+  auto found = host->world.specialMoves.find(f);
+  if (found == host->world.specialMoves.end() && !f.empty())
     Log(*host, "LoadSpecialMoveFile: no special move " + QuoteText(f));
-  host->world.current_move = found != host->world.special_moves.end() ? found->second : SpecialMove{};
+  host->world.currentMove = found != host->world.specialMoves.end() ? found->second : SpecialMove{};
 }
 
 HostText DV_STDCALL ServeReadSpecialMoveText(SpecialMoveText code) {
   Host* host = g_active;
   if (!host) return kNoText;
-  const SpecialMove& move = host->world.current_move;
+  const SpecialMove& move = host->world.currentMove;
   std::string value = code == SpecialMoveText::kAnimation      ? move.animation
                       : code == SpecialMoveText::kStatusEffect ? move.status
                                                                : std::string();
@@ -329,16 +329,16 @@ void DV_STDCALL ServeLoadItemFile(AutoString file, int32_t slot) {
   if (!host) return;
   std::string f = FromUnits(file);
   Trace(*host, "LoadItemFile", "", f, slot);
-  auto found = host->world.item_files.find(f);
-  if (found == host->world.item_files.end() && !f.empty())
+  auto found = host->world.itemFiles.find(f);
+  if (found == host->world.itemFiles.end() && !f.empty())
     Log(*host, "LoadItemFile: no item file " + QuoteText(f));
-  host->world.last_item = found != host->world.item_files.end() ? found->second : ItemFile{};
+  host->world.lastItem = found != host->world.itemFiles.end() ? found->second : ItemFile{};
 }
 
 int32_t DV_STDCALL ServeReadItemNumber(ItemNumber code, int32_t a, int32_t b) {
   Host* host = g_active;
   if (!host) return 0;
-  const ItemFile& item = host->world.last_item;
+  const ItemFile& item = host->world.lastItem;
   int32_t value = code == ItemNumber::kMenuFlag ? item.menu : code == ItemNumber::kBattleFlag ? item.battle : 0;
   Trace(*host, "ReadItemNumber", std::to_string(value), code, a, b);
   return value;
@@ -352,7 +352,7 @@ int32_t DV_STDCALL ServeReadBoardNumber(BoardNumber code, int32_t x, int32_t y, 
   const auto raw = static_cast<int32_t>(code);
   if (raw >= first && raw <= static_cast<int32_t>(BoardNumber::kLight3)) {
     const auto i = static_cast<std::size_t>(raw - first);
-    value = host->world.board_default[i];
+    value = host->world.boardDefault[i];
     for (const BoardCell& cell : host->world.board) {
       if (cell.x == x && cell.y == y && cell.layer == layer) {
         value = cell.values[i];

@@ -112,11 +112,11 @@ void ReadParty(const json& j, World& world) {
     if (m.contains("handle")) member.handle = ToText(m["handle"], where + ".handle");
     if (m.contains("x")) member.x = ToInt(m["x"], where + ".x");
     if (m.contains("y")) member.y = ToInt(m["y"], where + ".y");
-    if (m.contains("health")) member.health_var = ToText(m["health"], where + ".health");
-    if (m.contains("maxhealth")) member.maxhealth_var = ToText(m["maxhealth"], where + ".maxhealth");
-    if (m.contains("smpower")) member.smpower_var = ToText(m["smpower"], where + ".smpower");
-    if (m.contains("maxsm")) member.maxsm_var = ToText(m["maxsm"], where + ".maxsm");
-    if (m.contains("special_moves")) member.special_moves = ToTextList(m["special_moves"], where + ".special_moves");
+    if (m.contains("health")) member.healthVar = ToText(m["health"], where + ".health");
+    if (m.contains("maxhealth")) member.maxhealthVar = ToText(m["maxhealth"], where + ".maxhealth");
+    if (m.contains("smpower")) member.smpowerVar = ToText(m["smpower"], where + ".smpower");
+    if (m.contains("maxsm")) member.maxsmVar = ToText(m["maxsm"], where + ".maxsm");
+    if (m.contains("special_moves")) member.specialMoves = ToTextList(m["special_moves"], where + ".special_moves");
     if (m.contains("inventory")) member.inventory = ToTextList(m["inventory"], where + ".inventory");
     if (m.contains("equipment")) member.equipment = ToTextList(m["equipment"], where + ".equipment");
   }
@@ -129,7 +129,7 @@ void ReadEnemyFiles(const json& j, World& world) {
     RequireObject(item.value(), where);
     RequireKnownKeys(item.value(), where, {"name", "health", "maxhealth", "smpower", "maxsm", "fight",
                                            "defence", "experience", "gold"});
-    ReadEnemyNumbers(item.value(), where, world.enemy_files[item.key()]);
+    ReadEnemyNumbers(item.value(), where, world.enemyFiles[item.key()]);
   }
 }
 
@@ -161,7 +161,7 @@ void ReadItemFiles(const json& j, World& world) {
     std::string where = "item_files." + item.key();
     RequireObject(item.value(), where);
     RequireKnownKeys(item.value(), where, {"menu", "battle"});
-    ItemFile& file = world.item_files[item.key()];
+    ItemFile& file = world.itemFiles[item.key()];
     if (item.value().contains("menu")) file.menu = Flag(item.value()["menu"], where + ".menu");
     if (item.value().contains("battle")) file.battle = Flag(item.value()["battle"], where + ".battle");
   }
@@ -173,7 +173,7 @@ void ReadSpecialMoves(const json& j, World& world) {
     std::string where = "special_moves." + item.key();
     RequireObject(item.value(), where);
     RequireKnownKeys(item.value(), where, {"animation", "status"});
-    SpecialMove& move = world.special_moves[item.key()];
+    SpecialMove& move = world.specialMoves[item.key()];
     if (item.value().contains("animation")) move.animation = ToText(item.value()["animation"], where + ".animation");
     if (item.value().contains("status")) move.status = ToText(item.value()["status"], where + ".status");
   }
@@ -187,7 +187,7 @@ std::array<int32_t, 3> ReadBoardValues(const json& j, const std::string& where) 
 void ReadBoard(const json& j, World& world) {
   RequireObject(j, "board");
   RequireKnownKeys(j, "board", {"default", "cells"});
-  if (j.contains("default")) world.board_default = ReadBoardValues(j["default"], "board.default");
+  if (j.contains("default")) world.boardDefault = ReadBoardValues(j["default"], "board.default");
   if (!j.contains("cells")) return;
   if (!j["cells"].is_array()) Fail("board.cells", "must be a list");
   for (std::size_t i = 0; i < j["cells"].size(); ++i) {
@@ -208,7 +208,7 @@ void ReadBoard(const json& j, World& world) {
 void ReadPlayer(const json& j, World& world) {
   RequireObject(j, "player");
   RequireKnownKeys(j, "player", {"slot", "facing"});
-  if (j.contains("slot")) world.player_slot = ToInt(j["slot"], "player.slot");
+  if (j.contains("slot")) world.playerSlot = ToInt(j["slot"], "player.slot");
   if (j.contains("facing")) world.facing = ToInt(j["facing"], "player.facing");
 }
 
@@ -221,14 +221,14 @@ void ReadTarget(const json& j, World& world) {
   world.target.none = false;
 }
 
-void ReadFolders(const json& j, World& world, const std::string& base_folder) {
+void ReadFolders(const json& j, World& world, const std::string& baseFolder) {
   RequireObject(j, "folders");
   RequireKnownKeys(j, "folders", {"game", "special_moves"});
   if (j.contains("game")) {
     std::string game = ToText(j["game"], "folders.game");
-    world.game_folder = WithSeparator(IsAbsolute(game) ? game : base_folder + game);
+    world.gameFolder = WithSeparator(IsAbsolute(game) ? game : baseFolder + game);
   }
-  if (j.contains("special_moves")) world.move_folder = WithSeparator(ToText(j["special_moves"], "folders.special_moves"));
+  if (j.contains("special_moves")) world.moveFolder = WithSeparator(ToText(j["special_moves"], "folders.special_moves"));
 }
 
 }  // namespace
@@ -238,20 +238,20 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-World ParseWorld(const std::string& json_text, const std::string& base_folder) {
-  json j = json::parse(json_text, nullptr, false);
+World ParseWorld(const std::string& jsonText, const std::string& baseFolder) {
+  json j = json::parse(jsonText, nullptr, false);
   if (j.is_discarded()) throw WorldError("not valid JSON");
   RequireObject(j, "world");
   RequireKnownKeys(j, "world", {"variables", "player", "target", "folders", "party", "enemies", "enemy_files",
                                 "item_files", "special_moves", "board"});
   World world;
-  world.game_folder = base_folder;
+  world.gameFolder = baseFolder;
   // Enemy files come first: enemy slots may name them.
   if (j.contains("enemy_files")) ReadEnemyFiles(j["enemy_files"], world);
   if (j.contains("variables")) ReadVariables(j["variables"], world);
   if (j.contains("player")) ReadPlayer(j["player"], world);
   if (j.contains("target")) ReadTarget(j["target"], world);
-  if (j.contains("folders")) ReadFolders(j["folders"], world, base_folder);
+  if (j.contains("folders")) ReadFolders(j["folders"], world, baseFolder);
   if (j.contains("party")) ReadParty(j["party"], world);
   if (j.contains("enemies")) ReadEnemies(j["enemies"], world);
   if (j.contains("item_files")) ReadItemFiles(j["item_files"], world);
@@ -273,7 +273,7 @@ World LoadWorld(const std::string& path) {
 }
 
 PartyMember* PartyAt(World& world, int32_t slot) {
-  if (slot == kPlayerSlot) slot = world.player_slot;
+  if (slot == kPlayerSlot) slot = world.playerSlot;
   if (slot < 0 || slot >= kPartySlots) return nullptr;
   return &world.party[slot];
 }
@@ -290,9 +290,9 @@ const std::string& EntryAt(const std::vector<std::string>& list, int64_t index) 
 }
 
 const EnemyFile* FindEnemyFile(const World& world, const std::string& text) {
-  auto by_file = world.enemy_files.find(text);
-  if (by_file != world.enemy_files.end()) return &by_file->second;
-  for (const auto& [file, enemy] : world.enemy_files) {
+  auto byFile = world.enemyFiles.find(text);
+  if (byFile != world.enemyFiles.end()) return &byFile->second;
+  for (const auto& [file, enemy] : world.enemyFiles) {
     if (!text.empty() && enemy.name == text) return &enemy;
   }
   return nullptr;

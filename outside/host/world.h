@@ -25,8 +25,8 @@ struct PartyMember {
   int32_t x = 0;
   int32_t y = 0;
   // Names of the variables that hold the member's values.
-  std::string health_var, maxhealth_var, smpower_var, maxsm_var;
-  std::vector<std::string> special_moves;  // move 1 is the first entry
+  std::string healthVar, maxhealthVar, smpowerVar, maxsmVar;
+  std::vector<std::string> specialMoves;  // move 1 is the first entry
   std::vector<std::string> inventory;      // entry 0 is the first entry
   std::vector<std::string> equipment;      // position 0 is the first entry
 };
@@ -69,29 +69,29 @@ struct World {
   std::map<std::string, Value> variables;
   std::array<PartyMember, kPartySlots> party;
   std::array<EnemySlot, kEnemySlots> enemies;
-  std::map<std::string, EnemyFile> enemy_files;
-  std::map<std::string, ItemFile> item_files;
-  std::map<std::string, SpecialMove> special_moves;
+  std::map<std::string, EnemyFile> enemyFiles;
+  std::map<std::string, ItemFile> itemFiles;
+  std::map<std::string, SpecialMove> specialMoves;
   std::vector<BoardCell> board;
-  std::array<int32_t, 3> board_default{};
+  std::array<int32_t, 3> boardDefault{};
   int32_t facing = 1;
-  int player_slot = 0;  // the member that kPlayerSlot stands for
+  int playerSlot = 0;  // the member that kPlayerSlot stands for
   TargetRef target;
-  std::string game_folder;  // path setting 15, ends with a separator
-  std::string move_folder;  // path setting 3, appended to the game folder
+  std::string gameFolder;  // path setting 15, ends with a separator
+  std::string moveFolder;  // path setting 3, appended to the game folder
 
   // Engine state changed by the services.
-  ItemFile last_item;
-  SpecialMove current_move;
+  ItemFile lastItem;
+  SpecialMove currentMove;
 };
 
 struct WorldError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads a world from JSON text; relative folders are taken from base_folder
+// Reads a world from JSON text; relative folders are taken from baseFolder
 // (which ends with a separator or is empty). Throws WorldError.
-World ParseWorld(const std::string& json_text, const std::string& base_folder);
+World ParseWorld(const std::string& jsonText, const std::string& baseFolder);
 // Reads the world file; its folder is the base for relative folders.
 World LoadWorld(const std::string& path);
 

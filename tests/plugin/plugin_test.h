@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "autostring_shim.h"
-#include "exports.h"
+#include "plugin_exports.h"
 #include "recording_host.h"
 
 namespace dvtest {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "autostring_shim.h"
-#include "exports.h"
+#include "plugin_exports.h"
 #include "runner.h"
 #include "services.h"
 #include "world.h"
@@ -76,7 +76,7 @@ long ResidentBytes() {
 PluginExports LinkedPlugin() {
   PluginExports p;
   p.init = &DVPlugInit;
-  p.function_ptr = &FunctionPtr;
+  p.functionPtr = &FunctionPtr;
   p.begin = &DVPlugBegin;
   p.query = &DVPlugQuery;
   p.execute = &DVPlugExecute;

@@ -12,7 +12,7 @@
 namespace wiz::statusbar {
 
 // Child control ids, so that the controls can be found from outside.
-enum ControlId { kLabel1 = 101, kBar = 102, kPerc = 103 };
+enum ControlId { kLabel1 = 501, kBar = 502, kPerc = 503 };
 
 // The percentage label: " 42 %" (a minus sign instead of the blank when
 // negative).

@@ -120,7 +120,7 @@ TEST(PluginScenes, HighBytesSurviveTheRoundTrip) {
 TEST(PluginScenes, MoveFilesComeFromTheWorldsFolders) {
   Host host;
   host.world = LoadWorld(HostPath(DV_EXAMPLES_DIR "battle.json"));
-  host.world.move_folder = "no_such_folder/";
+  host.world.moveFolder = "no_such_folder/";
   ASSERT_NO_FATAL_FAILURE(RunLines(host, "#GetSpecialMoves(\"battle\", \"Hero\")\n"));
   EXPECT_EQ("(none)", Show(host, "Hero[battlespecialmove]1$"));  // files not found: nothing listed
 }
@@ -137,7 +137,7 @@ TEST(PluginScenes, TargetKeywordAsksTheEngine) {
     "variables": { "a_hp!": 30, "a_maxhp!": 30, "a_sm!": 10, "a_max!": 10, "b_hp!": 20, "b_max!": 20, "b_sm!": 5, "b_max_sm!": 5 },
     "special_moves": { "fireball.spc": {} }
   })", HostPath(DV_EXAMPLES_DIR));
-  host.world.move_folder = "moves/";
+  host.world.moveFolder = "moves/";
   // fireball.spc: power 12, cost 5, drain 2; the target keyword stands for Bob.
   ASSERT_NO_FATAL_FAILURE(RunLines(host, "#UseSpecialMove(\"TARGET\", \"fireball\", \"ann\")\n"));
   EXPECT_EQ("\"Bob\"", Show(host, "plug_target$"));

@@ -43,7 +43,7 @@ TEST(Loader, RealPluginExports) {
   std::string error;
   ASSERT_TRUE(LoadPlugin(HostPath(DV_PLUGIN_PATH), library, exports, error)) << error;
   EXPECT_NE(nullptr, library.handle);
-  for (int32_t value : {0, 1, -1, 123456789, INT32_MIN}) EXPECT_EQ(value, exports.function_ptr(value));
+  for (int32_t value : {0, 1, -1, 123456789, INT32_MIN}) EXPECT_EQ(value, exports.functionPtr(value));
   EXPECT_EQ(1, exports.query("getbrightness"));  // needs no host table
   EXPECT_EQ(0, exports.query("#getbrightness"));
 }

@@ -22,13 +22,13 @@ TEST(World, FillsEveryPart) {
     "special_moves": { "m.spc": { "animation": "a.anm" } },
     "board": { "default": [4, 5, 6], "cells": [ { "x": 1, "y": 1, "layer": 3, "values": [7, 8, 9] } ] }
   })", "/w/");
-  EXPECT_EQ(2, world.player_slot);
+  EXPECT_EQ(2, world.playerSlot);
   EXPECT_EQ(4, world.facing);
   EXPECT_FALSE(world.target.none);
   EXPECT_FALSE(world.target.enemy);
   EXPECT_EQ(1, world.target.slot);
-  EXPECT_EQ("/w/", world.game_folder);  // the world file's folder unless told otherwise
-  EXPECT_EQ("sm\\", world.move_folder);
+  EXPECT_EQ("/w/", world.gameFolder);  // the world file's folder unless told otherwise
+  EXPECT_EQ("sm\\", world.moveFolder);
   EXPECT_EQ(Value(-1.5), world.variables["n!"]);
   EXPECT_EQ(Value(std::string("x")), world.variables["t$"]);
   EXPECT_EQ("A", world.party[0].handle);
@@ -38,30 +38,30 @@ TEST(World, FillsEveryPart) {
   EXPECT_EQ(9, world.enemies[0].loaded.numbers[0]);
   EXPECT_EQ(4, world.enemies[0].loaded.numbers[12]);
   EXPECT_EQ(3, world.enemies[0].loaded.numbers[13]);  // the slot's own numbers come after its file
-  EXPECT_EQ(0, world.enemy_files["e.ene"].numbers[13]);
-  EXPECT_EQ(1, world.item_files["i.itm"].battle);
-  EXPECT_EQ("a.anm", world.special_moves["m.spc"].animation);
+  EXPECT_EQ(0, world.enemyFiles["e.ene"].numbers[13]);
+  EXPECT_EQ(1, world.itemFiles["i.itm"].battle);
+  EXPECT_EQ("a.anm", world.specialMoves["m.spc"].animation);
   ASSERT_EQ(1u, world.board.size());
   EXPECT_EQ(3, world.board[0].layer);
-  EXPECT_EQ(6, world.board_default[2]);
+  EXPECT_EQ(6, world.boardDefault[2]);
 }
 
 TEST(World, EmptyWorldHasDefaults) {
   World world = ParseWorld("{}", "");
   EXPECT_TRUE(world.target.none);
   EXPECT_EQ(1, world.facing);
-  EXPECT_EQ(0, world.player_slot);
-  EXPECT_EQ("", world.game_folder);
+  EXPECT_EQ(0, world.playerSlot);
+  EXPECT_EQ("", world.gameFolder);
   EXPECT_TRUE(world.variables.empty());
 }
 
 TEST(World, GameFolder) {
   // Relative folders hang below the world file's folder; a separator is added.
-  EXPECT_EQ("/w/data/", ParseWorld(R"({"folders": {"game": "data"}})", "/w/").game_folder);
-  EXPECT_EQ("C:\\w\\data/", ParseWorld(R"({"folders": {"game": "data/"}})", "C:\\w\\").game_folder);
-  EXPECT_EQ("/abs/", ParseWorld(R"({"folders": {"game": "/abs"}})", "/w/").game_folder);
-  EXPECT_EQ("D:\\games/", ParseWorld(R"({"folders": {"game": "D:\\games"}})", "/w/").game_folder);
-  EXPECT_EQ("/w/", ParseWorld(R"({"folders": {"game": ""}})", "/w/").game_folder);
+  EXPECT_EQ("/w/data/", ParseWorld(R"({"folders": {"game": "data"}})", "/w/").gameFolder);
+  EXPECT_EQ("C:\\w\\data/", ParseWorld(R"({"folders": {"game": "data/"}})", "C:\\w\\").gameFolder);
+  EXPECT_EQ("/abs/", ParseWorld(R"({"folders": {"game": "/abs"}})", "/w/").gameFolder);
+  EXPECT_EQ("D:\\games/", ParseWorld(R"({"folders": {"game": "D:\\games"}})", "/w/").gameFolder);
+  EXPECT_EQ("/w/", ParseWorld(R"({"folders": {"game": ""}})", "/w/").gameFolder);
 }
 
 TEST(World, Mistakes) {

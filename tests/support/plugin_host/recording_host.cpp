@@ -10,7 +10,6 @@
 #include <oleauto.h>
 #else
 #include "autostring_shim.h"
-#include "exports.h"
 #endif
 
 namespace dvtest {

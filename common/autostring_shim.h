@@ -2,7 +2,9 @@
 // layout: a 4-byte byte-length prefix, then the units and a zero unit; the
 // string is the pointer to the first unit. It also counts what it hands out,
 // and the narrow texts made and released, so tests can check the balance.
-// Defined with the rest of the native build's memory in memory_native.cpp.
+// The native plug-in defines it with the rest of its memory handling
+// (plugin/memory_native.cpp); test hosts make and read the strings they pass
+// across the host table through it.
 #pragma once
 
 #include <cstdint>
