@@ -166,10 +166,6 @@ HWND NavigatingWindow(Pump pump, HWND modal) {
 }  // namespace
 
 int PumpMessages(Pump pump, HWND modal) {
-  // Asking whether anything is queued costs one call to the system, while an
-  // empty pass costs more; during quick progress updates the queue is
-  // nearly always empty.
-  if (pump == Pump::kPending && HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return 0;
   MSG msg;
   for (;;) {
     if (pump == Pump::kModal && !IsWindow(modal)) return 0;

@@ -18,7 +18,9 @@ constexpr char kCaption[] = "Status";
 
 // Pending events are handled at most this often during a run of quick
 // updates: often enough that nobody can tell, rare enough that thousands of
-// small items do not each pay for a trip through the message queue.
+// small items do not each pay for a trip through the message queue. (Under
+// Wine a pass over an empty queue costs one trip, the same as asking first
+// whether anything is queued, so the pass is not preceded by such a question.)
 constexpr std::chrono::milliseconds kEventInterval{25};
 
 // A new status text alone is drawn at most this often during a run of quick
