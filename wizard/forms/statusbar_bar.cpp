@@ -105,9 +105,8 @@ void OnPaint(HWND bar) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(bar, &ps);
   if (BarImage* image = form::StateOf<BarImage>(bar); image && image->dc()) {
+    // Only the update region reaches the window: what is behind stays marked.
     BitBlt(dc, 0, 0, image->width, image->height, image->dc(), 0, 0, SRCCOPY);
-    image->behindFirst = 0;
-    image->behindLast = -1;
   }
   EndPaint(bar, &ps);
 }

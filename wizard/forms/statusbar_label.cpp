@@ -66,8 +66,9 @@ void OnSetFont(HWND label, LabelState& state, HFONT font, bool redraw) {
   if (redraw) InvalidateRect(label, nullptr, TRUE);
 }
 
-void OnPaint(HWND label, LabelState& state) {
-  state.drawn = true;
+// Only the update region reaches the window, so a text still to be drawn
+// stays marked so.
+void OnPaint(HWND label, const LabelState& state) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(label, &ps);
   DrawLabel(label, dc, state);
