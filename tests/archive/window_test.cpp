@@ -311,8 +311,8 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
   ShowWindow(label, SW_HIDE);
   const auto style = static_cast<DWORD>(GetWindowLongA(label, GWL_STYLE)) & (SS_TYPEMASK | SS_NOPREFIX);
   HWND twin = CreateWindowExA(0, "STATIC", ControlText(id).c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
-                              place.top, place.right - place.left, place.bottom - place.top, Progress().Window(), nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
+                              place.top, place.right - place.left, place.bottom - place.top, Progress().Window(),
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!twin) {
     ShowWindow(label, SW_SHOW);
     return ::testing::AssertionFailure() << "no STATIC control to compare label " << id << " with";

@@ -86,7 +86,9 @@ void RedrawBetween(BarImage& image, int from, int to) {
   if (to < from) {
     FillColumns(image, toEdge + 1, fromEdge, kWhite);
   } else {
-    for (int i = to; i >= std::max(from + 1, 0); --i) FillColumns(image, fromEdge + 1, ScaleToColumn(i, w), GradientColour(i));
+    for (int i = to; i >= std::max(from + 1, 0); --i) {
+      FillColumns(image, fromEdge + 1, ScaleToColumn(i, w), GradientColour(i));
+    }
   }
   image.MarkBehind(std::min(fromEdge, toEdge) + 1, std::max(fromEdge, toEdge));
 }
