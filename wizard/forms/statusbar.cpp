@@ -18,8 +18,17 @@ constexpr char kCaption[] = "Status";
 
 // Pending events are handled at most this often during a run of quick
 // updates: often enough that nobody can tell, rare enough that thousands of
-// small items do not each pay for a trip through the message queue.
-constexpr std::chrono::milliseconds kEventInterval{10};
+// small items do not each pay for a trip through the message queue. (Under
+// Wine a pass over an empty queue costs one trip, the same as asking first
+// whether anything is queued, so the pass is not preceded by such a question.)
+constexpr std::chrono::milliseconds kEventInterval{25};
+
+// A new status text alone is drawn at most this often during a run of quick
+// updates; the screen could not show more, and every drawing costs. A new
+// percentage, and every update at 100 %, is drawn at once together with the
+// newest text, so the bar and the percentage are never behind and the last
+// item always shows.
+constexpr std::chrono::milliseconds kTextInterval{20};
 
 // Geometry in twips from the top left of the client area.
 using form::TwipsRect;
@@ -29,23 +38,23 @@ constexpr TwipsRect kLabel1Rect{240, 0, 5295, 255};
 constexpr TwipsRect kBarRect{240, 240, 4575, 255};
 constexpr TwipsRect kPercRect{4920, 240, 615, 255};
 
-// The controls and the texts they show: an update that changes nothing on
-// screen is skipped, which keeps per-item updates cheap.
+// The controls keep the newest texts and bar value themselves; the form
+// only remembers when the screen and the queue last caught up.
 struct State {
   bool ownedByWindow = false;
   HWND* handle = nullptr;  // the ProgressWindow's, which outlives the window
   HWND label1 = nullptr;
   HWND bar = nullptr;
   HWND perc = nullptr;
-  std::string label1Text;
-  std::string percText = "0 %";
+  std::chrono::steady_clock::time_point drawn{};          // last drawing of the controls
   std::chrono::steady_clock::time_point eventsHandled{};  // last pass over pending events
 };
 
-void SetTextIfChanged(HWND control, std::string& shown, const std::string& text) {
-  if (shown == text) return;
-  SetWindowTextA(control, text.c_str());
-  shown = text;
+// Puts what the controls hold onto the window, straight through their DCs.
+void DrawControls(const State& s) {
+  DrawBarIfBehind(s.bar);
+  DrawLabelIfBehind(s.perc);
+  DrawLabelIfBehind(s.label1);
 }
 
 LRESULT OnCreate(State& s, HWND form) {
@@ -53,7 +62,7 @@ LRESULT OnCreate(State& s, HWND form) {
   const auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   s.label1 = form::CreateControl(form, kLabelClass, "", label, 0, kLabel1Rect, kLabel1, font);
   s.bar = form::CreateControl(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBar, nullptr);
-  s.perc = form::CreateControl(form, kLabelClass, s.percText, label, 0, kPercRect, kPerc, font);
+  s.perc = form::CreateControl(form, kLabelClass, "0 %", label, 0, kPercRect, kPerc, font);
   if (!s.label1 || !s.bar || !s.perc) return -1;
   return 0;
 }
@@ -112,12 +121,17 @@ void ProgressWindow::Show() {
 void ProgressWindow::setStatus(int sPercent, const std::string& text) {
   if (!window_) window_ = LoadForm(&window_);  // closed by the user: back, but hidden
   if (State* s = window_ ? form::StateOf<State>(window_) : nullptr) {
-    ShowBarValue(s->bar, sPercent);
-    // The labels draw themselves as their texts change.
-    SetTextIfChanged(s->perc, s->percText, PercentText(sPercent));
-    SetTextIfChanged(s->label1, s->label1Text, text);
+    // The controls take the new values at once (WM_GETTEXT and WM_PAINT see
+    // them); the screen gets them now or at one of the next updates.
+    const bool newValue = KeepBarValue(s->bar, sPercent);
+    KeepLabelText(s->perc, PercentText(sPercent));
+    KeepLabelText(s->label1, text);
     const auto now = std::chrono::steady_clock::now();
-    if (now - s->eventsHandled < kEventInterval) return;
+    if (newValue || sPercent >= 100 || now - s->drawn >= kTextInterval) {
+      DrawControls(*s);
+      s->drawn = now;
+    }
+    if (sPercent < 100 && now - s->eventsHandled < kEventInterval) return;
     s->eventsHandled = now;
   }
   // Lets every window of the thread handle what is pending, so the wizard

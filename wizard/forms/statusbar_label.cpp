@@ -14,6 +14,7 @@ struct LabelState {
   bool ownedByWindow = false;
   std::string text;
   HFONT font = nullptr;
+  bool drawn = true;  // false while the screen may show an older text
 };
 
 // Draws the way a left-aligned STATIC does: the parent's static colours,
@@ -46,12 +47,17 @@ LRESULT OnGetText(const LabelState& state, WPARAM capacity, char* buffer) {
   return static_cast<LRESULT>(n);
 }
 
+// Draws the text straight onto the window, without a trip through WM_PAINT.
+void DrawNow(HWND label, LabelState& state) {
+  state.drawn = true;
+  if (!IsWindowVisible(label)) return;
+  form::WindowDC dc(label);
+  if (dc.dc) DrawLabel(label, dc.dc, state);
+}
+
 LRESULT OnSetText(HWND label, LabelState& state, const char* text) {
   state.text = text ? text : "";
-  if (IsWindowVisible(label)) {
-    form::WindowDC dc(label);
-    if (dc.dc) DrawLabel(label, dc.dc, state);
-  }
+  DrawNow(label, state);
   return TRUE;
 }
 
@@ -60,6 +66,8 @@ void OnSetFont(HWND label, LabelState& state, HFONT font, bool redraw) {
   if (redraw) InvalidateRect(label, nullptr, TRUE);
 }
 
+// Only the update region reaches the window, so a text still to be drawn
+// stays marked so.
 void OnPaint(HWND label, const LabelState& state) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(label, &ps);
@@ -85,6 +93,19 @@ LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+bool KeepLabelText(HWND label, const std::string& text) {
+  LabelState* state = form::StateOf<LabelState>(label);
+  if (!state || state->text == text) return false;
+  state->text = text;
+  state->drawn = false;
+  return true;
+}
+
+void DrawLabelIfBehind(HWND label) {
+  LabelState* state = form::StateOf<LabelState>(label);
+  if (state && !state->drawn) DrawNow(label, *state);
+}
 
 bool RegisterLabelClass(HINSTANCE inst) {
   return form::RegisterControlClass(inst, kLabelClass, form::Guarded<LabelProc>);
