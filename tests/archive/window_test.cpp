@@ -368,6 +368,32 @@ TEST_F(StatusbarWindow, AfterAPauseTheNextNameIsDrawn) {
   for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(LabelLooksLikeStaticControl(id));
 }
 
+// A quick run of names at one percentage, then a long item: no update comes
+// while it is worked on, and the window's thread does not look at its queue
+// meanwhile, yet the window and the screen come to show its name.
+TEST_F(StatusbarWindow, TheLastNameShowsWhileTheNextItemTakesLong) {
+  Progress().setStatus(0, "Extracting the first");
+  ASSERT_TRUE(ScreenShowsValue(0)) << "the window is not on top of the screen";
+  std::string last;
+  for (int i = 0; i < 200; ++i) {
+    last = "Extracting quick " + std::to_string(i);
+    Progress().setStatus(0, last);
+  }
+  Progress().setStatus(0, last = "Extracting the long one");
+  Sleep(300);  // the long item: no messages are handled here
+  EXPECT_EQ(ControlText(sb::kLabel1), last);
+  HWND label = GetDlgItem(Progress().Window(), sb::kLabel1);
+  const Pixels onWindow = ClientPixels(label);
+  std::optional<drv::Image> onScreen = drv::CaptureClient(label);
+  ASSERT_TRUE(onScreen);
+  int differing = 0;
+  for (int y = 0; y < onWindow.height; ++y) {
+    for (int x = 0; x < onWindow.width; ++x) differing += onScreen->At(x, y) != onWindow.at(x, y);
+  }
+  EXPECT_EQ(differing, 0) << "the screen does not show what the label drew";
+  EXPECT_TRUE(LabelLooksLikeStaticControl(sb::kLabel1));
+}
+
 // Every update that changes the percentage shows it at once on the bar,
 // whichever way and however far it moves; the bar redraws only the columns
 // between the two values, so each step is checked against the whole picture.
