@@ -43,6 +43,30 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// The progress window with a clock around each of its operations: the time
+// spent inside it is steadier than the difference of two extractions on a
+// busy machine.
+struct TimedWindow final : wiz::ProgressDisplay {
+  wiz::statusbar::ProgressWindow window;
+  double seconds = 0;        // inside any of its operations
+  double statusSeconds = 0;  // inside setStatus alone
+
+  template <typename Call>
+  double Timed(Call call) {
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    call();
+    QueryPerformanceCounter(&end);
+    seconds += Seconds(start, end);
+    return Seconds(start, end);
+  }
+  void Show() override { Timed([&] { window.Show(); }); }
+  void setStatus(int sPercent, const std::string& text) override {
+    statusSeconds += Timed([&] { window.setStatus(sPercent, text); });
+  }
+  void Unload() override { Timed([&] { window.Unload(); }); }
+};
+
 double TimeExtraction(wiz::ProgressDisplay& display, const std::string& archive, const std::string& dest) {
   CreateDirectoryA(dest.c_str(), nullptr);
   LARGE_INTEGER start, end;
@@ -71,24 +95,30 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
   NoDisplay none;
-  wiz::statusbar::ProgressWindow progressWindow;
-  std::vector<double> withWindow, withoutWindow;
+  std::vector<double> withWindow, withoutWindow, insideWindow, insideStatus;
   TimeExtraction(none, archive, work + "warmup\\");  // file system caches, library loaded
   for (int round = 0; round < rounds; ++round) {
     withoutWindow.push_back(TimeExtraction(none, archive, work + "plain\\"));
-    withWindow.push_back(TimeExtraction(progressWindow, archive, work + "window\\"));
+    TimedWindow timed;
+    withWindow.push_back(TimeExtraction(timed, archive, work + "window\\"));
+    insideWindow.push_back(timed.seconds);
+    insideStatus.push_back(timed.statusSeconds);
   }
   wiz::ArchiveLibrary& library = wiz::DvzipLibrary();
   library.Open(archive);
   const int entries = library.GetFileCount().value_or(0);
   library.Close();
 
-  const double plain = Median(withoutWindow), window = Median(withWindow);
+  const double plain = Median(withoutWindow), window = Median(withWindow), inside = Median(insideWindow);
   std::printf("entries: %d, rounds: %d (median of each)\n", entries, rounds);
   std::printf("without window: %.3f s\n", plain);
   std::printf("with window:    %.3f s\n", window);
   std::printf("window per entry: %.0f us of %.0f us\n", entries ? (window - plain) / entries * 1e6 : 0.0,
               entries ? plain / entries * 1e6 : 0.0);
-  std::printf("ratio:          %.3f (aim <= 1.1)\n", window / plain);
+  const double status = Median(insideStatus);
+  std::printf("inside the window: %.3f s, of which setStatus %.3f s (%.0f us per entry)\n", inside, status,
+              entries ? status / entries * 1e6 : 0.0);
+  std::printf("ratio:          %.3f (aim <= 1.05)\n", window / plain);
+  std::printf("ratio from the time inside the window: %.3f\n", (plain + inside) / plain);
   return 0;
 }

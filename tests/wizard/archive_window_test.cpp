@@ -8,6 +8,7 @@
 #include "driver.h"
 #include "forms/statusbar.h"
 #include "forms/statusbar_bar.h"
+#include "modules/dvzip.h"
 
 namespace archive_test {
 namespace {
@@ -266,36 +267,111 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
   EXPECT_TRUE(ScreenShowsValue(57));
 }
 
+// What a label has drawn on the window against a STATIC control of the same
+// size, style and font showing the text the label answers: every pixel must
+// agree, and the text must leave some ink.
+::testing::AssertionResult LabelLooksLikeStaticControl(int id) {
+  HWND label = GetDlgItem(Progress().Window(), id);
+  const Pixels drawn = ClientPixels(label);
+  RECT place;
+  GetWindowRect(label, &place);
+  MapWindowPoints(nullptr, Progress().Window(), reinterpret_cast<POINT*>(&place), 2);
+  ShowWindow(label, SW_HIDE);
+  const auto style = static_cast<DWORD>(GetWindowLongA(label, GWL_STYLE)) & (SS_TYPEMASK | SS_NOPREFIX);
+  HWND twin = CreateWindowExA(0, "STATIC", ControlText(id).c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
+                              place.top, place.right - place.left, place.bottom - place.top, Progress().Window(),
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!twin) {
+    ShowWindow(label, SW_SHOW);
+    return ::testing::AssertionFailure() << "no STATIC control to compare label " << id << " with";
+  }
+  SendMessageA(twin, WM_SETFONT, SendMessageA(label, WM_GETFONT, 0, 0), FALSE);
+  UpdateWindow(twin);
+  const Pixels expected = ClientPixels(twin);
+  DestroyWindow(twin);
+  ShowWindow(label, SW_SHOW);
+  if (drawn.width != expected.width || drawn.height != expected.height) {
+    return ::testing::AssertionFailure() << "label " << id << " is " << drawn.width << "x" << drawn.height
+                                         << ", the STATIC control " << expected.width << "x" << expected.height;
+  }
+  int differing = 0, inked = 0;
+  for (size_t i = 0; i < drawn.colours.size(); ++i) {
+    differing += drawn.colours[i] != expected.colours[i];
+    inked += expected.colours[i] != expected.colours[0];
+  }
+  if (differing) return ::testing::AssertionFailure() << "label " << id << ": " << differing << " pixels differ";
+  if (!inked) return ::testing::AssertionFailure() << "label " << id << " shows no text at all";
+  return ::testing::AssertionSuccess();
+}
+
 // The labels draw themselves; on screen they must look exactly like STATIC
 // controls of the same size, style and font showing the same text.
 TEST_F(StatusbarWindow, LabelsLookLikeStaticControls) {
   Progress().setStatus(42, "Extracting maps\\Tom & Jerry\tlevel one with a name long enough to wrap onto a second line.map");
-  for (int id : {sb::kLabel1, sb::kPerc}) {
-    HWND label = GetDlgItem(Progress().Window(), id);
-    const Pixels drawn = ClientPixels(label);
-    RECT place;
-    GetWindowRect(label, &place);
-    MapWindowPoints(nullptr, Progress().Window(), reinterpret_cast<POINT*>(&place), 2);
-    ShowWindow(label, SW_HIDE);
-    const auto style = static_cast<DWORD>(GetWindowLongA(label, GWL_STYLE)) & (SS_TYPEMASK | SS_NOPREFIX);
-    HWND twin = CreateWindowExA(0, "STATIC", ControlText(id).c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
-                                place.top, place.right - place.left, place.bottom - place.top, Progress().Window(), nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(twin, nullptr);
-    SendMessageA(twin, WM_SETFONT, SendMessageA(label, WM_GETFONT, 0, 0), FALSE);
-    UpdateWindow(twin);
-    const Pixels expected = ClientPixels(twin);
-    DestroyWindow(twin);
-    ShowWindow(label, SW_SHOW);
-    ASSERT_EQ(drawn.width, expected.width);
-    ASSERT_EQ(drawn.height, expected.height);
-    int differing = 0, inked = 0;
-    for (size_t i = 0; i < drawn.colours.size(); ++i) {
-      differing += drawn.colours[i] != expected.colours[i];
-      inked += expected.colours[i] != expected.colours[0];
-    }
-    EXPECT_EQ(differing, 0) << "label " << id;
-    EXPECT_GT(inked, 0) << "label " << id << " shows no text at all";
+  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(LabelLooksLikeStaticControl(id));
+}
+
+// Thousands of quick updates, as a large archive of small files gives: the
+// window need not draw every one, but it must end showing the last name and
+// 100 %, in its texts, in what the labels have drawn, on the bar and on the
+// screen.
+TEST_F(StatusbarWindow, QuickRunEndsShowingTheLastItem) {
+  const int count = 3000;
+  const auto name = [](int i) { return "Extracting data\\file " + std::to_string(i) + ".dat"; };
+  for (int i = 0; i < count; ++i) Progress().setStatus(wiz::ProgressPercent(i + 1, count), name(i));
+  EXPECT_EQ(ControlText(sb::kLabel1), name(count - 1));
+  EXPECT_EQ(ControlText(sb::kPerc), " 100 %");
+  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(LabelLooksLikeStaticControl(id));
+  EXPECT_TRUE(ShowsValue(BarPixels(), 100));
+  EXPECT_TRUE(ScreenShowsValue(100));
+}
+
+// Updates that keep the percentage and change only the name: once the run
+// pauses, the next name is drawn, and the percentage that came with it.
+TEST_F(StatusbarWindow, AfterAPauseTheNextNameIsDrawn) {
+  for (int i = 0; i < 200; ++i) Progress().setStatus(37, "Extracting quick " + std::to_string(i));
+  Sleep(100);
+  Progress().setStatus(37, "Extracting after the pause");
+  EXPECT_EQ(ControlText(sb::kLabel1), "Extracting after the pause");
+  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(LabelLooksLikeStaticControl(id));
+}
+
+// A quick run of names at one percentage, then a long item: no update comes
+// while it is worked on, and the window's thread does not look at its queue
+// meanwhile, yet the window and the screen come to show its name.
+TEST_F(StatusbarWindow, TheLastNameShowsWhileTheNextItemTakesLong) {
+  Progress().setStatus(0, "Extracting the first");
+  ASSERT_TRUE(ScreenShowsValue(0)) << "the window is not on top of the screen";
+  std::string last;
+  for (int i = 0; i < 200; ++i) {
+    last = "Extracting quick " + std::to_string(i);
+    Progress().setStatus(0, last);
+  }
+  Progress().setStatus(0, last = "Extracting the long one");
+  Sleep(300);  // the long item: no messages are handled here
+  EXPECT_EQ(ControlText(sb::kLabel1), last);
+  HWND label = GetDlgItem(Progress().Window(), sb::kLabel1);
+  const Pixels onWindow = ClientPixels(label);
+  std::optional<drv::Image> onScreen = drv::CaptureClient(label);
+  ASSERT_TRUE(onScreen);
+  int differing = 0;
+  for (int y = 0; y < onWindow.height; ++y) {
+    for (int x = 0; x < onWindow.width; ++x) differing += onScreen->At(x, y) != onWindow.at(x, y);
+  }
+  EXPECT_EQ(differing, 0) << "the screen does not show what the label drew";
+  EXPECT_TRUE(LabelLooksLikeStaticControl(sb::kLabel1));
+}
+
+// Every update that changes the percentage shows it at once on the bar,
+// whichever way and however far it moves; the bar redraws only the columns
+// between the two values, so each step is checked against the whole picture.
+TEST_F(StatusbarWindow, EveryNewPercentageShowsAtOnce) {
+  const int steps[] = {0, 1, 2, 37, 38, 100, 99, 64, 12, 13, 0, 100, 50, 51, 49, 0};
+  for (int value : steps) {
+    Progress().setStatus(value, "Extracting x");
+    EXPECT_TRUE(ShowsValue(BarPixels(), value));
+    EXPECT_EQ(ControlText(sb::kPerc), sb::PercentText(value));
+    EXPECT_TRUE(LabelLooksLikeStaticControl(sb::kPerc)) << "at " << value;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "forms/formkit.h"
 
@@ -23,9 +24,24 @@ struct BarImage {
   form::MemoryDC memory{nullptr};
   form::Bitmap bitmap;
   form::ScopedSelect selection;
-  int drawnValue = -1;  // value the image shows; -1 while empty
+  std::optional<int> drawnValue;  // value the image shows; none while empty
+  // Columns that may differ between the image and the window: from
+  // behindFirst to behindLast, both included (none when first > last).
+  int behindFirst = 0;
+  int behindLast = -1;
 
   HDC dc() const { return bitmap.get() ? memory.dc : nullptr; }
+
+  void MarkBehind(int first, int last) {
+    if (last < first) return;
+    if (behindLast < behindFirst) {
+      behindFirst = first;
+      behindLast = last;
+      return;
+    }
+    behindFirst = std::min(behindFirst, first);
+    behindLast = std::max(behindLast, last);
+  }
 
   static HBITMAP MakeDib(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;
@@ -49,12 +65,32 @@ void FillColumns(BarImage& image, int first, int last, COLORREF colour) {
   FillRect(image.dc(), &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
+// The last column that carries a colour for sPercent; -1 when none does.
+int LastColouredColumn(int sPercent, int width) { return sPercent < 0 ? -1 : ScaleToColumn(sPercent, width); }
+
 // White from sPercent to 100, then ever narrower gradient rectangles from 0
 // to i for i = sPercent down to 0, each over the one before.
 void DrawBar(BarImage& image, int sPercent) {
   const int w = image.width;
   FillColumns(image, ScaleToColumn(sPercent, w), ScaleToColumn(100, w), kWhite);
   for (int i = sPercent; i >= 0; --i) FillColumns(image, 0, ScaleToColumn(i, w), GradientColour(i));
+}
+
+// Turns an image of value `from` into the image of value `to` with the same
+// pixels that DrawBar(to) gives, touching only the columns between the two
+// values: a column left of both keeps the colour of the narrowest rectangle
+// over it, which both values draw alike.
+void RedrawBetween(BarImage& image, int from, int to) {
+  const int w = image.width;
+  const int fromEdge = LastColouredColumn(from, w), toEdge = LastColouredColumn(to, w);
+  if (to < from) {
+    FillColumns(image, toEdge + 1, fromEdge, kWhite);
+  } else {
+    for (int i = to; i >= std::max(from + 1, 0); --i) {
+      FillColumns(image, fromEdge + 1, ScaleToColumn(i, w), GradientColour(i));
+    }
+  }
+  image.MarkBehind(std::min(fromEdge, toEdge) + 1, std::max(fromEdge, toEdge));
 }
 
 LRESULT OnCreate(HWND bar) {
@@ -71,6 +107,7 @@ void OnPaint(HWND bar) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(bar, &ps);
   if (BarImage* image = form::StateOf<BarImage>(bar); image && image->dc()) {
+    // Only the update region reaches the window: what is behind stays marked.
     BitBlt(dc, 0, 0, image->width, image->height, image->dc(), 0, 0, SRCCOPY);
   }
   EndPaint(bar, &ps);
@@ -90,13 +127,30 @@ LRESULT CALLBACK BarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool RegisterBarClass(HINSTANCE inst) { return form::RegisterControlClass(inst, kBarClass, form::Guarded<BarProc>); }
 
-void ShowBarValue(HWND bar, int sPercent) {
+bool KeepBarValue(HWND bar, int sPercent) {
   BarImage* image = form::StateOf<BarImage>(bar);
-  if (!image || image->drawnValue == sPercent) return;
-  DrawBar(*image, sPercent);
+  if (!image || image->drawnValue == sPercent) return false;
+  if (image->drawnValue) {
+    RedrawBetween(*image, *image->drawnValue, sPercent);
+  } else {
+    DrawBar(*image, sPercent);
+    image->MarkBehind(0, image->width - 1);
+  }
   image->drawnValue = sPercent;
-  InvalidateRect(bar, nullptr, FALSE);
-  UpdateWindow(bar);
+  return true;
+}
+
+void DrawBarIfBehind(HWND bar) {
+  BarImage* image = form::StateOf<BarImage>(bar);
+  if (!image || !image->dc() || image->behindLast < image->behindFirst) return;
+  if (IsWindowVisible(bar)) {
+    form::WindowDC dc(bar);
+    if (!dc.dc) return;
+    const int first = image->behindFirst, count = image->behindLast - first + 1;
+    BitBlt(dc.dc, first, 0, count, image->height, image->dc(), first, 0, SRCCOPY);
+  }
+  image->behindFirst = 0;
+  image->behindLast = -1;
 }
 
 COLORREF GradientColour(int i) {

@@ -12,8 +12,14 @@ inline constexpr char kBarClass[] = "DravikStatusBar";
 bool RegisterBarClass(HINSTANCE inst);
 
 // Draws sPercent into the image of `bar` unless it shows that value already,
-// and puts it on the screen at once rather than at the next pass over events.
-void ShowBarValue(HWND bar, int sPercent);
+// changing only the columns between the old value and the new one; true
+// when the image changed. The window shows it at DrawBarIfBehind or at its
+// next WM_PAINT.
+bool KeepBarValue(HWND bar, int sPercent);
+
+// Copies the columns of the image that the window may not show yet straight
+// onto it, rather than at the next pass over events.
+void DrawBarIfBehind(HWND bar);
 
 // Gradient colour for bar position i: red falls and blue rises by 2.5 a step,
 // a half rounded to the even neighbour.

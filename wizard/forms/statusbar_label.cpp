@@ -14,16 +14,27 @@ struct LabelState {
   bool ownedByWindow = false;
   std::string text;
   HFONT font = nullptr;
+  HBRUSH background = nullptr;  // the parent's answer to WM_CTLCOLORSTATIC, last asked
+  bool drawn = true;            // false while the screen may show an older text
 };
+
+// The parent's brush for the label. Asked on the window's own thread only: a
+// drawing from another thread must not wait for a window thread that is busy
+// (the progress window's catch-up drawing), and uses the brush given last.
+HBRUSH Background(HWND label, HDC dc, LabelState& state) {
+  if (GetWindowThreadProcessId(label, nullptr) == GetCurrentThreadId()) {
+    state.background = reinterpret_cast<HBRUSH>(SendMessageA(
+        GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
+  }
+  return state.background ? state.background : GetSysColorBrush(COLOR_BTNFACE);
+}
 
 // Draws the way a left-aligned STATIC does: the parent's static colours,
 // tabs expanded, words wrapped.
-void DrawLabel(HWND label, HDC dc, const LabelState& state) {
+void DrawLabel(HWND label, HDC dc, LabelState& state) {
   RECT r;
   GetClientRect(label, &r);
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(GetParent(label), WM_CTLCOLORSTATIC,
-                                                     reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
-  FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  FillRect(dc, &r, Background(label, dc, state));
   form::ScopedSelect font(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
   SetBkMode(dc, TRANSPARENT);
   UINT format = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK;
@@ -46,12 +57,17 @@ LRESULT OnGetText(const LabelState& state, WPARAM capacity, char* buffer) {
   return static_cast<LRESULT>(n);
 }
 
+// Draws the text straight onto the window, without a trip through WM_PAINT.
+void DrawNow(HWND label, LabelState& state) {
+  state.drawn = true;
+  if (!IsWindowVisible(label)) return;
+  form::WindowDC dc(label);
+  if (dc.dc) DrawLabel(label, dc.dc, state);
+}
+
 LRESULT OnSetText(HWND label, LabelState& state, const char* text) {
   state.text = text ? text : "";
-  if (IsWindowVisible(label)) {
-    form::WindowDC dc(label);
-    if (dc.dc) DrawLabel(label, dc.dc, state);
-  }
+  DrawNow(label, state);
   return TRUE;
 }
 
@@ -60,7 +76,9 @@ void OnSetFont(HWND label, LabelState& state, HFONT font, bool redraw) {
   if (redraw) InvalidateRect(label, nullptr, TRUE);
 }
 
-void OnPaint(HWND label, const LabelState& state) {
+// Only the update region reaches the window, so a text still to be drawn
+// stays marked so.
+void OnPaint(HWND label, LabelState& state) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(label, &ps);
   DrawLabel(label, dc, state);
@@ -85,6 +103,19 @@ LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+bool KeepLabelText(HWND label, const std::string& text) {
+  LabelState* state = form::StateOf<LabelState>(label);
+  if (!state || state->text == text) return false;
+  state->text = text;
+  state->drawn = false;
+  return true;
+}
+
+void DrawLabelIfBehind(HWND label) {
+  LabelState* state = form::StateOf<LabelState>(label);
+  if (state && !state->drawn) DrawNow(label, *state);
+}
 
 bool RegisterLabelClass(HINSTANCE inst) {
   return form::RegisterControlClass(inst, kLabelClass, form::Guarded<LabelProc>);

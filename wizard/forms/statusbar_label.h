@@ -1,16 +1,27 @@
 // The progress window's labels: a text label that keeps its text to itself
-// and draws it the moment it changes. A STATIC control stores every new text
-// with the window manager and repaints through the update region, which
+// and draws it straight onto the window. A STATIC control stores every new
+// text with the window manager and repaints through the update region, which
 // costs far more than the drawing once per item of a large archive.
-// WM_GETTEXT answers the text as usual. This unit only paints.
+// WM_SETTEXT draws at once; the progress window instead keeps each new text
+// and draws the newest one when the screen should catch up. WM_GETTEXT
+// answers the newest text either way. This unit only paints.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 namespace wiz::statusbar {
 
 inline constexpr char kLabelClass[] = "DravikStatusLabel";
 
 bool RegisterLabelClass(HINSTANCE inst);
+
+// Makes `text` the label's text without drawing it; false when it was the
+// text already (or `label` is not one of these labels).
+bool KeepLabelText(HWND label, const std::string& text);
+
+// Draws the label's text onto the window if the screen may show an older one.
+void DrawLabelIfBehind(HWND label);
 
 }  // namespace wiz::statusbar
