@@ -36,8 +36,8 @@ const fs::path& Root() {
     return fs::path(buffer.data());
   }();
   // Registered after root exists, so it runs before root is destroyed.
-  static const bool cleanup_registered = std::atexit(RemoveRoot) == 0;
-  (void)cleanup_registered;
+  static const bool cleanupRegistered = std::atexit(RemoveRoot) == 0;
+  (void)cleanupRegistered;
   return root;
 }
 
@@ -57,9 +57,9 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 
 // The least extent of an entry's local record: header, name and data.
 bool Overlaps(const dvzip::Entry& a, const dvzip::Entry& b) {
-  const uint64_t a_end = a.localOffset + 30 + a.nameLength + a.compressedSize;
-  const uint64_t b_end = b.localOffset + 30 + b.nameLength + b.compressedSize;
-  return a.localOffset < b_end && b.localOffset < a_end;
+  const uint64_t aEnd = a.localOffset + 30 + a.nameLength + a.compressedSize;
+  const uint64_t bEnd = b.localOffset + 30 + b.nameLength + b.compressedSize;
+  return a.localOffset < bEnd && b.localOffset < aEnd;
 }
 
 bool OverlapsAnother(const dvzip::Archive& archive, const dvzip::Entry& entry) {

@@ -33,7 +33,7 @@ Outcome InstallThroughLauncher(const e2e::Medium& medium, DWORD limitMs, const s
   };
   drv::ChildProcess launcher = drv::StartProcess(drv::Quote(medium / "launcher.exe"), medium.folder());
   if (!launcher.started()) {
-    out.launcherStartError = launcher.start_error();
+    out.launcherStartError = launcher.startError();
     return out;
   }
   std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", launcher.id(), left());

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "e2e_steps.h"
+#include "resource_ids.h"
 
 namespace e2e {
 namespace {
@@ -126,10 +127,10 @@ TEST(Screens, ProgramCarriesItsVersionAndIcon) {
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(VersionString(info, name), value) << name;
 
-  // Icon 1, 32 x 32: the program's icon, which every window class carries.
+  // The program's icon, 32 x 32, which every window class carries.
   HMODULE image = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_TRUE(image);
-  HICON icon = static_cast<HICON>(LoadImageA(image, MAKEINTRESOURCEA(1), IMAGE_ICON, 32, 32, 0));
+  HICON icon = static_cast<HICON>(LoadImageA(image, MAKEINTRESOURCEA(IDI_WIZARD), IMAGE_ICON, 32, 32, 0));
   EXPECT_TRUE(icon);
   if (icon) DestroyIcon(icon);
   FreeLibrary(image);

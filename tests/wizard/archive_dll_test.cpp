@@ -184,7 +184,7 @@ ProbeRun RunProbe(const drv::TempFolder& folder) {
   ProbeRun run;
   drv::ChildProcess probe = drv::StartProcess(drv::Quote(folder / "wizard_probe.exe") + " archive", folder.path());
   if (!probe.started()) {
-    ADD_FAILURE() << "cannot start the probe, error " << probe.start_error();
+    ADD_FAILURE() << "cannot start the probe, error " << probe.startError();
     return run;
   }
   for (int attempt = 0; attempt < 200 && !run.box; ++attempt) {

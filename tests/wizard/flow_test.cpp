@@ -107,7 +107,7 @@ TEST(FlowConfirmation, FolderFollowsTheQuestionAfterACarriageReturn) {
 
 TEST(FlowClosingMessage, SaysWhatWasNotInstalled) {
   std::vector<std::string> twelve;
-  for (int i = 1; i <= 12; ++i) twelve.push_back("f" + std::to_string(i) + ".dll");
+  for (int i = 1; i <= 12; ++i) twelve.push_back(std::string("f").append(std::to_string(i)).append(".dll"));
   struct Case {
     const char* name;
     std::vector<std::string> notInstalled;

@@ -134,7 +134,7 @@ TEST_F(DvzipTest, EveryTruncationFailsToOpen) {
 TEST_F(DvzipTest, CorruptedBytesNeverYieldWrongFiles) {
   const std::string whole = *ReadBytes(Fixture("deflated.zip"));
   const std::string damaged = Join(scratch, "damaged.zip");
-  const std::string out_folder = Join(scratch, "out");
+  const std::string outFolder = Join(scratch, "out");
   std::mt19937 random(20240607);
   for (int round = 0; round < 150; ++round) {
     std::string bytes = whole;
@@ -147,7 +147,7 @@ TEST_F(DvzipTest, CorruptedBytesNeverYieldWrongFiles) {
       std::optional<std::string> name = EntryName(i);
       if (!name || name->back() == '/' || name->find_first_of(":\\*?\"<>|") != std::string::npos) continue;
       std::optional<std::string> original = ReadBytes(Join(Fixture("tree"), *name));
-      const std::string out = Join(out_folder, "entry");
+      const std::string out = Join(outFolder, "entry");
       if (zip.Extract(name->c_str(), out.c_str()) == 1) {
         // A changed name unpacks under the new name; only known ones can be compared.
         if (original) {
@@ -155,7 +155,7 @@ TEST_F(DvzipTest, CorruptedBytesNeverYieldWrongFiles) {
         }
         ASSERT_TRUE(std::remove(out.c_str()) == 0);
       }
-      ASSERT_TRUE(ListTree(out_folder).empty()) << "round " << round << ": left behind after " << *name;
+      ASSERT_TRUE(ListTree(outFolder).empty()) << "round " << round << ": left behind after " << *name;
     }
     zip.Close();
   }
@@ -267,19 +267,19 @@ TEST_P(RefusedEntries, AreNotUnpackedAndTheOthersAre) {
   ASSERT_TRUE(WriteBytes(archive, h.make()));
   ASSERT_EQ(zip.Open(archive.c_str()), 1);
   const std::string dest = Join(scratch, "dest");
-  std::vector<std::string> expected_tree{"dest/"};
+  std::vector<std::string> expectedTree{"dest/"};
   for (const std::string& name : h.refused) {
     EXPECT_EQ(zip.Extract(name.c_str(), Join(dest, name).c_str()), 0) << name;
   }
   for (const std::string& name : h.unpacked) {
     ASSERT_EQ(zip.Extract(name.c_str(), Join(dest, name).c_str()), 1) << name;
-    expected_tree.push_back("dest/" + name);
+    expectedTree.push_back("dest/" + name);
   }
-  std::sort(expected_tree.begin(), expected_tree.end());
-  EXPECT_EQ(ListTree(dest).size() + 1, expected_tree.size());
+  std::sort(expectedTree.begin(), expectedTree.end());
+  EXPECT_EQ(ListTree(dest).size() + 1, expectedTree.size());
   for (const std::string& found : ListTree(scratch)) {
     const bool expected = found == "hostile.zip" ||
-                          std::find(expected_tree.begin(), expected_tree.end(), found) != expected_tree.end();
+                          std::find(expectedTree.begin(), expectedTree.end(), found) != expectedTree.end();
     EXPECT_TRUE(expected) << "left behind: " << found;
   }
   EXPECT_EQ(ReadBytes(Join(dest, "good.txt")), kGood);
@@ -317,10 +317,10 @@ struct Delivered {
   bool whole = false;
 };
 
-Delivered ReadThroughTheReader(const std::string& archive_path, const char* name) {
+Delivered ReadThroughTheReader(const std::string& archivePath, const char* name) {
   dvzip::Archive archive;
   Delivered d;
-  if (!dvzip::OpenArchive(archive_path, archive)) return d;
+  if (!dvzip::OpenArchive(archivePath, archive)) return d;
   const dvzip::Entry* entry = dvzip::FindEntry(archive, name);
   if (!entry) return d;
   d.whole = dvzip::ReadEntry(archive, *entry, [&](const unsigned char*, size_t n) {
@@ -415,13 +415,13 @@ TEST_F(DvzipTest, EntriesThatDoNotFitTheFreeSpaceAreRefused) {
       return c.known;
     };
     const std::string dest = Join(scratch, "dest");
-    const std::string old_b = "b as it was\n";
+    const std::string oldB = "b as it was\n";
     ASSERT_TRUE(dvzip::MakeFolders(dest));
-    ASSERT_TRUE(WriteBytes(Join(dest, "b.bin"), old_b));
+    ASSERT_TRUE(WriteBytes(Join(dest, "b.bin"), oldB));
     EXPECT_EQ(dvzip::ExtractEntry(reader, "a.bin", Join(dest, "a.bin")), c.a) << c.free;
     EXPECT_EQ(dvzip::ExtractEntry(reader, "b.bin", Join(dest, "b.bin")), c.b) << c.free;
     EXPECT_EQ(ReadBytes(Join(dest, "a.bin")), c.a ? std::optional<std::string>(payload) : std::nullopt);
-    EXPECT_EQ(ReadBytes(Join(dest, "b.bin")), c.b ? payload : old_b);
+    EXPECT_EQ(ReadBytes(Join(dest, "b.bin")), c.b ? payload : oldB);
     EXPECT_EQ(ListTree(dest).size(), c.a ? 2u : 1u) << "a temporary left behind";
     EXPECT_EQ(asked.size(), c.known ? 1u : 2u) << c.free;
     if (!asked.empty()) {

@@ -39,7 +39,7 @@ TEST_F(DvzipTest, EntryOver4GiBAndOffsetsBeyond4GiB) {
   const std::string big = Join(scratch, "big.bin");
   const std::string small = Join(scratch, "small.txt");
   const std::string archive = Join(scratch, "big.zip");
-  const RemovedAtEnd big_removed{big}, archive_removed{archive};
+  const RemovedAtEnd bigRemoved{big}, archiveRemoved{archive};
   ASSERT_TRUE(MakeSparse(big));
   ASSERT_TRUE(WriteBytes(small, "after the big one\n"));
 
@@ -57,22 +57,22 @@ TEST_F(DvzipTest, EntryOver4GiBAndOffsetsBeyond4GiB) {
 
   // The big one streams through the reader, CRC and size checked inside; a
   // counting sink spares writing 4 GiB more to disk.
-  dvzip::Archive archive_reader;
-  ASSERT_TRUE(dvzip::OpenArchive(archive, archive_reader));
-  const dvzip::Entry* entry = dvzip::FindEntry(archive_reader, "big.bin");
+  dvzip::Archive archiveReader;
+  ASSERT_TRUE(dvzip::OpenArchive(archive, archiveReader));
+  const dvzip::Entry* entry = dvzip::FindEntry(archiveReader, "big.bin");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->size, kBigSize);
   uint64_t position = 0;
-  std::string marks_seen;
-  ASSERT_TRUE(dvzip::ReadEntry(archive_reader, *entry, [&](const unsigned char* data, size_t n) {
+  std::string marksSeen;
+  ASSERT_TRUE(dvzip::ReadEntry(archiveReader, *entry, [&](const unsigned char* data, size_t n) {
     for (const auto& [offset, mark] : kMarks) {
-      if (offset >= position && offset < position + n) marks_seen += static_cast<char>(data[offset - position]);
+      if (offset >= position && offset < position + n) marksSeen += static_cast<char>(data[offset - position]);
     }
     position += n;
     return true;
   }));
   EXPECT_EQ(position, kBigSize);
-  EXPECT_EQ(marks_seen, "abc");
+  EXPECT_EQ(marksSeen, "abc");
   zip.Close();
 
   // Debian's unzip lists it with the right sizes (a full test would read it all again).

@@ -52,10 +52,10 @@ TEST_P(ExtractTree, EveryEntryComesOutByteForByte) {
 
   // Nothing else appeared: no temporary files, no stray folders.
   for (const std::string& found : ListTree(scratch)) {
-    bool is_entry = unpacked.count(found) > 0;
-    bool is_parent = false;
-    for (const std::string& name : unpacked) is_parent |= name.rfind(found, 0) == 0;
-    EXPECT_TRUE(is_entry || is_parent) << "unexpected " << found;
+    bool isEntry = unpacked.count(found) > 0;
+    bool isParent = false;
+    for (const std::string& name : unpacked) isParent |= name.rfind(found, 0) == 0;
+    EXPECT_TRUE(isEntry || isParent) << "unexpected " << found;
   }
 }
 
@@ -145,20 +145,20 @@ TEST_F(DvzipTest, NameOfExactly400BytesFillsTheBufferWithoutTerminator) {
 
 TEST_F(DvzipTest, WithNoArchiveOpenEveryEntryCallFails) {
   const std::string out = Join(scratch, "readme.txt");
-  auto expect_nothing_open = [&] {
+  auto expectNothingOpen = [&] {
     EXPECT_EQ(zip.GetFileCount(), 0);
     EXPECT_EQ(EntryName(0), std::nullopt);
     EXPECT_EQ(zip.Extract("readme.txt", out.c_str()), 0);
     EXPECT_EQ(zip.Close(), 0);
   };
-  expect_nothing_open();
+  expectNothingOpen();
   // Closed after use, and after a failed open that followed a good one.
   ASSERT_EQ(zip.Open(Fixture("deflated.zip").c_str()), 1);
   EXPECT_EQ(zip.Close(), 1);
-  expect_nothing_open();
+  expectNothingOpen();
   ASSERT_EQ(zip.Open(Fixture("deflated.zip").c_str()), 1);
   EXPECT_EQ(zip.Open(Fixture("no-such-archive.zip").c_str()), 0);
-  expect_nothing_open();
+  expectNothingOpen();
   EXPECT_EQ(zip.Open(nullptr), 0);
   EXPECT_TRUE(ListTree(scratch).empty());
 }

@@ -11,7 +11,7 @@ namespace {
 struct Source {
   const char* file;   // under the fixture tree
   const char* entry;  // name given to ZIPAdd
-  const char* stored_as;
+  const char* storedAs;
 };
 
 const Source kSources[] = {
@@ -52,21 +52,21 @@ TEST_P(WriteArchive, HoldsEveryAddedFileUnderItsName) {
   ASSERT_EQ(zip.GetFileCount(), static_cast<int32_t>(std::size(kSources)));
   for (int32_t i = 0; i < zip.GetFileCount(); ++i) {
     const Source& s = kSources[i];
-    EXPECT_EQ(EntryName(i), s.stored_as);
-    const std::string out = Join(scratch, std::string("out/") + s.stored_as);
-    ASSERT_EQ(zip.Extract(s.stored_as, out.c_str()), 1) << s.stored_as;
-    EXPECT_EQ(ReadBytes(out), ReadBytes(TreeFile(s.file))) << s.stored_as;
+    EXPECT_EQ(EntryName(i), s.storedAs);
+    const std::string out = Join(scratch, std::string("out/") + s.storedAs);
+    ASSERT_EQ(zip.Extract(s.storedAs, out.c_str()), 1) << s.storedAs;
+    EXPECT_EQ(ReadBytes(out), ReadBytes(TreeFile(s.file))) << s.storedAs;
   }
   zip.Close();
 
   // Mode 1 deflates (the numbers shrink a lot), mode 0 stores.
   size_t total = 0;
   for (const Source& s : kSources) total += ReadBytes(TreeFile(s.file))->size();
-  size_t archive_size = ReadBytes(archive)->size();
+  size_t archiveSize = ReadBytes(archive)->size();
   if (GetParam() == 0) {
-    EXPECT_GT(archive_size, total);
+    EXPECT_GT(archiveSize, total);
   } else {
-    EXPECT_LT(archive_size, total / 2);
+    EXPECT_LT(archiveSize, total / 2);
   }
 #if !defined(_WIN32)
   ExpectOtherToolsAccept(archive);

@@ -159,13 +159,13 @@ TEST(PluginScenes, HugeAndOddLines) {
   std::string many = "#GetBrightness(";
   for (int i = 0; i < 10000; ++i) many += i ? ",1" : "1";
   many += ")";
-  std::string long_name(1 << 20, 'a');
+  std::string longName(1 << 20, 'a');
   std::string odd = "#UseSpecialMove(";
   for (int i = 0; i < (1 << 16); ++i) odd.push_back(static_cast<char>(1 + (i * 7919) % 255));
-  std::string script = many + "\n#GetDirection(" + long_name + "$)\n#GetItems(\"menu, Hero)\n" +
+  std::string script = many + "\n#GetDirection(" + longName + "$)\n#GetItems(\"menu, Hero)\n" +
                        "#GetPlayerCoords(((0, x!, y!)\n" + odd + "\n#GetEquip(\"Hero\", 1, (w$))\n";
   ASSERT_NO_FATAL_FAILURE(RunLines(host, script));
-  EXPECT_EQ(Value(std::string("West")), host.world.variables[long_name + "$"]);
+  EXPECT_EQ(Value(std::string("West")), host.world.variables[longName + "$"]);
   std::vector<std::string> expected = {
       "Debug: Error: #GetBrightness required 3 data elements!",
       "Debug: Error: #GetItems required 2 data elements!",  // the quote is never closed

@@ -134,11 +134,11 @@ TEST(ScriptLine, LargeAndOddInput) {
   std::string bytes;
   for (std::size_t i = 0; i < kMegabyte; ++i) bytes.push_back(static_cast<char>((i * 131 + 7) % 256));
   std::string name = ParseCommandName(bytes);
-  std::string odd_list = ParseArgumentList(bytes);
-  std::size_t count = CountArguments(odd_list);
+  std::string oddList = ParseArgumentList(bytes);
+  std::size_t count = CountArguments(oddList);
   EXPECT_LE(name.size(), bytes.size());
-  EXPECT_EQ("", ArgumentAt(odd_list, static_cast<long long>(count) + 1));
-  if (count > 0) ArgumentType(ArgumentAt(odd_list, static_cast<long long>(count)));
+  EXPECT_EQ("", ArgumentAt(oddList, static_cast<long long>(count) + 1));
+  if (count > 0) ArgumentType(ArgumentAt(oddList, static_cast<long long>(count)));
 }
 
 TEST(Units, RoundTripEveryByte) {

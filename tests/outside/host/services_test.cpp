@@ -56,21 +56,21 @@ class Services : public ::testing::Test {
 };
 
 TEST_F(Services, Variables) {
-  auto read_text = At<kReadTextVariable>();
-  auto read_number = At<kReadNumberVariable>();
-  EXPECT_EQ(12.5, read_number(AutoText("hp!")));
-  EXPECT_EQ("Ann", Text(read_text(AutoText("name$"))));
-  EXPECT_EQ(0, read_number(AutoText("missing!")));
-  EXPECT_EQ("", Text(read_text(AutoText("missing$"))));
-  EXPECT_EQ(0, read_number(AutoText("name$")));  // the other kind reads as nothing
-  EXPECT_EQ("", Text(read_text(AutoText("hp!"))));
+  auto readText = At<kReadTextVariable>();
+  auto readNumber = At<kReadNumberVariable>();
+  EXPECT_EQ(12.5, readNumber(AutoText("hp!")));
+  EXPECT_EQ("Ann", Text(readText(AutoText("name$"))));
+  EXPECT_EQ(0, readNumber(AutoText("missing!")));
+  EXPECT_EQ("", Text(readText(AutoText("missing$"))));
+  EXPECT_EQ(0, readNumber(AutoText("name$")));  // the other kind reads as nothing
+  EXPECT_EQ("", Text(readText(AutoText("hp!"))));
 
   At<kWriteNumberVariable>()(AutoText("new!"), -2.25);
   At<kWriteTextVariable>()(AutoText("new$"), AutoText("a \"b\" \xE9"));
-  EXPECT_EQ(-2.25, read_number(AutoText("new!")));
-  EXPECT_EQ("a \"b\" \xE9", Text(read_text(AutoText("new$"))));
+  EXPECT_EQ(-2.25, readNumber(AutoText("new!")));
+  EXPECT_EQ("a \"b\" \xE9", Text(readText(AutoText("new$"))));
   At<kWriteNumberVariable>()(AutoText("name$"), 4);  // a write sets the kind
-  EXPECT_EQ(4, read_number(AutoText("name$")));
+  EXPECT_EQ(4, readNumber(AutoText("name$")));
 }
 
 TEST_F(Services, EnemyNumbersAndNames) {
@@ -200,16 +200,16 @@ TEST_F(Services, WorldTextsAndNumbers) {
 }
 
 TEST_F(Services, ItemsBoardPathsAndMoves) {
-  auto load_item = At<kLoadItemFile>();
+  auto loadItem = At<kLoadItemFile>();
   auto item = At<kReadItemNumber>();
-  load_item(AutoText("potion.itm"), kItemSlot);
+  loadItem(AutoText("potion.itm"), kItemSlot);
   EXPECT_EQ(1, item(ItemNumber::kMenuFlag, 0, 0));
   EXPECT_EQ(0, item(ItemNumber::kBattleFlag, 0, 0));
   EXPECT_EQ(0, item(ItemNumber{2}, 0, 0));
-  load_item(AutoText("x.itm"), kItemSlot);  // the item loaded last answers
+  loadItem(AutoText("x.itm"), kItemSlot);  // the item loaded last answers
   EXPECT_EQ(0, item(ItemNumber::kMenuFlag, 0, 0));
   EXPECT_EQ(1, item(ItemNumber::kBattleFlag, 0, 0));
-  load_item(AutoText("unknown.itm"), kItemSlot);
+  loadItem(AutoText("unknown.itm"), kItemSlot);
   EXPECT_EQ(0, item(ItemNumber::kBattleFlag, 0, 0));
 
   auto board = At<kReadBoardNumber>();
@@ -231,17 +231,17 @@ TEST_F(Services, ItemsBoardPathsAndMoves) {
   EXPECT_EQ("moves/", Text(path(PathSetting::kMoveFolder)));
   EXPECT_EQ("", Text(path(PathSetting{4})));
 
-  auto load_move = At<kLoadSpecialMoveFile>();
+  auto loadMove = At<kLoadSpecialMoveFile>();
   auto move = At<kReadSpecialMoveText>();
   using M = SpecialMoveText;
   EXPECT_EQ("", Text(move(M::kAnimation)));  // no move loaded yet
-  load_move(AutoText("one.spc"));
+  loadMove(AutoText("one.spc"));
   EXPECT_EQ("fire.anm", Text(move(M::kAnimation)));
   EXPECT_EQ("burn.ste", Text(move(M::kStatusEffect)));
   EXPECT_EQ("", Text(move(M{1})));
-  load_move(AutoText("two.spc"));
+  loadMove(AutoText("two.spc"));
   EXPECT_EQ("", Text(move(M::kAnimation)));
-  load_move(AutoText("ONE.spc"));  // names are exact
+  loadMove(AutoText("ONE.spc"));  // names are exact
   EXPECT_EQ("", Text(move(M::kStatusEffect)));
   EXPECT_EQ("LoadSpecialMoveFile: no special move \"ONE.spc\"", host_.log.back());
 }
@@ -269,9 +269,9 @@ TEST_F(Services, ScriptLineServices) {
 // Answers are zero-terminated 16-bit texts; high bytes come back as the
 // plug-in sent them, and an answer is fresh memory on every call.
 TEST_F(Services, TextAnswers) {
-  auto read_text = At<kReadTextVariable>();
+  auto readText = At<kReadTextVariable>();
   At<kWriteTextVariable>()(AutoText(std::u16string(u"t$")), AutoText(std::u16string(u"A\uFFE9")));
-  HostText answer = read_text(AutoText("t$"));
+  HostText answer = readText(AutoText("t$"));
   EXPECT_EQ(std::u16string(u"A\uFFE9"), std::u16string(answer));
   EXPECT_EQ("A\xE9", host_.world.variables.count("t$") ? std::get<std::string>(host_.world.variables["t$"]) : "");
   EXPECT_EQ(answer, host_.answer.get());

@@ -64,7 +64,7 @@ class ChildProcess {
   DWORD id() const { return id_; }
   HANDLE handle() const { return process_.get(); }
   // Error of CreateProcessA when the start failed.
-  DWORD start_error() const { return start_error_; }
+  DWORD startError() const { return start_error_; }
 
   // True once the program has ended (waits up to timeoutMs).
   bool WaitForExit(DWORD timeoutMs);

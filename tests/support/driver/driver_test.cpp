@@ -47,7 +47,7 @@ TEST(DriverProcess, UnsetRemovesAnInheritedVariable) {
 TEST(DriverProcess, MissingProgramReportsTheStartError) {
   drv::ChildProcess p = drv::StartProcess("Z:\\no\\such\\program.exe");
   EXPECT_FALSE(p.started());
-  EXPECT_NE(0u, p.start_error());
+  EXPECT_NE(0u, p.startError());
   EXPECT_FALSE(drv::RunToEnd("Z:\\no\\such\\program.exe").has_value());
 }
 
