@@ -179,10 +179,7 @@ TEST(Screens, TypingCannotChangeTheLicence) {
   plan.eula = "Line one\r\nLine two\r\n";
   Medium medium(plan);
   auto s = Session::Direct(medium);
-  HWND setup = s->Window(kSetupCaption);
-  ASSERT_TRUE(setup);
-  ASSERT_TRUE(drv::PressButton(setup, "Setup"));
-  HWND eula = s->Window(kEulaCaption);
+  HWND eula = s->ToLicenceWindow();
   ASSERT_TRUE(eula);
   HWND agreement = drv::FindChild(eula, "Edit");
   const std::string text = drv::GetText(agreement);

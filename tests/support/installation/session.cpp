@@ -101,10 +101,14 @@ std::optional<drv::MessageBoxInfo> Session::Box(const std::string& caption, DWOR
   return drv::WaitForMessageBox(caption, wizardPid_, timeoutMs);
 }
 
-HWND Session::ToDestinationWindow() const {
+HWND Session::ToLicenceWindow() const {
   HWND setup = Window(kSetupCaption);
   if (!setup || !drv::PressButton(setup, "Setup")) return nullptr;
-  HWND eula = Window(kEulaCaption);
+  return Window(kEulaCaption);
+}
+
+HWND Session::ToDestinationWindow() const {
+  HWND eula = ToLicenceWindow();
   if (!eula || !drv::PressButton(eula, "I Agree")) return nullptr;
   return Window(kBrowseCaption);
 }

@@ -41,6 +41,8 @@ class Session {
   std::vector<HWND> WindowsNow(const std::string& caption) const;
   std::optional<drv::MessageBoxInfo> Box(const std::string& caption, DWORD timeoutMs = kWaitMs) const;
 
+  // Start screen -> "Setup" -> the licence window (nullptr if a step fails).
+  HWND ToLicenceWindow() const;
   // Start screen -> "Setup" -> licence -> "I Agree" -> the destination window.
   HWND ToDestinationWindow() const;
   // "Install!", then Yes to the confirmation; gives the confirmation's text.
