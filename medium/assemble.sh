@@ -22,7 +22,7 @@ cp "$here/setup.inf" "$here/eula.txt" "$here/shared/"* "$out/"
 maps=$(mktemp -d)
 trap 'rm -rf "$maps"; "$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true' EXIT
 mkdir -p "$maps/games/Ambrel2/maps"
-for i in $(seq -w 1 800); do
+for i in $(seq -w 1 4000); do
   printf 'Ambrel 2, map %s\r\n' "$i" >"$maps/games/Ambrel2/maps/map$i.brd"
 done
 (cd "$maps" && zip -q -r -D -X "$out/zip.zip" .)

@@ -49,6 +49,7 @@ int FinishInstallation(const Session& s) {
     if (!progressShot && !s.WindowsNow("Status").empty()) {
       Shot("progress", 80);
       progressShot = true;
+      if (s.WindowsNow("Status").empty()) std::printf("autoinstall: the progress window closed before its screenshot\n");
     }
     std::vector<HWND> prompts = s.WindowsNow(e2e::kFileExistsCaption);
     if (!prompts.empty()) {
