@@ -1,12 +1,14 @@
-// Argument access and text conversion: resolution, quotes, the target
-// keyword, party lookup, integer values and the 8/16-bit conversions.
-#include <cmath>
+// Argument access and text conversion, seen through whole lines: resolution,
+// quotes, the target keyword, party lookup, integer values and the 8/16-bit
+// conversions at the host table.
+#include <climits>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "args.h"
 #include "plugin_test.h"
-#include "text.h"
+#include "scripted_world.h"
 
 namespace dvtest {
 namespace {
@@ -14,10 +16,36 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string Resolve(std::string_view argument) {
-  const dv::Text result = dv::ResolveArgument(dv::Text::FromBytes(argument));
-  return std::string(result.view());
+bool StartsWith(const std::string& call, std::string_view service) { return call.rfind(service, 0) == 0; }
+
+// The calls made while argument n was resolved: those after its ArgumentAt
+// and before the next ArgumentAt or the first kind check.
+std::vector<std::string> ResolveCalls(const RecordingHost& host, int n) {
+  const std::string ownFetch = "," + std::to_string(n) + ")";
+  std::vector<std::string> out;
+  bool inside = false;
+  for (const std::string& call : host.calls) {
+    const bool boundary = StartsWith(call, "ArgumentAt(") || StartsWith(call, "ArgumentType(");
+    if (inside && boundary) break;
+    if (inside) out.push_back(call);
+    if (StartsWith(call, "ArgumentAt(") && call.ends_with(ownFetch)) inside = true;
+  }
+  return out;
 }
+
+// Argument n as the plug-in handed it to the kind check, after fetching and
+// resolving it.
+std::string CheckedArgument(const RecordingHost& host, std::size_t n) {
+  const std::vector<std::string> checks = host.CallsTo("ArgumentType");
+  if (checks.size() < n) return "<argument " + std::to_string(n) + " never checked>";
+  const std::string& call = checks[n - 1];
+  const std::size_t open = std::string_view("ArgumentType(").size();
+  return call.substr(open, call.size() - open - 1);
+}
+
+// An argument written in quotes reaches the plug-in exactly as given, blanks,
+// commas and quotes included, once the host has cut the list.
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 TEST_F(PluginTest, NumericVariablesResolveToWholeNumbers) {
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -36,10 +64,14 @@ TEST_F(PluginTest, NumericVariablesResolveToWholeNumbers) {
   for (const auto& c : cases) {
     host.SetNumber("v!", c.value);
     host.Clear();
-    EXPECT_EQ(Resolve("v!"), c.text) << c.value;
-    EXPECT_THAT(host.calls, ElementsAre("ReadNumberVariable(v!)"));
+    EXPECT_EQ(Run("#getplayercoords(v!, x!, y!)"), 1) << c.value;
+    EXPECT_THAT(ResolveCalls(host, 1), ElementsAre("ReadNumberVariable(v!)")) << c.value;
+    EXPECT_EQ(CheckedArgument(host, 1), c.text) << c.value;
+    const std::string slot = c.text;
+    EXPECT_THAT(host.CallsTo("ReadWorldNumber"),
+                ElementsAre("ReadWorldNumber(5,0," + slot + ")", "ReadWorldNumber(6,0," + slot + ")"))
+        << c.value;
   }
-  ExpectBalanced();
 }
 
 TEST_F(PluginTest, ResolutionReachesTheHostThroughAWholeLine) {
@@ -57,19 +89,26 @@ TEST_F(PluginTest, TextVariablesResolveToTheirValueUnchanged) {
   for (const auto& c : cases) {
     host.SetText("t$", c.value);
     host.Clear();
-    EXPECT_EQ(Resolve("t$"), c.expected);
-    EXPECT_THAT(host.calls, ElementsAre("ReadTextVariable(t$)")) << "resolved only once: " << c.value;
+    EXPECT_EQ(Run("#putenemy(t$, 1, 2, 0)"), 1) << c.value;
+    EXPECT_THAT(ResolveCalls(host, 1), ElementsAre("ReadTextVariable(t$)")) << "resolved only once: " << c.value;
+    EXPECT_EQ(CheckedArgument(host, 1), c.expected);
   }
-  ExpectBalanced();
 }
 
 TEST_F(PluginTest, OtherArgumentsResolveToThemselvesWithoutAHostCall) {
-  for (const char* a : {"", "abc", "12", "a!b", "a$b", "!x", "\"q!\"", " "}) EXPECT_EQ(Resolve(a), a);
-  EXPECT_THAT(host.calls, IsEmpty());
-  ExpectBalanced();
+  for (const char* a : {"", "abc", "12", "a!b", "a$b", "!x", "\"q!\"", " "}) {
+    host.Clear();
+    EXPECT_EQ(Run("#putenemy(" + Quoted(a) + ", 1, 2, 0)"), 1) << a;
+    EXPECT_THAT(ResolveCalls(host, 1), IsEmpty()) << a;
+    EXPECT_EQ(CheckedArgument(host, 1), a);
+  }
 }
 
-TEST(PluginStripQuotes, RemovesOneQuoteAtEachEnd) {
+// The third argument of getequip is taken as written and names the variable
+// the equipment is written to.
+TEST_F(PluginTest, FetchingRemovesOneQuoteAtEachEnd) {
+  host.SetPartyHandle(0, "Hero");
+  host.SetWorldText(7, 0, 0, "sword");
   const struct {
     const char* in;
     const char* out;
@@ -77,8 +116,13 @@ TEST(PluginStripQuotes, RemovesOneQuoteAtEachEnd) {
       {"\"word\"", "word"}, {"\"\"word\"\"", "\"word\""}, {"\"", ""}, {"\"\"", ""}, {"", ""},
       {"a\"b", "a\"b"},     {"\"abc", "abc"},             {"abc\"", "abc"}, {"\"a\"b\"", "a\"b"}, {"plain", "plain"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dv::StripQuotes(c.in).view(), c.out) << c.in;
-  ExpectBalanced();
+  for (const auto& c : cases) {
+    host.Clear();
+    EXPECT_EQ(Run("#getequip(Hero, 0, " + std::string(c.in) + ")"), 1) << c.in;
+    EXPECT_EQ(CheckedArgument(host, 3), c.out) << c.in;
+    EXPECT_THAT(host.CallsTo("WriteTextVariable"), ElementsAre("WriteTextVariable(" + std::string(c.out) + ",sword)"))
+        << c.in;
+  }
 }
 
 TEST_F(PluginTest, FetchedArgumentsLoseOnePairOfQuotes) {
@@ -100,25 +144,43 @@ TEST_F(PluginTest, RawArgumentsKeepTheirSuffix) {
   EXPECT_THAT(host.CallsTo("ReadNumberVariable"), IsEmpty());
 }
 
-TEST(PluginTextConversion, WidenGivesSignedUnitsAndNarrowGivesTheBytesBack) {
-  std::string bytes;
-  for (int b = 1; b <= 0xFF; ++b) bytes.push_back(static_cast<char>(b));
-  const std::u16string wide = dv::WidenText(bytes);
-  ASSERT_EQ(wide.size(), bytes.size());
+TEST_F(PluginTest, EveryByteReachesTheHostAsASignedUnitAndComesBackUnchanged) {
+  // A variable name with every byte from 1 to 255. The quote goes last, so
+  // that the host's splitter keeps the comma inside the quoted argument.
+  std::string name;
   for (int b = 1; b <= 0xFF; ++b) {
-    const char16_t expected = b < 0x80 ? static_cast<char16_t>(b) : static_cast<char16_t>(0xFF00 | b);
-    EXPECT_EQ(wide[static_cast<size_t>(b - 1)], expected) << b;
+    if (b != '"') name.push_back(static_cast<char>(b));
   }
-  EXPECT_EQ(dv::NarrowText(wide.c_str()).view(), bytes);
-  ExpectBalanced();
+  name.push_back('"');
+  std::u16string units;
+  for (unsigned char b : name) units.push_back(b < 0x80 ? static_cast<char16_t>(b) : static_cast<char16_t>(0xFF00 | b));
+
+  host.characterNumbers[{20, 0, 0}] = 2;
+  EXPECT_EQ(Run("#getdirection(" + Quoted(name) + ")"), 1);
+  ASSERT_EQ(host.texts.size(), 1u);
+  EXPECT_EQ(host.texts.begin()->first, units) << Printable(host.texts.begin()->first);
+  EXPECT_EQ(host.texts.begin()->second, u"West");
+
+  // The same units as a host text come back to the host as they left it.
+  host.SetPartyHandle(0, "Hero");
+  host.worldTexts[{7, 0, 0}] = units;
+  EXPECT_EQ(Run("#getequip(Hero, 0, e$)"), 1);
+  EXPECT_EQ(host.texts[u"e$"], units) << Printable(host.texts[u"e$"]);
 }
 
-TEST(PluginTextConversion, NarrowKeepsTheLowByteAndStopsAtTheZeroUnit) {
-  const char16_t units[] = {0x0141, 0x20AC, 0x0041, 0xFFFF, 0x0100, 0x00E9, 0, 0x0042, 0};
-  EXPECT_EQ(dv::NarrowText(units).view(), std::string("\x41\xAC\x41\xFF\x00\xE9", 6).substr(0, 4));
-  EXPECT_EQ(dv::NarrowText(nullptr).view(), "");
-  EXPECT_EQ(dv::WidenText(std::string("ab\0cd", 5)), u"ab");
-  ExpectBalanced();
+TEST_F(PluginTest, HostTextsKeepTheLowByteAndEndAtAUnitWhoseLowByteIsZero) {
+  host.SetPartyHandle(0, "Hero");
+  const char16_t equipment[] = {0x0141, 0x20AC, 0x0041, 0xFFFF, 0x0100, 0x00E9, 0, 0x0042};
+  host.worldTexts[{7, 0, 0}] = std::u16string(equipment, std::size(equipment));
+  EXPECT_EQ(Run("#getequip(Hero, 0, e$)"), 1);
+  EXPECT_EQ(host.texts[u"e$"], (std::u16string{0x0041, 0xFFAC, 0x0041, 0xFFFF})) << Printable(host.texts[u"e$"]);
+}
+
+TEST_F(PluginTest, AHostTextThatIsNullReadsAsEmpty) {
+  host.enemyFiles[u"bat.ene"] = Enemy{};
+  host.nullTextSlots = {dv::kReadEnemyText};
+  EXPECT_EQ(Run("#putenemy(bat.ene, 1, 2, 0)"), 1);
+  EXPECT_THAT(host.CallsTo("WriteWorldText"), ElementsAre("WriteWorldText(14,0,0,)"));
 }
 
 TEST_F(PluginTest, HostTextsAboveByteRangeArriveWithTheirLowByte) {
@@ -143,24 +205,37 @@ TEST_F(PluginTest, TheTargetKeywordFoldsCase) {
   host.targetHandle = u"Orc";
   for (const char* word : {"target", "TARGET", "Target", "tArGeT"}) {
     host.Clear();
-    const dv::Text result = dv::ResolveTargetWord(dv::Text::FromBytes(word));
-    EXPECT_EQ(result.view(), "Orc") << word;
-    EXPECT_THAT(host.calls,
-                ElementsAre("ExecScriptLine(#TargetHandle(plug_target$))", "ReadTextVariable(plug_target$)"));
+    EXPECT_EQ(Run("#useitem(" + Quoted(word) + ", potion, x)"), 1) << word;
+    EXPECT_THAT(WorkCalls(host),
+                ElementsAre("ExecScriptLine(#TargetHandle(plug_target$))", "ReadTextVariable(plug_target$)"))
+        << word;
   }
   for (const char* word : {"targets", "TARGETS", "xtarget", "targe", "", "Hero"}) {
     host.Clear();
-    std::string lowered = word;
-    for (char& c : lowered) c = dv::LowerAscii(c);
-    EXPECT_EQ(dv::ResolveTargetWord(dv::Text::FromBytes(word)).view(), lowered);
-    EXPECT_THAT(host.calls, IsEmpty()) << word;
+    EXPECT_EQ(Run("#useitem(" + Quoted(word) + ", potion, x)"), 1) << word;
+    EXPECT_THAT(WorkCalls(host), IsEmpty()) << word;
   }
-  ExpectBalanced();
 }
 
-TEST_F(PluginTest, FindPartyMemberAnswersTheFirstExactMatch) {
+// The handle the keyword stands for is the fighter that uses the move; the
+// move lowers every name it looks up, so the handle arrives lowered.
+TEST_F(PluginTest, TheTargetKeywordStandsForTheTargetsHandle) {
+  TempDir dir;
+  SetUpRichWorld(host, dir);
+  for (const char* word : {"target", "TARGET"}) {
+    host.enemies[0].numbers[2] = 20;
+    EXPECT_EQ(Run("#usespecialmove(" + std::string(word) + ", fire, Bat)"), 1) << word;
+    EXPECT_EQ(host.Text("sm_source$"), "orc") << word;
+    EXPECT_EQ(host.enemies[0].numbers[2], 17) << "the Orc pays the drain of 3: " << word;
+  }
+}
+
+TEST_F(PluginTest, PartyLookupAnswersTheFirstExactMatch) {
   const char* handles[] = {"Hero", "Mage", "Hero", "", "\xC9lan"};
-  for (int slot = 0; slot < 5; ++slot) host.SetPartyHandle(slot, handles[slot]);
+  for (int slot = 0; slot < 5; ++slot) {
+    host.SetPartyHandle(slot, handles[slot]);
+    host.SetWorldText(7, 0, slot, "item" + std::to_string(slot));
+  }
   const struct {
     const char* name;
     int32_t slot;
@@ -171,22 +246,36 @@ TEST_F(PluginTest, FindPartyMemberAnswersTheFirstExactMatch) {
   };
   for (const auto& c : cases) {
     host.Clear();
-    EXPECT_EQ(dv::FindPartyMember(c.name), c.slot) << c.name;
-    EXPECT_EQ(host.calls.size(), c.reads) << c.name;
+    host.texts.clear();
+    EXPECT_EQ(Run("#getequip(" + Quoted(c.name) + ", 0, e$)"), 1) << c.name;
+    std::vector<std::string> partyReads;
+    for (const std::string& call : host.CallsTo("ReadWorldText")) {
+      if (StartsWith(call, "ReadWorldText(0,0,")) partyReads.push_back(call);
+    }
+    ASSERT_EQ(partyReads.size(), c.reads) << c.name;
+    for (size_t i = 0; i < partyReads.size(); ++i) {
+      EXPECT_EQ(partyReads[i], "ReadWorldText(0,0," + std::to_string(i) + ")") << c.name;
+    }
+    if (c.slot >= 0) {
+      EXPECT_EQ(host.Text("e$"), "item" + std::to_string(c.slot)) << c.name;
+    } else {
+      EXPECT_FALSE(host.HasText("e$")) << c.name;
+    }
   }
-  EXPECT_EQ(host.calls.front(), "ReadWorldText(0,0,0)");
-  ExpectBalanced();
 }
 
-TEST_F(PluginTest, WriteIntegerVariableWritesExactDoubles) {
+TEST_F(PluginTest, IntegerResultsAreWrittenAsExactDoubles) {
   for (int32_t v : {0, 1, -1, INT32_MIN, INT32_MAX}) {
-    dv::WriteIntegerVariable("n!", v);
+    host.worldNumbers[{5, 0, 0}] = v;
+    EXPECT_EQ(Run("#getplayercoords(0, n!, m!)"), 1) << v;
     EXPECT_EQ(host.Number("n!"), static_cast<double>(v));
   }
-  ExpectBalanced();
 }
 
-TEST(PluginIntegerValue, FollowsTheTextToIntegerRule) {
+// A host that calls every argument a number lets any text reach the
+// conversion; the party slot getplayercoords asks for shows its result.
+TEST_F(PluginTest, NumericArgumentsFollowTheTextToIntegerRule) {
+  host.typeAnswer = dv::kArgNum;
   const struct {
     const char* text;
     int32_t value;
@@ -196,7 +285,14 @@ TEST(PluginIntegerValue, FollowsTheTextToIntegerRule) {
       {"+-5", 0},         {"007", 7},        {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX},
       {"4294967301", 5},  {"99999999999999999999999", -159383553},  // low 32 bits, no overflow
   };
-  for (const auto& c : cases) EXPECT_EQ(dv::IntegerValue(c.text), c.value) << c.text;
+  for (const auto& c : cases) {
+    host.Clear();
+    EXPECT_EQ(Run("#getplayercoords(" + Quoted(c.text) + ", x!, y!)"), 1) << c.text;
+    EXPECT_THAT(host.CallsTo("ReadWorldNumber"),
+                ElementsAre("ReadWorldNumber(5,0," + std::to_string(c.value) + ")",
+                            "ReadWorldNumber(6,0," + std::to_string(c.value) + ")"))
+        << c.text;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "dispatch.h"
 #include "plugin_test.h"
 #include "scripted_world.h"
 
@@ -113,10 +115,44 @@ int SlotOf(const std::string& call) {
   return slots.at(call.substr(0, call.find('(')));
 }
 
+// Every service each command may call on some path, whether or not a given
+// run reaches it: a host table without one of them must not run the command.
+std::set<int> NeededServices(std::string_view command) {
+  using namespace dv;
+  const std::set<int> argumentTest = {kParseArgumentList, kCountArguments, kArgumentAt, kArgumentType, kShowDebugText};
+  const std::set<int> resolve = {kReadNumberVariable, kReadTextVariable};
+  const std::set<int> targetWord = {kExecScriptLine, kReadTextVariable};
+  const std::set<int> partyLookup = {kReadWorldText};
+  const std::set<int> moveFile = {kReadPathSetting};
+  const std::map<std::string_view, std::vector<std::set<int>>> parts = {
+      {"getbrightness", {argumentTest, resolve, {kReadBoardNumber, kWriteNumberVariable}}},
+      {"useitem", {argumentTest, resolve, targetWord}},
+      {"getequip", {argumentTest, resolve, partyLookup, {kWriteTextVariable}}},
+      {"getdirection", {argumentTest, {kReadCharacterNumber, kWriteTextVariable}}},
+      {"getenemystats",
+       {argumentTest, resolve,
+        {kReadWorldText, kLoadEnemyFile, kReadEnemyNumber, kReadEnemyText, kWriteNumberVariable}}},
+      {"usespecialmove",
+       {argumentTest, resolve, targetWord, moveFile,
+        {kLoadSpecialMoveFile, kReadWorldText, kReadEnemyNumber, kWriteEnemyNumber, kReadCharacterText,
+         kWriteNumberVariable, kWriteTextVariable, kReadSpecialMoveText, kReadWorldNumber}}},
+      {"putenemy",
+       {argumentTest, resolve,
+        {kLoadEnemyFile, kReadEnemyText, kWriteWorldText, kWriteWorldNumber, kWriteTextVariable,
+         kWriteNumberVariable, kExecScriptLine}}},
+      {"getitems", {argumentTest, resolve, partyLookup, {kLoadItemFile, kReadItemNumber, kWriteTextVariable}}},
+      {"getspecialmoves", {argumentTest, resolve, partyLookup, moveFile, {kReadCharacterText, kWriteTextVariable}}},
+      {"getplayercoords", {argumentTest, resolve, {kReadWorldNumber, kWriteNumberVariable}}},
+  };
+  std::set<int> needed;
+  for (const std::set<int>& part : parts.at(command)) needed.insert(part.begin(), part.end());
+  return needed;
+}
+
 TEST(PluginMissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNothingMore) {
   for (const FullLine& full : FullLines()) {
+    const std::set<int> needed = NeededServices(full.command);
     std::vector<std::string> fullCalls;
-    std::set<int> used;
     {
       TempDir dir;
       RecordingHost host;
@@ -124,7 +160,11 @@ TEST(PluginMissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNoth
       ASSERT_EQ(DVPlugExecute(full.line), 1) << full.line;
       ASSERT_THAT(host.messages, IsEmpty()) << full.line;
       fullCalls = host.calls;
-      for (const auto& call : fullCalls) used.insert(SlotOf(call));
+      // The name is parsed before any command is known.
+      for (const auto& call : fullCalls) {
+        if (SlotOf(call) == dv::kParseCommandName) continue;
+        EXPECT_TRUE(needed.count(SlotOf(call))) << call << " is not among the services of " << full.command;
+      }
     }
     for (int slot = 0; slot < dv::kHostTableSize; ++slot) {
       TempDir dir;
@@ -136,11 +176,7 @@ TEST(PluginMissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNoth
       if (slot == dv::kParseCommandName) {
         EXPECT_EQ(answer, 0);
         EXPECT_THAT(host.calls, IsEmpty()) << full.line;
-      } else if (used.count(slot) || (dv::FindCommand(full.command)->services >> slot & 1)) {
-        // A service the command may call on some path counts as needed even
-        // when this run did not reach it.
-        EXPECT_TRUE(dv::FindCommand(full.command)->services >> slot & 1) << "slot " << slot << " missing from the list of "
-                                                                         << full.command;
+      } else if (needed.count(slot)) {
         EXPECT_EQ(answer, 0) << full.line << " without slot " << slot;
         EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(" + std::string(full.line) + ")"))
             << full.line << " without slot " << slot;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -84,6 +85,12 @@ bool IsNumber(const std::u16string& s) {
 
 RecordingHost& H() { return RecordingHost::Current(); }
 
+// A game-state text result, or null when the test has that slot answer null.
+dv::HostText Reply(dv::HostSlot slot, std::u16string text) {
+  if (H().nullTextSlots.count(slot)) return nullptr;
+  return H().Answer(std::move(text));
+}
+
 // ---- The fake services (stdcall is empty in the native tree) ----
 
 void DV_STDCALL FakeExecScriptLine(dv::AutoString line) {
@@ -101,7 +108,7 @@ void DV_STDCALL FakeExecScriptLine(dv::AutoString line) {
 dv::HostText DV_STDCALL FakeReadTextVariable(dv::AutoString name) {
   H().Record("ReadTextVariable(" + Str(name) + ")", {name});
   auto it = H().texts.find(Own(name));
-  return H().Answer(it == H().texts.end() ? u"" : it->second);
+  return Reply(dv::kReadTextVariable, it == H().texts.end() ? u"" : it->second);
 }
 
 double DV_STDCALL FakeReadNumberVariable(dv::AutoString name) {
@@ -135,7 +142,7 @@ int32_t DV_STDCALL FakeReadEnemyNumber(dv::EnemyNumber code, int32_t slot) {
 
 dv::HostText DV_STDCALL FakeReadEnemyText(dv::EnemyText code, int32_t slot) {
   H().Record("ReadEnemyText(" + Int(code) + "," + Int(slot) + ")", {});
-  return H().Answer(code == dv::EnemyText::kName ? H().enemies[slot].name : u"");
+  return Reply(dv::kReadEnemyText, code == dv::EnemyText::kName ? H().enemies[slot].name : u"");
 }
 
 void DV_STDCALL FakeWriteEnemyNumber(dv::EnemyNumber code, int32_t value, int32_t slot) {
@@ -156,12 +163,12 @@ int32_t DV_STDCALL FakeReadCharacterNumber(dv::CharacterNumber code, int32_t a, 
 
 dv::HostText DV_STDCALL FakeReadCharacterText(dv::CharacterText code, int32_t index, int32_t slot) {
   H().Record("ReadCharacterText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return H().Answer(Lookup(H().characterTexts, {Raw(code), index, slot}));
+  return Reply(dv::kReadCharacterText, Lookup(H().characterTexts, {Raw(code), index, slot}));
 }
 
 dv::HostText DV_STDCALL FakeReadWorldText(dv::WorldText code, int32_t index, int32_t slot) {
   H().Record("ReadWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return H().Answer(Lookup(H().worldTexts, {Raw(code), index, slot}));
+  return Reply(dv::kReadWorldText, Lookup(H().worldTexts, {Raw(code), index, slot}));
 }
 
 int32_t DV_STDCALL FakeReadWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot) {
@@ -219,6 +226,7 @@ dv::HostText DV_STDCALL FakeArgumentAt(dv::AutoString list, int32_t n) {
 int32_t DV_STDCALL FakeArgumentType(dv::AutoString argument) {
   H().Record("ArgumentType(" + Str(argument) + ")", {argument});
   const std::u16string text = Own(argument);
+  if (H().typeAnswer) return *H().typeAnswer;
   if (!text.empty() && text.back() == u'!') return dv::kArgNum;
   if (!text.empty() && text.back() == u'$') return dv::kArgLit;
   return IsNumber(text) ? dv::kArgNum : dv::kArgLit;
@@ -232,7 +240,7 @@ void DV_STDCALL FakeShowDebugText(dv::AutoString text) {
 dv::HostText DV_STDCALL FakeReadPathSetting(dv::PathSetting code) {
   H().Record("ReadPathSetting(" + Int(code) + ")", {});
   auto it = H().pathSettings.find(Raw(code));
-  return H().Answer(it == H().pathSettings.end() ? u"" : it->second);
+  return Reply(dv::kReadPathSetting, it == H().pathSettings.end() ? u"" : it->second);
 }
 
 void DV_STDCALL FakeLoadSpecialMoveFile(dv::AutoString file) {
@@ -243,7 +251,7 @@ void DV_STDCALL FakeLoadSpecialMoveFile(dv::AutoString file) {
 dv::HostText DV_STDCALL FakeReadSpecialMoveText(dv::SpecialMoveText code) {
   H().Record("ReadSpecialMoveText(" + Int(code) + ")", {});
   auto it = H().moveTexts.find(Raw(code));
-  return H().Answer(it == H().moveTexts.end() ? u"" : it->second);
+  return Reply(dv::kReadSpecialMoveText, it == H().moveTexts.end() ? u"" : it->second);
 }
 
 void DV_STDCALL FakeLoadItemFile(dv::AutoString file, int32_t slot) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -79,6 +80,9 @@ class RecordingHost {
   std::u16string lastItem;
   std::u16string currentMove;
   std::u16string targetHandle;                       // what #TargetHandle puts into plug_target$
+  // Slots of game-state text services (variables, enemy, character, world,
+  // path, move texts) that answer null instead of a text.
+  std::set<int> nullTextSlots;
 
   void SetWorldText(int32_t code, int32_t index, int32_t slot, std::string_view value) {
     worldTexts[{code, index, slot}] = Units(value);
@@ -95,6 +99,7 @@ class RecordingHost {
 
   // ---- Parser overrides ----
   std::optional<int32_t> countAnswer;                // CountArguments answers this when set
+  std::optional<int32_t> typeAnswer;                 // ArgumentType answers this when set
   std::function<void(const std::u16string&)> onScriptLine;  // runs inside ExecScriptLine
 
   // ---- Record ----
