@@ -87,8 +87,10 @@ bool RemoveFile(const std::string& path);
 bool PathExists(const std::string& path);
 // True when path names an existing folder.
 bool IsFolder(const std::string& path);
-// Creates one folder; true when it exists as a folder afterwards.
-bool MakeFolder(const std::string& path);
+// Creates one folder and says how it went: kMissingParent asks the caller to
+// make the folder it stands in first.
+enum class FolderMade { kMade, kAlreadyThere, kMissingParent, kFailed };
+FolderMade MakeFolder(const std::string& path);
 // A number that differs between processes, for temporary names.
 uint32_t ProcessNumber();
 // Bytes this process may still write on the volume that holds folder (empty:

@@ -165,9 +165,10 @@ bool IsFolder(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeFolder(const std::string& path) {
-  if (::mkdir(NativePath(path).c_str(), 0755) == 0) return true;
-  return errno == EEXIST && IsFolder(path);
+FolderMade MakeFolder(const std::string& path) {
+  if (::mkdir(NativePath(path).c_str(), 0755) == 0) return FolderMade::kMade;
+  if (errno == ENOENT) return FolderMade::kMissingParent;
+  return errno == EEXIST && IsFolder(path) ? FolderMade::kAlreadyThere : FolderMade::kFailed;
 }
 
 uint32_t ProcessNumber() { return static_cast<uint32_t>(::getpid()); }

@@ -249,9 +249,13 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool MakeFolder(const std::string& path) {
-  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
-  return IsFolder(path);
+FolderMade MakeFolder(const std::string& path) {
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return FolderMade::kMade;
+  switch (::GetLastError()) {
+    case ERROR_PATH_NOT_FOUND: return FolderMade::kMissingParent;
+    case ERROR_ALREADY_EXISTS: return IsFolder(path) ? FolderMade::kAlreadyThere : FolderMade::kFailed;
+    default: return FolderMade::kFailed;
+  }
 }
 
 uint32_t ProcessNumber() { return ::GetCurrentProcessId(); }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "file_io.h"
 
@@ -62,12 +63,25 @@ std::string FolderOf(const std::string& path) {
 
 bool MakeFolders(const std::string& path) {
   std::string trimmed = path;
-  while (trimmed.size() > RootLength(trimmed) && IsSeparator(trimmed.back())) trimmed.pop_back();
-  if (trimmed.size() <= RootLength(trimmed) || IsFolder(trimmed)) return true;
-  for (size_t i = RootLength(trimmed); i <= trimmed.size(); ++i) {
-    if (i < trimmed.size() && !IsSeparator(trimmed[i])) continue;
-    if (i == 0 || IsSeparator(trimmed[i - 1])) continue;  // empty component
-    if (!MakeFolder(trimmed.substr(0, i))) return false;
+  const size_t root = RootLength(trimmed);
+  while (trimmed.size() > root && IsSeparator(trimmed.back())) trimmed.pop_back();
+  // Deepest first: where the parent is there (by far the most common case
+  // while unpacking) one call makes the folder. Only when the system says a
+  // parent is missing does the walk go up; then it comes back down making
+  // each missing level once.
+  std::vector<size_t> missing;  // ends of the levels still to make, deepest first
+  for (size_t end = trimmed.size(); end > root;) {
+    const FolderMade made = MakeFolder(trimmed.substr(0, end));
+    if (made == FolderMade::kMade || made == FolderMade::kAlreadyThere) break;
+    if (made != FolderMade::kMissingParent) return false;
+    missing.push_back(end);
+    while (end > root && !IsSeparator(trimmed[end - 1])) --end;  // to the start of this level
+    while (end > root && IsSeparator(trimmed[end - 1])) --end;   // past its separators
+    if (end <= root) return false;  // the system finds a parent missing that is not there to make
+  }
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    const FolderMade made = MakeFolder(trimmed.substr(0, *level));
+    if (made != FolderMade::kMade && made != FolderMade::kAlreadyThere) return false;
   }
   return true;
 }
