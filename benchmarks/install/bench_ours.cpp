@@ -74,12 +74,14 @@ int RunOurs(const std::string& mediumFolder) {
   if (!launcher.started()) return Fail("launcher.exe did not start");
   std::optional<drv::MessageBoxInfo> question = WaitForBox("Install", launcher.id());
   if (!question) return Fail("no question from the launcher");
+  const double asked = NowMs();
   e2e::Answer(*question, "Yes");
 
   std::unique_ptr<e2e::Session> s = e2e::Session::Attach(medium + "instwiz.exe", 120000);
   if (!s->started()) return Fail("the launcher did not start instwiz.exe");
   HWND setup = WaitFor(e2e::kSetupCaption, s->wizardPid());
   if (!setup) return Fail("no start screen");
+  const double started = NowMs();
   drv::PressButton(setup, "Setup");
   HWND eula = WaitFor(e2e::kEulaCaption, s->wizardPid());
   if (!eula) return Fail("no licence window");
@@ -95,8 +97,13 @@ int RunOurs(const std::string& mediumFolder) {
   const double done = WaitForCompletion(*s);
   if (done < 0) return Fail("the wizard ended without \"Setup Complete!!!\"");
   if (!launcher.WaitForExit(120000)) return Fail("the launcher did not end");
-  std::printf("ours ms=%.0f install_ms=%.0f screens_ms=%.0f\n", done - start, done - confirmed,
-              confirmed - start);
+  // The screens' time in three parts: up to the launcher's question, from
+  // its Yes to the wizard's start screen (the runtime installer and the
+  // wizard's start), and through the wizard's screens to the confirmation.
+  std::printf("ours ms=%.0f install_ms=%.0f screens_ms=%.0f (question %.0f, to the start screen %.0f, "
+              "wizard screens %.0f)\n",
+              done - start, done - confirmed, confirmed - start, asked - start, started - asked,
+              confirmed - started);
   return launcher.ExitCode().value_or(1) == 0 ? 0 : Fail("the launcher's exit code was not 0");
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "write_behind.h"
 #include "zip_format.h"
 #include "zip_paths.h"
 
@@ -323,10 +324,19 @@ bool WriteEntry(Archive& archive, const Entry& entry, const std::string& folder,
   // Asked once the file (and so its folders) exists, before the first byte.
   if (!archive.space.Fits(folder, entry.size)) return false;
   uint64_t written = 0;
-  const bool ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
-    written += n;
-    return out.Write(data, n);
-  });
+  bool ok;
+  if (entry.size >= kWriteBehindFrom) {
+    WriteBehind behind(out);
+    ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
+      written += n;
+      return behind.Add(data, n);
+    }) && behind.Finish();
+  } else {
+    ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
+      written += n;
+      return out.Write(data, n);
+    });
+  }
   if (!ok || written != entry.size) return false;
   archive.space.Use(entry.size);
   return true;

@@ -103,9 +103,10 @@ const Entry* FindEntry(const Archive& archive, std::string_view name);
 // the declared size, so the sink never receives more than it.
 bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink);
 
-// Writes the entry called name to outputPath: folder entries become folders;
-// files are written to a temporary file beside outputPath and renamed over it
-// only once complete and checked. Creates the folders along outputPath.
+// Writes the entry called name to outputPath: folder entries become folders.
+// A file appears only whole and checked: a new one is written under its own
+// name but marked for deletion until then, and one already there is replaced
+// by a temporary written beside it. Creates the folders along outputPath.
 // Names that would leave the destination folder are refused, and so is an
 // entry whose size (with kFreeSpaceMargin) the destination volume cannot hold.
 bool ExtractEntry(Archive& archive, std::string_view name, const std::string& outputPath);
