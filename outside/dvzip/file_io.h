@@ -68,6 +68,10 @@ struct OutputFile {
   bool RenameTo(const std::string& path);
   // Closes and answers whether everything reached the file.
   bool Close();
+  // Bytes this process may still write on the file's volume, after disk
+  // quotas; false when the system cannot tell. Asked through the open file,
+  // which spares opening its folder for the question.
+  bool FreeSpace(uint64_t& bytes) const;
 
   intptr_t handle = -1;
   uint64_t position = 0;
@@ -93,8 +97,5 @@ enum class FolderMade { kMade, kAlreadyThere, kMissingParent, kFailed };
 FolderMade MakeFolder(const std::string& path);
 // A number that differs between processes, for temporary names.
 uint32_t ProcessNumber();
-// Bytes this process may still write on the volume that holds folder (empty:
-// the current folder); false when the system cannot tell.
-bool FreeSpace(const std::string& folder, uint64_t& bytes);
 
 }  // namespace dvzip

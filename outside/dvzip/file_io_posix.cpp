@@ -173,9 +173,9 @@ FolderMade MakeFolder(const std::string& path) {
 
 uint32_t ProcessNumber() { return static_cast<uint32_t>(::getpid()); }
 
-bool FreeSpace(const std::string& folder, uint64_t& bytes) {
+bool OutputFile::FreeSpace(uint64_t& bytes) const {
   struct statvfs st {};
-  if (::statvfs(folder.empty() ? "." : NativePath(folder).c_str(), &st) != 0) return false;
+  if (handle == -1 || ::fstatvfs(static_cast<int>(handle), &st) != 0) return false;
   // f_bavail: what is left to an unprivileged writer, without root's reserve.
   bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
   return true;

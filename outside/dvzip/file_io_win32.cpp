@@ -3,6 +3,7 @@
 #include "file_io.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstddef>
 #include <utility>
@@ -39,6 +40,23 @@ using SetInformationByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
 SetInformationByHandle SetInformation() {
   static const auto found = reinterpret_cast<SetInformationByHandle>(reinterpret_cast<void (*)()>(
       ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+  return found;
+}
+
+// The volume's sizes, asked through a file on it (FILE_FS_FULL_SIZE_INFORMATION).
+struct FullSizeInformation {
+  LARGE_INTEGER totalUnits;
+  LARGE_INTEGER callerAvailableUnits;
+  LARGE_INTEGER actualAvailableUnits;
+  ULONG sectorsPerUnit;
+  ULONG bytesPerSector;
+};
+constexpr int kFileFsFullSizeInformation = 7;  // FS_INFORMATION_CLASS
+using QueryVolumeInformation = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+
+QueryVolumeInformation QueryVolume() {
+  static const auto found = reinterpret_cast<QueryVolumeInformation>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQueryVolumeInformationFile")));
   return found;
 }
 
@@ -260,14 +278,17 @@ FolderMade MakeFolder(const std::string& path) {
 
 uint32_t ProcessNumber() { return ::GetCurrentProcessId(); }
 
-bool FreeSpace(const std::string& folder, uint64_t& bytes) {
-  // What is free for this caller, after disk quotas.
-  ULARGE_INTEGER available{};
-  if (!::GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &available, nullptr, nullptr)) {
+bool OutputFile::FreeSpace(uint64_t& bytes) const {
+  // What the file's volume leaves to this caller, after disk quotas: the
+  // same answer as GetDiskFreeSpaceEx for its folder.
+  const QueryVolumeInformation queryVolume = QueryVolume();
+  IO_STATUS_BLOCK status{};
+  FullSizeInformation size{};
+  if (!queryVolume || handle == kNoHandle ||
+      queryVolume(H(handle), &status, &size, sizeof size, kFileFsFullSizeInformation) < 0) {
     return false;
   }
-  bytes = available.QuadPart;
+  bytes = static_cast<uint64_t>(size.callerAvailableUnits.QuadPart) * size.sectorsPerUnit * size.bytesPerSector;
   return true;
 }
-
 }  // namespace dvzip

@@ -322,7 +322,7 @@ bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& ou
 // all of them arrived and checked out.
 bool WriteEntry(Archive& archive, const Entry& entry, const std::string& folder, OutputFile& out) {
   // Asked once the file (and so its folders) exists, before the first byte.
-  if (!archive.space.Fits(folder, entry.size)) return false;
+  if (!archive.space.Fits(folder, out, entry.size)) return false;
   uint64_t written = 0;
   bool ok;
   if (entry.size >= kWriteBehindFrom) {
@@ -368,10 +368,10 @@ void CloseArchive(Archive& archive) {
   archive.space.Forget();
 }
 
-bool SpaceCheck::Fits(const std::string& into, uint64_t size) {
+bool SpaceCheck::Fits(const std::string& into, const OutputFile& file, uint64_t size) {
   if (!known || into != folder) {
     folder = into;
-    known = query(into, free);
+    known = query(file, free);
   }
   return !known || (free >= kFreeSpaceMargin && free - kFreeSpaceMargin >= size);
 }

@@ -53,17 +53,19 @@ constexpr uint64_t kFreeSpaceMargin = 1024 * 1024;
 
 // The free space where extracted files go. Asked once for a folder while the
 // entries written there follow each other, and then reduced by what they take,
-// so that a run of entries is checked against the space as a whole.
+// so that a run of entries is checked against the space as a whole. The
+// question goes through the first file opened there.
 struct SpaceCheck {
-  using Query = std::function<bool(const std::string& folder, uint64_t& bytes)>;
-  Query query = FreeSpace;  // tests answer for a small volume through this
-  std::string folder;       // last folder asked about
-  uint64_t free = 0;        // its answer, less what was written there since
+  using Query = std::function<bool(const OutputFile& file, uint64_t& bytes)>;
+  Query query = [](const OutputFile& file, uint64_t& bytes) { return file.FreeSpace(bytes); };
+  std::string folder;  // last folder asked about; tests answer for a small volume through query
+  uint64_t free = 0;   // its answer, less what was written there since
   bool known = false;
 
   // False only when size bytes and the margin are known not to fit into
-  // folder; when the system cannot tell, the write itself will.
-  bool Fits(const std::string& into, uint64_t size);
+  // folder, where file has just been opened; when the system cannot tell,
+  // the write itself will.
+  bool Fits(const std::string& into, const OutputFile& file, uint64_t size);
   // Takes size bytes off what is left in the folder last asked about.
   void Use(uint64_t size) { free -= size < free ? size : free; }
   void Forget() { known = false; folder.clear(); }

@@ -409,8 +409,9 @@ TEST_F(DvzipTest, EntriesThatDoNotFitTheFreeSpaceAreRefused) {
     dvzip::Archive reader;
     ASSERT_TRUE(dvzip::OpenArchive(archive, reader));
     std::vector<std::string> asked;
-    reader.space.query = [&](const std::string& folder, uint64_t& bytes) {
-      asked.push_back(folder);
+    reader.space.query = [&](const dvzip::OutputFile& file, uint64_t& bytes) {
+      EXPECT_TRUE(file.IsOpen());
+      asked.push_back(reader.space.folder);
       bytes = c.free;
       return c.known;
     };
@@ -436,12 +437,16 @@ TEST_F(DvzipTest, EntriesThatDoNotFitTheFreeSpaceAreRefused) {
   }
 }
 
-TEST_F(DvzipTest, TheSystemTellsTheFreeSpaceOfAFolder) {
+TEST_F(DvzipTest, TheSystemTellsTheFreeSpaceThroughAnOpenFile) {
+  dvzip::OutputFile file;
   uint64_t bytes = 0;
-  ASSERT_TRUE(dvzip::FreeSpace(scratch + kSeparator, bytes));
+  EXPECT_FALSE(file.FreeSpace(bytes));  // nothing open, nothing to ask through
+  ASSERT_TRUE(file.CreateNew(Join(scratch, "probe.bin")));
+  ASSERT_TRUE(file.FreeSpace(bytes));
   EXPECT_GT(bytes, 0u);
-  EXPECT_TRUE(dvzip::FreeSpace("", bytes));  // the current folder's volume
-  EXPECT_FALSE(dvzip::FreeSpace(Join(scratch, "no-such-folder") + kSeparator, bytes));
+  // The same volume as the folder's, give or take what others write meanwhile.
+  const uint64_t folderFree = std::filesystem::space(scratch).available;
+  EXPECT_LT(bytes > folderFree ? bytes - folderFree : folderFree - bytes, uint64_t{64} << 20);
 }
 
 }  // namespace
