@@ -53,8 +53,10 @@ struct State {
   HWND bar = nullptr;
   HWND perc = nullptr;
   // Held around the controls' values and their drawing, which the catch-up
-  // thread shares with the window's own.
-  std::mutex drawing;
+  // thread shares with the window's own; the controls' own messages hold it
+  // too. Recursive: a control's message may arrive while the window's thread
+  // holds it.
+  std::recursive_mutex drawing;
   bool behind = false;                                    // a kept value is not drawn yet
   std::chrono::steady_clock::time_point drawn{};          // last drawing of the controls
   std::chrono::steady_clock::time_point eventsHandled{};  // last pass over pending events
@@ -101,7 +103,7 @@ class CatchUpDrawing {
   }
 
   static bool DrawIfDue(State& s) {
-    std::lock_guard<std::mutex> lock(s.drawing);
+    std::lock_guard<std::recursive_mutex> lock(s.drawing);
     const auto now = std::chrono::steady_clock::now();
     if (!s.behind || now - s.drawn < kTextInterval) return false;
     DrawControls(s, now);
@@ -121,6 +123,9 @@ LRESULT OnCreate(State& s, HWND form) {
   s.bar = form::CreateControl(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBar, nullptr);
   s.perc = form::CreateControl(form, kLabelClass, "0 %", label, 0, kPercRect, kPerc, font);
   if (!s.label1 || !s.bar || !s.perc) return -1;
+  ShareLabelLock(s.label1, s.drawing);
+  ShareLabelLock(s.perc, s.drawing);
+  ShareBarLock(s.bar, s.drawing);
   s.catchUp = std::make_unique<CatchUpDrawing>(s);
   return 0;
 }
@@ -184,7 +189,7 @@ void ProgressWindow::setStatus(int sPercent, const std::string& text) {
     // them); the screen gets them now or at one of the next updates.
     const auto now = std::chrono::steady_clock::now();
     {
-      std::lock_guard<std::mutex> lock(s->drawing);
+      std::lock_guard<std::recursive_mutex> lock(s->drawing);
       const bool newValue = KeepBarValue(s->bar, sPercent);
       const bool newText = KeepLabelText(s->perc, PercentText(sPercent)) | KeepLabelText(s->label1, text);
       if (newValue || sPercent >= 100 || now - s->drawn >= kTextInterval) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "forms/formkit.h"
@@ -29,6 +30,7 @@ struct BarImage {
   // behindFirst to behindLast, both included (none when first > last).
   int behindFirst = 0;
   int behindLast = -1;
+  std::recursive_mutex* lock = nullptr;  // the form's, once shared: held around every use of the image
 
   HDC dc() const { return bitmap.get() ? memory.dc : nullptr; }
 
@@ -107,6 +109,9 @@ void OnPaint(HWND bar) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(bar, &ps);
   if (BarImage* image = form::StateOf<BarImage>(bar); image && image->dc()) {
+    // A memory DC serves one thread at a time.
+    std::unique_lock<std::recursive_mutex> hold;
+    if (image->lock) hold = std::unique_lock<std::recursive_mutex>(*image->lock);
     // Only the update region reaches the window: what is behind stays marked.
     BitBlt(dc, 0, 0, image->width, image->height, image->dc(), 0, 0, SRCCOPY);
   }
@@ -126,6 +131,10 @@ LRESULT CALLBACK BarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 bool RegisterBarClass(HINSTANCE inst) { return form::RegisterControlClass(inst, kBarClass, form::Guarded<BarProc>); }
+
+void ShareBarLock(HWND bar, std::recursive_mutex& lock) {
+  if (BarImage* image = form::StateOf<BarImage>(bar)) image->lock = &lock;
+}
 
 bool KeepBarValue(HWND bar, int sPercent) {
   BarImage* image = form::StateOf<BarImage>(bar);

@@ -5,11 +5,18 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 namespace wiz::statusbar {
 
 inline constexpr char kBarClass[] = "DravikStatusBar";
 
 bool RegisterBarClass(HINSTANCE inst);
+
+// Gives the bar the lock that its form holds while it keeps and draws new
+// values from more than one thread: the bar's own painting then holds it
+// too. KeepBarValue and DrawBarIfBehind are called with it held.
+void ShareBarLock(HWND bar, std::recursive_mutex& lock);
 
 // Draws sPercent into the image of `bar` unless it shows that value already,
 // changing only the columns between the old value and the new one; true

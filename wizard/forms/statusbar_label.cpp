@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "forms/formkit.h"
@@ -16,7 +17,13 @@ struct LabelState {
   HFONT font = nullptr;
   HBRUSH background = nullptr;  // the parent's answer to WM_CTLCOLORSTATIC, last asked
   bool drawn = true;            // false while the screen may show an older text
+  std::recursive_mutex* lock = nullptr;  // the form's, once shared: held around every use of this record
 };
+
+// Holds the shared lock, if any, while a message reads or changes the record.
+std::unique_lock<std::recursive_mutex> Hold(const LabelState& state) {
+  return state.lock ? std::unique_lock<std::recursive_mutex>(*state.lock) : std::unique_lock<std::recursive_mutex>();
+}
 
 // The parent's brush for the label. Asked on the window's own thread only: a
 // drawing from another thread must not wait for a window thread that is busy
@@ -81,7 +88,10 @@ void OnSetFont(HWND label, LabelState& state, HFONT font, bool redraw) {
 void OnPaint(HWND label, LabelState& state) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(label, &ps);
-  DrawLabel(label, dc, state);
+  {
+    const auto hold = Hold(state);
+    DrawLabel(label, dc, state);
+  }
   EndPaint(label, &ps);
 }
 
@@ -90,11 +100,27 @@ LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
   LabelState* state = form::StateOf<LabelState>(label);
   if (!state) return DefWindowProcA(label, msg, wParam, lParam);
   switch (msg) {
-    case WM_SETTEXT: return OnSetText(label, *state, reinterpret_cast<const char*>(lParam));
-    case WM_GETTEXT: return OnGetText(*state, wParam, reinterpret_cast<char*>(lParam));
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state->text.size());
-    case WM_SETFONT: OnSetFont(label, *state, reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0); return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
+    case WM_SETTEXT: {
+      const auto hold = Hold(*state);
+      return OnSetText(label, *state, reinterpret_cast<const char*>(lParam));
+    }
+    case WM_GETTEXT: {
+      const auto hold = Hold(*state);
+      return OnGetText(*state, wParam, reinterpret_cast<char*>(lParam));
+    }
+    case WM_GETTEXTLENGTH: {
+      const auto hold = Hold(*state);
+      return static_cast<LRESULT>(state->text.size());
+    }
+    case WM_SETFONT: {
+      const auto hold = Hold(*state);
+      OnSetFont(label, *state, reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
+      return 0;
+    }
+    case WM_GETFONT: {
+      const auto hold = Hold(*state);
+      return reinterpret_cast<LRESULT>(state->font);
+    }
     case WM_ERASEBKGND: return 1;  // drawing fills the whole label
     case WM_PAINT: OnPaint(label, *state); return 0;
     case WM_NCDESTROY: form::DeleteState<LabelState>(label); break;
@@ -103,6 +129,10 @@ LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void ShareLabelLock(HWND label, std::recursive_mutex& lock) {
+  if (LabelState* state = form::StateOf<LabelState>(label)) state->lock = &lock;
+}
 
 bool KeepLabelText(HWND label, const std::string& text) {
   LabelState* state = form::StateOf<LabelState>(label);

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 
 namespace wiz::statusbar {
@@ -16,6 +17,11 @@ namespace wiz::statusbar {
 inline constexpr char kLabelClass[] = "DravikStatusLabel";
 
 bool RegisterLabelClass(HINSTANCE inst);
+
+// Gives the label the lock that its form holds while it keeps and draws new
+// texts from more than one thread: the label's own messages then hold it too.
+// KeepLabelText and DrawLabelIfBehind are called with it held.
+void ShareLabelLock(HWND label, std::recursive_mutex& lock);
 
 // Makes `text` the label's text without drawing it; false when it was the
 // text already (or `label` is not one of these labels).
