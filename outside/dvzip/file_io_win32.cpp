@@ -178,8 +178,15 @@ OutputFile::Made OutputFile::CreateProvisional(const std::string& path) {
     }
   }
   // Only a file on disk is written ("COM1" opens a device wherever it stands).
-  if (::GetFileType(h) != FILE_TYPE_DISK || !MarkForDeletion(h, true)) {
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
+    return Made::kFailed;
+  }
+  // The file was made by this call: one that cannot be made provisional
+  // goes again rather than stay behind empty.
+  if (!MarkForDeletion(h, true)) {
+    ::CloseHandle(h);
+    ::DeleteFileA(path.c_str());
     return Made::kFailed;
   }
   handle = reinterpret_cast<intptr_t>(h);
