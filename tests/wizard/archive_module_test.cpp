@@ -96,6 +96,18 @@ TEST(ArchiveEntrySafety, RejectsNamesThatLeaveTheDestination) {
       {"C:evil.txt", false},
       {"C:\\Windows\\evil.dll", false},
       {"z:/tmp/evil", false},
+      {"COM1", false},
+      {"data/PRN", false},
+      {"LPT1.dat", false},
+      {"aux.txt", false},
+      {"nul ", false},
+      {"Con.tar.gz", false},
+      {"conout$", false},
+      {"COM1/inside.txt", false},
+      {"COM10", true},
+      {"com0.txt", true},
+      {"console.txt", true},
+      {"data/prn2", true},
   };
   for (const Case& c : cases) EXPECT_EQ(wiz::IsSafeEntryName(c.name), c.safe) << '"' << c.name << '"';
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modules/MODULE11.h"
+#include "modules/paths.h"
 #include "stdcall_check.h"
 
 namespace wiz {
@@ -204,7 +205,10 @@ bool IsSafeEntryName(const std::string& name) {
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
     if (end == std::string::npos) end = name.size();
-    if (IsParentComponent(name.substr(start, end - start))) return false;
+    const std::string component = name.substr(start, end - start);
+    // A device name would send the entry's bytes to a port or a printer
+    // instead of a file, wherever it stands.
+    if (IsParentComponent(component) || IsDeviceName(component)) return false;
     start = end + 1;
   }
   return true;

@@ -94,9 +94,11 @@ int ProgressPercent(int done, int total);
 // never past a NUL (the library and the file system stop there too).
 std::string EntryNameFromBuffer(const char* buffer, std::optional<int32_t> length);
 
-// True when destFolder + name stays inside destFolder: the name is not
-// absolute ("\x", "/x", "C:...", "\\server\share") and no component of it is
-// ".." (or a run of dots and blanks that Windows would take as one).
+// True when destFolder + name names a file inside destFolder: the name is
+// not absolute ("\x", "/x", "C:...", "\\server\share"), no component of it is
+// ".." (or a run of dots and blanks that Windows would take as one), and
+// none is a device name ("COM1", "data/PRN", "aux.txt"), which Windows opens
+// as that device in any folder.
 bool IsSafeEntryName(const std::string& name);
 
 // --- Operations --------------------------------------------------------------

@@ -33,9 +33,19 @@ std::string ClosingMessage(const InstallFailures& failures) {
     text += "\r" + failures.unreadableArchive() + " could not be read: nothing was unpacked from it.";
   }
   if (failures.count() == 0) return text;
-  text += failures.count() == 1 ? "\r1 file was not installed:"
-                                : "\r" + std::to_string(failures.count()) + " files were not installed:";
-  for (const std::string& name : failures.named()) text += "\r" + ShownName(name);
+  // Appended piece by piece: "\r" + a temporary string makes GCC 12 warn
+  // about an overlapping copy that cannot happen.
+  if (failures.count() == 1) {
+    text += "\r1 file was not installed:";
+  } else {
+    text += '\r';
+    text += std::to_string(failures.count());
+    text += " files were not installed:";
+  }
+  for (const std::string& name : failures.named()) {
+    text += '\r';
+    text += ShownName(name);
+  }
   if (failures.count() > failures.named().size()) {
     text += "\rand " + std::to_string(failures.count() - failures.named().size()) + " more";
   }

@@ -22,6 +22,10 @@ bool FilePresent(const std::string& path);
 // hold, and no device name (NUL, CON, COM1, ... with or without an
 // extension, in any case, with trailing dots or blanks).
 bool IsBareFileName(const std::string& name);
+// True for a name Windows opens as a device in any folder: NUL, CON, AUX,
+// PRN, COM1 to COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, with any
+// extension, trailing dots or blanks.
+bool IsDeviceName(const std::string& name);
 // True for "X:\..." and "\\server\share\...": paths that do not depend on
 // the current folder or the current drive.
 bool IsFullPath(const std::string& path);
