@@ -10,7 +10,7 @@
 #   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--no-pieces]
 #
 # Each payload is installed --rounds times (default 3) by each installer, in
-# turns; the medians are compared.
+# turns, and written from memory as often; the medians are compared.
 # Payloads, media and installers are kept in build/bench-install and made
 # again only when missing (delete that folder to start over).
 set -euo pipefail
@@ -100,7 +100,7 @@ for i in "${!kinds[@]}"; do
   expected=$(files_in "$payload")
   echo "== $kind payload: $expected files, $(du -sh "$payload" | cut -f1)"
 
-  ours_ms=(); ours_install=(); nsis_ms=()
+  ours_ms=(); ours_install=(); nsis_ms=(); floor_ms=()
   for round in $(seq 1 "$rounds"); do
     fresh
     out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null) || true
@@ -115,10 +115,17 @@ for i in "${!kinds[@]}"; do
     got=$(files_in "$drive_c/bench/nsis-$kind")
     [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
     nsis_ms+=("$(field ms <<<"$out")")
+
+    # The floor in every round too: the installation is measured against it.
+    fresh
+    out=$(wine "$bench_exe" floor "$(winpath "$payload")" "C:\\bench\\floor-$kind" </dev/null) || true
+    echo "   round $round floor: $out"
+    floor_ms+=("$(field ms <<<"$out")")
   done
   result[$kind.ours]=$(median "${ours_ms[@]}")
   result[$kind.ours_install]=$(median "${ours_install[@]}")
   result[$kind.nsis]=$(median "${nsis_ms[@]}")
+  result[$kind.floor]=$(median "${floor_ms[@]}")
 
   if [ $pieces = 1 ]; then
     fresh
@@ -130,10 +137,6 @@ for i in "${!kinds[@]}"; do
     out=$(wine "$bench_exe" copy "$(winpath "$payload")" "C:\\bench\\copy-$kind" </dev/null) || true
     echo "   plain file copies:      $out"
     result[$kind.copy]=$(field ms <<<"$out")
-    fresh
-    out=$(wine "$bench_exe" floor "$(winpath "$payload")" "C:\\bench\\floor-$kind" </dev/null) || true
-    echo "   written from memory:    $out"
-    result[$kind.floor]=$(field ms <<<"$out")
     out=$(wine "$bench_exe" window "$(winpath "$build/outside/dvzip/dvzip.dll")" \
             "$(winpath "$work/zip-$kind.zip")" </dev/null) || true
     echo "   progress window alone:  $out"
@@ -152,10 +155,10 @@ for kind in "${kinds[@]}"; do
   if [ -z "$o" ] || [ -z "$n" ]; then printf '%-7s  (a run failed)\n' "$kind"; continue; fi
   i=${result[$kind.ours_install]:-0}
   extra="install $(awk "BEGIN{printf \"%.1f\", $i/1000}") s"
+  f=${result[$kind.floor]:-0}
   ratio_floor="-"
+  [ "$f" -gt 0 ] 2>/dev/null && ratio_floor=$(awk "BEGIN{printf \"%.2f\", $i/$f}")
   if [ $pieces = 1 ]; then
-    f=${result[$kind.floor]:-0}
-    [ "$f" -gt 0 ] 2>/dev/null && ratio_floor=$(awk "BEGIN{printf \"%.2f\", $i/$f}")
     extra+="; library $(awk "BEGIN{printf \"%.1f\", ${result[$kind.library]:-0}/1000}") s"
     extra+=", floor $(awk "BEGIN{printf \"%.1f\", $f/1000}") s"
     extra+=", plain copies $(awk "BEGIN{printf \"%.1f\", ${result[$kind.copy]:-0}/1000}") s"
