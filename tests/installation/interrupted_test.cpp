@@ -30,9 +30,14 @@ std::vector<std::string> Strangers(const std::string& dest) {
   return names;
 }
 
+// Some bytes in, as for a new file: the temporary has been marked
+// provisional by then (the create call and the mark are two calls, and an
+// end between them is not what this test is about).
 bool WritingBesideBigBin(const std::string& dest) {
   for (const std::string& name : Strangers(dest)) {
-    if (name.rfind(".dvzip-", 0) == 0) return true;
+    if (name.rfind(".dvzip-", 0) != 0) continue;
+    const std::optional<uint64_t> size = SizeOf(dest + name);
+    if (size && *size > 0) return true;
   }
   return false;
 }
