@@ -20,7 +20,7 @@ struct LabelState {
   std::recursive_mutex* lock = nullptr;  // the form's, once shared: held around every use of this record
 };
 
-// Holds the shared lock, if any, while a message reads or changes the record.
+// Holds the shared lock, if any, while a message is handled.
 std::unique_lock<std::recursive_mutex> Hold(const LabelState& state) {
   return state.lock ? std::unique_lock<std::recursive_mutex>(*state.lock) : std::unique_lock<std::recursive_mutex>();
 }
@@ -88,10 +88,7 @@ void OnSetFont(HWND label, LabelState& state, HFONT font, bool redraw) {
 void OnPaint(HWND label, LabelState& state) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(label, &ps);
-  {
-    const auto hold = Hold(state);
-    DrawLabel(label, dc, state);
-  }
+  DrawLabel(label, dc, state);
   EndPaint(label, &ps);
 }
 
@@ -99,31 +96,21 @@ LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) return OnNcCreate(label, *reinterpret_cast<const CREATESTRUCTA*>(lParam));
   LabelState* state = form::StateOf<LabelState>(label);
   if (!state) return DefWindowProcA(label, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    form::DeleteState<LabelState>(label);
+    return DefWindowProcA(label, msg, wParam, lParam);
+  }
+  // The record is shared with the form's catch-up drawing: every message
+  // holds the lock (recursive, so a message sent from inside one is fine).
+  const auto hold = Hold(*state);
   switch (msg) {
-    case WM_SETTEXT: {
-      const auto hold = Hold(*state);
-      return OnSetText(label, *state, reinterpret_cast<const char*>(lParam));
-    }
-    case WM_GETTEXT: {
-      const auto hold = Hold(*state);
-      return OnGetText(*state, wParam, reinterpret_cast<char*>(lParam));
-    }
-    case WM_GETTEXTLENGTH: {
-      const auto hold = Hold(*state);
-      return static_cast<LRESULT>(state->text.size());
-    }
-    case WM_SETFONT: {
-      const auto hold = Hold(*state);
-      OnSetFont(label, *state, reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0);
-      return 0;
-    }
-    case WM_GETFONT: {
-      const auto hold = Hold(*state);
-      return reinterpret_cast<LRESULT>(state->font);
-    }
+    case WM_SETTEXT: return OnSetText(label, *state, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT: return OnGetText(*state, wParam, reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state->text.size());
+    case WM_SETFONT: OnSetFont(label, *state, reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
     case WM_ERASEBKGND: return 1;  // drawing fills the whole label
     case WM_PAINT: OnPaint(label, *state); return 0;
-    case WM_NCDESTROY: form::DeleteState<LabelState>(label); break;
   }
   return DefWindowProcA(label, msg, wParam, lParam);
 }
