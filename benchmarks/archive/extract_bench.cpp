@@ -50,6 +50,7 @@ struct TimedWindow final : wiz::ProgressDisplay {
   wiz::statusbar::ProgressWindow window;
   double seconds = 0;        // inside any of its operations
   double statusSeconds = 0;  // inside setStatus alone
+  double showSeconds = 0;    // inside Show and Unload: what a run pays once
 
   template <typename Call>
   double Timed(Call call) {
@@ -60,11 +61,11 @@ struct TimedWindow final : wiz::ProgressDisplay {
     seconds += Seconds(start, end);
     return Seconds(start, end);
   }
-  void Show() override { Timed([&] { window.Show(); }); }
+  void Show() override { showSeconds += Timed([&] { window.Show(); }); }
   void setStatus(int sPercent, const std::string& text) override {
     statusSeconds += Timed([&] { window.setStatus(sPercent, text); });
   }
-  void Unload() override { Timed([&] { window.Unload(); }); }
+  void Unload() override { showSeconds += Timed([&] { window.Unload(); }); }
 };
 
 double TimeExtraction(wiz::ProgressDisplay& display, const std::string& archive, const std::string& dest) {
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
   NoDisplay none;
-  std::vector<double> withWindow, withoutWindow, insideWindow, insideStatus;
+  std::vector<double> withWindow, withoutWindow, insideWindow, insideStatus, insideShow;
   TimeExtraction(none, archive, work + "warmup\\");  // file system caches, library loaded
   for (int round = 0; round < rounds; ++round) {
     withoutWindow.push_back(TimeExtraction(none, archive, work + "plain\\"));
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     withWindow.push_back(TimeExtraction(timed, archive, work + "window\\"));
     insideWindow.push_back(timed.seconds);
     insideStatus.push_back(timed.statusSeconds);
+    insideShow.push_back(timed.showSeconds);
   }
   wiz::ArchiveLibrary& library = wiz::DvzipLibrary();
   library.Open(archive);
@@ -116,8 +118,8 @@ int main(int argc, char** argv) {
   std::printf("window per entry: %.0f us of %.0f us\n", entries ? (window - plain) / entries * 1e6 : 0.0,
               entries ? plain / entries * 1e6 : 0.0);
   const double status = Median(insideStatus);
-  std::printf("inside the window: %.3f s, of which setStatus %.3f s (%.0f us per entry)\n", inside, status,
-              entries ? status / entries * 1e6 : 0.0);
+  std::printf("inside the window: %.3f s, of which setStatus %.3f s (%.0f us per entry), Show and Unload %.3f s\n",
+              inside, status, entries ? status / entries * 1e6 : 0.0, Median(insideShow));
   std::printf("ratio:          %.3f (aim <= 1.05)\n", window / plain);
   std::printf("ratio from the time inside the window: %.3f\n", (plain + inside) / plain);
   return 0;
