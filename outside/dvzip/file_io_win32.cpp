@@ -15,12 +15,6 @@ namespace {
 HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 
-OVERLAPPED At(uint64_t offset) {
-  OVERLAPPED o{};
-  o.Offset = static_cast<DWORD>(offset);
-  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return o;
-}
 
 // Renaming through an open handle came with Vista; the library still loads
 // on XP, so the function is looked up and its record declared here.
@@ -60,25 +54,59 @@ QueryVolumeInformation QueryVolume() {
   return found;
 }
 
+// Reads and writes at an explicit offset go straight to the system's own
+// calls: ReadFile and WriteFile with an OVERLAPPED record name it as the
+// completion key, and Wine then reports every such transfer to its server,
+// one round trip per read or write on top of the transfer itself.
+using TransferAt = LONG(WINAPI*)(HANDLE, HANDLE, void*, void*, IO_STATUS_BLOCK*, void*, ULONG, LARGE_INTEGER*,
+                                 ULONG*);
+constexpr LONG kStatusEndOfFile = static_cast<LONG>(0xC0000011);
+
+TransferAt NtFunction(const char* name) {
+  return reinterpret_cast<TransferAt>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), name)));
+}
+
+// Bytes moved, 0 at the end of the file, or -1 on error.
+long long TransferAtOffset(TransferAt transfer, HANDLE h, uint64_t offset, void* buffer, ULONG n) {
+  if (!transfer) return -1;
+  IO_STATUS_BLOCK status{};
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  const LONG result = transfer(h, nullptr, nullptr, nullptr, &status, buffer, n, &at, nullptr);
+  if (result == kStatusEndOfFile) return 0;
+  if (result < 0) return -1;
+  return static_cast<long long>(status.Information);
+}
+
+long long ReadAtOffset(HANDLE h, uint64_t offset, void* buffer, ULONG n) {
+  static const TransferAt read = NtFunction("NtReadFile");
+  return TransferAtOffset(read, h, offset, buffer, n);
+}
+
+long long WriteAtOffset(HANDLE h, uint64_t offset, const void* data, ULONG n) {
+  static const TransferAt write = NtFunction("NtWriteFile");
+  return TransferAtOffset(write, h, offset, const_cast<void*>(data), n);
+}
+
 bool MarkForDeletion(HANDLE h, bool remove) {
   const SetInformationByHandle setInformation = SetInformation();
   DispositionInformation disposition{static_cast<BOOLEAN>(remove)};
   return setInformation && setInformation(h, kFileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-// ReadFile/WriteFile take 32-bit counts; big requests go in slices.
+// Transfers take 32-bit counts; big requests go in slices.
 constexpr size_t kMaxSlice = 1u << 30;
 
 bool WriteAllAt(HANDLE h, uint64_t offset, const void* data, size_t n) {
   auto* p = static_cast<const unsigned char*>(data);
   while (n > 0) {
-    DWORD slice = static_cast<DWORD>(n < kMaxSlice ? n : kMaxSlice);
-    OVERLAPPED o = At(offset);
-    DWORD done = 0;
-    if (!::WriteFile(h, p, slice, &done, &o) || done == 0) return false;
+    const auto slice = static_cast<ULONG>(n < kMaxSlice ? n : kMaxSlice);
+    const long long done = WriteAtOffset(h, offset, p, slice);
+    if (done <= 0) return false;
     p += done;
-    n -= done;
-    offset += done;
+    n -= static_cast<size_t>(done);
+    offset += static_cast<uint64_t>(done);
   }
   return true;
 }
@@ -117,13 +145,7 @@ bool InputFile::Open(const std::string& path) {
 bool InputFile::IsOpen() const { return handle != kNoHandle; }
 
 long long InputFile::ReadSomeAt(uint64_t offset, void* buffer, size_t n) const {
-  DWORD slice = static_cast<DWORD>(n < kMaxSlice ? n : kMaxSlice);
-  OVERLAPPED o = At(offset);
-  DWORD got = 0;
-  if (!::ReadFile(H(handle), buffer, slice, &got, &o)) {
-    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-  }
-  return got;
+  return ReadAtOffset(H(handle), offset, buffer, static_cast<ULONG>(n < kMaxSlice ? n : kMaxSlice));
 }
 
 void InputFile::Close() {
