@@ -126,9 +126,8 @@ OverwriteAnswer AskModal(HINSTANCE inst) {
   auto state = std::make_unique<State>();
   state->answer = &answer;
   HWND hwnd = form::CreateForm(std::move(state), 0, kClassName, kCaption, WS_OVERLAPPEDWINDOW,
-                               0, 0, nullptr, inst);
+                               form::FormPlace{6360, 2490, true}, nullptr, inst);
   if (!hwnd) return answer;
-  form::SetClientSizeTwips(hwnd, 6360, 2490, true);
   OtherWindowsDisabled others(hwnd);
   ShowWindow(hwnd, SW_SHOW);
   form::BringToFront(hwnd);

@@ -79,22 +79,18 @@ HWND CreateControl(HWND parent, const char* className, const std::string& text, 
   return h;
 }
 
-void SetClientSizeTwips(HWND hwnd, int widthTwips, int heightTwips, bool centre) {
+RECT FrameRect(const FormPlace& place, DWORD style, DWORD exStyle) {
   const Dpi dpi = ScreenDpi();
-  RECT r{0, 0, TwipsToPixels(widthTwips, dpi.x), TwipsToPixels(heightTwips, dpi.y)};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+  RECT r{0, 0, TwipsToPixels(place.clientWidthTwips, dpi.x), TwipsToPixels(place.clientHeightTwips, dpi.y)};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
-  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  int x = 0, y = 0;
-  if (centre) {
+  int x = TwipsToPixels(place.leftTwips, dpi.x), y = TwipsToPixels(place.topTwips, dpi.y);
+  if (place.centred) {
     x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
     y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-  } else {
-    flags |= SWP_NOMOVE;
   }
-  SetWindowPos(hwnd, nullptr, x, y, w, h, flags);
+  return RECT{x, y, x + w, y + h};
 }
 
 void BringToFront(HWND hwnd) {

@@ -107,9 +107,18 @@ bool RegisterControlClass(HINSTANCE inst, const char* className, WNDPROC proc);
 HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
                    DWORD exStyle, const TwipsRect& place, int id, HFONT font);
 
-// Resizes a window so that its client area has the given size in twips,
-// optionally centred on the screen.
-void SetClientSizeTwips(HWND hwnd, int widthTwips, int heightTwips, bool centre);
+// Where a form goes: the size of its client area in twips, and its frame
+// either centred on the screen or with its top left at the given twips.
+struct FormPlace {
+  int clientWidthTwips;
+  int clientHeightTwips;
+  bool centred;
+  int leftTwips = 0;
+  int topTwips = 0;
+};
+
+// The frame, in screen pixels, of a form with this style placed so.
+RECT FrameRect(const FormPlace& place, DWORD style, DWORD exStyle);
 
 // Puts a window in front of the others.
 void BringToFront(HWND hwnd);
@@ -160,11 +169,14 @@ State* StateFor(HWND hwnd, UINT msg, LPARAM lp) {
   return msg == WM_NCCREATE ? AttachState<State>(hwnd, lp) : StateOf<State>(hwnd);
 }
 
+// Creates a form at its final size and place: one call, no resizing after.
 template <class State>
 HWND CreateForm(std::unique_ptr<State> state, DWORD exStyle, const char* className,
-                const char* caption, DWORD style, int x, int y, HWND owner, HINSTANCE inst) {
-  HWND hwnd = CreateWindowExA(exStyle, className, caption, style, x, y, CW_USEDEFAULT,
-                              CW_USEDEFAULT, owner, nullptr, inst, state.get());
+                const char* caption, DWORD style, const FormPlace& place, HWND owner, HINSTANCE inst) {
+  const RECT frame = FrameRect(place, style, exStyle);
+  HWND hwnd = CreateWindowExA(exStyle, className, caption, style, frame.left, frame.top,
+                              frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, inst,
+                              state.get());
   if (hwnd && IsWindow(hwnd)) state.release()->ownedByWindow = true;
   return hwnd;
 }
@@ -177,9 +189,9 @@ HWND ShowFixedForm(std::unique_ptr<State> state, HINSTANCE inst, const char* cla
                    const char* caption, int clientWidthTwips, int clientHeightTwips) {
   if (!RegisterFormClass(inst, className, proc, GetSysColorBrush(COLOR_BTNFACE))) return nullptr;
   HWND hwnd = CreateForm(std::move(state), 0, className, caption,
-                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, nullptr, inst);
+                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                         FormPlace{clientWidthTwips, clientHeightTwips, true}, nullptr, inst);
   if (!hwnd) return nullptr;
-  SetClientSizeTwips(hwnd, clientWidthTwips, clientHeightTwips, true);
   ShowWindow(hwnd, SW_SHOW);
   BringToFront(hwnd);
   return hwnd;

@@ -158,14 +158,11 @@ HWND Start(HINSTANCE inst) {
                                static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)))) {
     return nullptr;
   }
-  const form::Dpi dpi = form::ScreenDpi();
   auto state = std::make_unique<State>();
   state->inst = inst;
   HWND hwnd = form::CreateForm(std::move(state), 0, kClassName, kCaption, WS_OVERLAPPEDWINDOW,
-                               form::TwipsToPixels(1095, dpi.x), form::TwipsToPixels(1485, dpi.y),
-                               nullptr, inst);
+                               form::FormPlace{7365, 4020, false, 1095, 1485}, nullptr, inst);
   if (!hwnd) return nullptr;
-  form::SetClientSizeTwips(hwnd, 7365, 4020, false);
   ShowWindow(hwnd, SW_SHOWMAXIMIZED);
   UpdateWindow(hwnd);
   return hwnd;

@@ -160,9 +160,8 @@ HWND LoadForm(HWND* handle) {
   auto state = std::make_unique<State>();
   state->handle = handle;
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;  // the form never paints over the bar
-  HWND hwnd = form::CreateForm(std::move(state), 0, kFormClass, kCaption, style, 0, 0, nullptr, inst);
-  if (hwnd) form::SetClientSizeTwips(hwnd, kClientWidth, kClientHeight, true);
-  return hwnd;
+  return form::CreateForm(std::move(state), 0, kFormClass, kCaption, style,
+                          form::FormPlace{kClientWidth, kClientHeight, true}, nullptr, inst);
 }
 
 }  // namespace
