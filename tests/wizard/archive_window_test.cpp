@@ -106,27 +106,6 @@ std::vector<COLORREF> ExpectedRow(int sPercent, int width) {
   return shown;
 }
 
-// The window draws what an update brings with its next frame, on a thread
-// of its own (at once only at 100 %): checks of what the window shows are
-// retried until it has had the time to draw, with window events handled in
-// between as the wizard's own loop would (a control shown again after a
-// check hid it repaints then). The last result is answered.
-template <typename Check>
-::testing::AssertionResult Eventually(Check check) {
-  ::testing::AssertionResult result = check();
-  for (int attempt = 0; attempt < 200 && !result; ++attempt) {
-    Sleep(10);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    result = check();
-  }
-  return result;
-}
-
-::testing::AssertionResult BarShowsValue(int sPercent) {
-  return Eventually([=] { return ShowsValue(BarPixels(), sPercent); });
-}
-
 std::string ControlText(int id) {
   char text[256] = {};
   GetDlgItemTextA(Progress().Window(), id, text, sizeof(text));
@@ -237,7 +216,6 @@ TEST_F(StatusbarWindow, FreshWindowLayout) {
 
 TEST_F(StatusbarWindow, ZeroShowsOneRedColumn) {
   Progress().setStatus(0, "Extracting a");
-  ASSERT_TRUE(BarShowsValue(0));
   const Pixels p = BarPixels();
   ASSERT_GT(p.width, 2);
   for (int y : {0, p.height / 2, p.height - 1}) {
@@ -245,6 +223,7 @@ TEST_F(StatusbarWindow, ZeroShowsOneRedColumn) {
     EXPECT_EQ(Hex(p.at(1, y)), Hex(kWhite));
     EXPECT_EQ(Hex(p.at(p.width - 1, y)), Hex(kWhite));
   }
+  EXPECT_TRUE(ShowsValue(p, 0));
   EXPECT_EQ(ControlText(sb::kPerc), " 0 %");
   EXPECT_EQ(ControlText(sb::kLabel1), "Extracting a");
 }
@@ -262,7 +241,7 @@ TEST_F(StatusbarWindow, HundredLeavesNoWhite) {
 TEST_F(StatusbarWindow, EveryValueDrawsItsGradient) {
   for (int value : {1, 2, 3, 5, 42, 50, 99}) {
     Progress().setStatus(value, "item " + std::to_string(value));
-    EXPECT_TRUE(BarShowsValue(value));
+    EXPECT_TRUE(ShowsValue(BarPixels(), value));
     EXPECT_EQ(ControlText(sb::kPerc), sb::PercentText(value));
   }
 }
@@ -270,11 +249,11 @@ TEST_F(StatusbarWindow, EveryValueDrawsItsGradient) {
 TEST_F(StatusbarWindow, SmallerValueWhitensTheRightPart) {
   Progress().setStatus(80, "a");
   Progress().setStatus(30, "b");
-  ASSERT_TRUE(BarShowsValue(30));
   const Pixels p = BarPixels();
   const int edge = sb::ScaleToColumn(30, p.width);
   EXPECT_EQ(Hex(p.at(edge, 0)), Hex(sb::GradientColour(30)));
   EXPECT_EQ(Hex(p.at(edge + 1, 0)), Hex(kWhite));
+  EXPECT_TRUE(ShowsValue(p, 30));
   EXPECT_EQ(ControlText(sb::kLabel1), "b");
 }
 
@@ -329,7 +308,7 @@ TEST_F(StatusbarWindow, TextUpdatesLeaveTheBarAlone) {
 // controls of the same size, style and font showing the same text.
 TEST_F(StatusbarWindow, LabelsLookLikeStaticControls) {
   Progress().setStatus(42, "Extracting maps\\Tom & Jerry\tlevel one with a name long enough to wrap onto a second line.map");
-  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(Eventually([=] { return LabelLooksLikeStaticControl(id); }));
+  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(LabelLooksLikeStaticControl(id));
 }
 
 // Thousands of quick updates, as a large archive of small files gives: the
@@ -354,7 +333,7 @@ TEST_F(StatusbarWindow, AfterAPauseTheNextNameIsDrawn) {
   Sleep(100);
   Progress().setStatus(37, "Extracting after the pause");
   EXPECT_EQ(ControlText(sb::kLabel1), "Extracting after the pause");
-  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(Eventually([=] { return LabelLooksLikeStaticControl(id); }));
+  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(LabelLooksLikeStaticControl(id));
 }
 
 // A quick run of names at one percentage, then a long item: no update comes
@@ -383,27 +362,17 @@ TEST_F(StatusbarWindow, TheLastNameShowsWhileTheNextItemTakesLong) {
   EXPECT_TRUE(LabelLooksLikeStaticControl(sb::kLabel1));
 }
 
-// Every update that changes the percentage comes to show on the bar,
+// Every update that changes the percentage shows it at once on the bar,
 // whichever way and however far it moves; the bar redraws only the columns
 // between the two values, so each step is checked against the whole picture.
-// The percentage label says the new value at once.
-TEST_F(StatusbarWindow, EveryNewPercentageComesToShow) {
+TEST_F(StatusbarWindow, EveryNewPercentageShowsAtOnce) {
   const int steps[] = {0, 1, 2, 37, 38, 100, 99, 64, 12, 13, 0, 100, 50, 51, 49, 0};
   for (int value : steps) {
     Progress().setStatus(value, "Extracting x");
+    EXPECT_TRUE(ShowsValue(BarPixels(), value));
     EXPECT_EQ(ControlText(sb::kPerc), sb::PercentText(value));
-    EXPECT_TRUE(BarShowsValue(value));
-    EXPECT_TRUE(Eventually([] { return LabelLooksLikeStaticControl(sb::kPerc); })) << "at " << value;
+    EXPECT_TRUE(LabelLooksLikeStaticControl(sb::kPerc)) << "at " << value;
   }
-}
-
-// The last update, at 100 %, is on the window before setStatus returns: the
-// operation may end, and the window go, right after it.
-TEST_F(StatusbarWindow, TheLastUpdateIsDrawnBeforeSetStatusReturns) {
-  for (int value : {3, 42, 99}) Progress().setStatus(value, "Extracting x");
-  Progress().setStatus(100, "Extracting the last");
-  EXPECT_TRUE(ShowsValue(BarPixels(), 100));
-  for (int id : {sb::kLabel1, sb::kPerc}) EXPECT_TRUE(LabelLooksLikeStaticControl(id));
 }
 
 TEST_F(StatusbarWindow, TextsAreShownUnchanged) {
@@ -414,7 +383,6 @@ TEST_F(StatusbarWindow, TextsAreShownUnchanged) {
 
 TEST_F(StatusbarWindow, RepaintComesFromThePersistentImage) {
   Progress().setStatus(64, "a");
-  ASSERT_TRUE(BarShowsValue(64));  // no frame comes after the scribble
   // Scribble over the bar on screen, then let it repaint itself.
   HWND bar = Bar();
   HDC dc = GetDC(bar);

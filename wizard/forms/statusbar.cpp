@@ -26,13 +26,13 @@ constexpr char kCaption[] = "Status";
 // whether anything is queued, so the pass is not preceded by such a question.)
 constexpr std::chrono::milliseconds kEventInterval{25};
 
-// The window is drawn at most this often during a run of quick updates, by
-// the window's drawing thread, with the newest values: the screen could not
-// show more, and drawing and putting the drawing on the screen cost more
-// than all the rest of an update. The caller's thread only keeps the values,
-// except at 100 %, which it draws itself so that the last item shows before
-// the operation goes on.
-constexpr std::chrono::milliseconds kFrameInterval{20};
+// A new status text alone is drawn at most this often during a run of quick
+// updates; the screen could not show more, and every drawing costs. A new
+// percentage, and every update at 100 %, is drawn at once together with the
+// newest text, so the bar and the percentage are never behind and the last
+// item always shows. A text left undrawn is drawn at most this long after the
+// last drawing, by the next update or, when none comes, by CatchUpDrawing.
+constexpr std::chrono::milliseconds kTextInterval{20};
 
 // Geometry in twips from the top left of the client area.
 using form::TwipsRect;
@@ -42,45 +42,45 @@ constexpr TwipsRect kLabel1Rect{240, 0, 5295, 255};
 constexpr TwipsRect kBarRect{240, 240, 4575, 255};
 constexpr TwipsRect kPercRect{4920, 240, 615, 255};
 
-class FrameDrawing;
+class CatchUpDrawing;
 
 // The controls keep the newest texts and bar value themselves; the form
-// only remembers whether the screen shows them and when the queue was last
-// looked at.
+// only remembers when the screen and the queue last caught up.
 struct State {
   bool ownedByWindow = false;
   HWND* handle = nullptr;  // the ProgressWindow's, which outlives the window
   HWND label1 = nullptr;
   HWND bar = nullptr;
   HWND perc = nullptr;
-  // Held around the controls' values and their drawing, which the drawing
+  // Held around the controls' values and their drawing, which the catch-up
   // thread shares with the window's own; the controls' own messages hold it
   // too. Recursive: a control's message may arrive while the window's thread
   // holds it.
   std::recursive_mutex drawing;
   bool behind = false;                                    // a kept value is not drawn yet
+  std::chrono::steady_clock::time_point drawn{};          // last drawing of the controls
   std::chrono::steady_clock::time_point eventsHandled{};  // last pass over pending events
-  std::unique_ptr<FrameDrawing> frames;                   // from WM_CREATE to WM_DESTROY
+  std::unique_ptr<CatchUpDrawing> catchUp;                // from WM_CREATE to WM_DESTROY
 };
 
 // Puts what the controls hold onto the window, straight through their DCs.
-void DrawControls(State& s) {
+void DrawControls(State& s, std::chrono::steady_clock::time_point now) {
   DrawBarIfBehind(s.bar);
   DrawLabelIfBehind(s.perc);
   DrawLabelIfBehind(s.label1);
+  s.drawn = now;
   s.behind = false;
 }
 
-// Draws what the updates left undrawn, every kFrameInterval, on a thread of
-// the window's own: the caller's thread goes on unpacking meanwhile, on the
-// other processor, and the name of a long entry shows while it is busy
-// with it. It draws through DCs only (no message waits for the busy thread)
-// and then looks at its own queue, which is when Wine puts drawings on the
-// screen.
-class FrameDrawing {
+// Draws what a quick run of updates left undrawn once the run pauses: the
+// name of a long entry must show while the window's own thread is busy
+// unpacking it. A thread of its own looks every kTextInterval, draws through
+// DCs only (no message waits for the busy thread) and then looks at its own
+// queue, which is when Wine puts drawings on the screen.
+class CatchUpDrawing {
  public:
-  explicit FrameDrawing(State& s) : thread_([this, &s] { Run(s); }) {}
-  ~FrameDrawing() {
+  explicit CatchUpDrawing(State& s) : thread_([this, &s] { Run(s); }) {}
+  ~CatchUpDrawing() {
     {
       std::lock_guard<std::mutex> lock(stopLock_);
       stop_ = true;
@@ -88,24 +88,25 @@ class FrameDrawing {
     wake_.notify_one();
     thread_.join();
   }
-  FrameDrawing(const FrameDrawing&) = delete;
-  FrameDrawing& operator=(const FrameDrawing&) = delete;
+  CatchUpDrawing(const CatchUpDrawing&) = delete;
+  CatchUpDrawing& operator=(const CatchUpDrawing&) = delete;
 
  private:
   void Run(State& s) {
     std::unique_lock<std::mutex> lock(stopLock_);
-    while (!wake_.wait_for(lock, kFrameInterval, [this] { return stop_; })) {
-      if (DrawIfBehind(s)) {
+    while (!wake_.wait_for(lock, kTextInterval, [this] { return stop_; })) {
+      if (DrawIfDue(s)) {
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
       }
     }
   }
 
-  static bool DrawIfBehind(State& s) {
+  static bool DrawIfDue(State& s) {
     std::lock_guard<std::recursive_mutex> lock(s.drawing);
-    if (!s.behind) return false;
-    DrawControls(s);
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.behind || now - s.drawn < kTextInterval) return false;
+    DrawControls(s, now);
     return true;
   }
 
@@ -125,12 +126,12 @@ LRESULT OnCreate(State& s, HWND form) {
   ShareLabelLock(s.label1, s.drawing);
   ShareLabelLock(s.perc, s.drawing);
   ShareBarLock(s.bar, s.drawing);
-  s.frames = std::make_unique<FrameDrawing>(s);
+  s.catchUp = std::make_unique<CatchUpDrawing>(s);
   return 0;
 }
 
 void OnDestroy(State& s, HWND form) {
-  s.frames.reset();  // before the controls go
+  s.catchUp.reset();  // before the controls go
   if (s.handle && *s.handle == form) *s.handle = nullptr;
 }
 
@@ -184,14 +185,17 @@ void ProgressWindow::setStatus(int sPercent, const std::string& text) {
   if (!window_) window_ = LoadForm(&window_);  // closed by the user: back, but hidden
   if (State* s = window_ ? form::StateOf<State>(window_) : nullptr) {
     // The controls take the new values at once (WM_GETTEXT and WM_PAINT see
-    // them); the screen gets them with the next frame, or now at 100 %.
+    // them); the screen gets them now or at one of the next updates.
     const auto now = std::chrono::steady_clock::now();
     {
       std::lock_guard<std::recursive_mutex> lock(s->drawing);
-      const bool changed = KeepBarValue(s->bar, sPercent) | KeepLabelText(s->perc, PercentText(sPercent)) |
-                           KeepLabelText(s->label1, text);
-      if (changed) s->behind = true;
-      if (sPercent >= 100) DrawControls(*s);
+      const bool newValue = KeepBarValue(s->bar, sPercent);
+      const bool newText = KeepLabelText(s->perc, PercentText(sPercent)) | KeepLabelText(s->label1, text);
+      if (newValue || sPercent >= 100 || now - s->drawn >= kTextInterval) {
+        DrawControls(*s, now);
+      } else if (newText) {
+        s->behind = true;  // drawn by the next update or by the catch-up thread
+      }
     }
     if (sPercent < 100 && now - s->eventsHandled < kEventInterval) return;
     s->eventsHandled = now;

@@ -30,8 +30,7 @@ class ProgressWindow final : public ProgressDisplay {
   // Loads a fresh window ("0 %", empty text, empty bar) and shows it without
   // waiting.
   void Show() override;
-  // Redraws the bar for sPercent and sets the texts (on the screen with the
-  // window's next frame, before returning at 100 %), then processes pending
+  // Redraws the bar for sPercent, sets the texts, then processes pending
   // window events. Loads the window hidden when the user closed it meanwhile.
   void setStatus(int sPercent, const std::string& text) override;
   // Destroys the window if it exists.

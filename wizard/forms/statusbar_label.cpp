@@ -27,7 +27,7 @@ std::unique_lock<std::recursive_mutex> Hold(const LabelState& state) {
 
 // The parent's brush for the label. Asked on the window's own thread only: a
 // drawing from another thread must not wait for a window thread that is busy
-// (the progress window's drawing thread), and uses the brush given last.
+// (the progress window's catch-up drawing), and uses the brush given last.
 HBRUSH Background(HWND label, HDC dc, LabelState& state) {
   if (GetWindowThreadProcessId(label, nullptr) == GetCurrentThreadId()) {
     state.background = reinterpret_cast<HBRUSH>(SendMessageA(
@@ -100,7 +100,7 @@ LRESULT CALLBACK LabelProc(HWND label, UINT msg, WPARAM wParam, LPARAM lParam) {
     form::DeleteState<LabelState>(label);
     return DefWindowProcA(label, msg, wParam, lParam);
   }
-  // The record is shared with the form's drawing thread: every message
+  // The record is shared with the form's catch-up drawing: every message
   // holds the lock (recursive, so a message sent from inside one is fine).
   const auto hold = Hold(*state);
   switch (msg) {
