@@ -15,6 +15,12 @@ namespace {
 HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 
+// A function of a system DLL that not every version has, or that no import
+// library declares: looked up by name, nullptr where it is missing.
+template <typename Fn>
+Fn SystemFunction(const char* module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA(module), name)));
+}
 
 // Renaming through an open handle came with Vista; the library still loads
 // on XP, so the function is looked up and its record declared here.
@@ -32,8 +38,7 @@ constexpr int kFileDispositionInfo = 4;
 using SetInformationByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
 
 SetInformationByHandle SetInformation() {
-  static const auto found = reinterpret_cast<SetInformationByHandle>(reinterpret_cast<void (*)()>(
-      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+  static const auto found = SystemFunction<SetInformationByHandle>("kernel32.dll", "SetFileInformationByHandle");
   return found;
 }
 
@@ -49,8 +54,7 @@ constexpr int kFileFsFullSizeInformation = 7;  // FS_INFORMATION_CLASS
 using QueryVolumeInformation = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
 
 QueryVolumeInformation QueryVolume() {
-  static const auto found = reinterpret_cast<QueryVolumeInformation>(reinterpret_cast<void (*)()>(
-      ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQueryVolumeInformationFile")));
+  static const auto found = SystemFunction<QueryVolumeInformation>("ntdll.dll", "NtQueryVolumeInformationFile");
   return found;
 }
 
@@ -61,11 +65,6 @@ QueryVolumeInformation QueryVolume() {
 using TransferAt = LONG(WINAPI*)(HANDLE, HANDLE, void*, void*, IO_STATUS_BLOCK*, void*, ULONG, LARGE_INTEGER*,
                                  ULONG*);
 constexpr LONG kStatusEndOfFile = static_cast<LONG>(0xC0000011);
-
-TransferAt NtFunction(const char* name) {
-  return reinterpret_cast<TransferAt>(
-      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), name)));
-}
 
 // Bytes moved, 0 at the end of the file, or -1 on error.
 long long TransferAtOffset(TransferAt transfer, HANDLE h, uint64_t offset, void* buffer, ULONG n) {
@@ -80,12 +79,12 @@ long long TransferAtOffset(TransferAt transfer, HANDLE h, uint64_t offset, void*
 }
 
 long long ReadAtOffset(HANDLE h, uint64_t offset, void* buffer, ULONG n) {
-  static const TransferAt read = NtFunction("NtReadFile");
+  static const auto read = SystemFunction<TransferAt>("ntdll.dll", "NtReadFile");
   return TransferAtOffset(read, h, offset, buffer, n);
 }
 
 long long WriteAtOffset(HANDLE h, uint64_t offset, const void* data, ULONG n) {
-  static const TransferAt write = NtFunction("NtWriteFile");
+  static const auto write = SystemFunction<TransferAt>("ntdll.dll", "NtWriteFile");
   return TransferAtOffset(write, h, offset, const_cast<void*>(data), n);
 }
 

@@ -57,8 +57,9 @@ constexpr uint64_t kFreeSpaceMargin = 1024 * 1024;
 // question goes through the first file opened there.
 struct SpaceCheck {
   using Query = std::function<bool(const OutputFile& file, uint64_t& bytes)>;
+  // Tests answer for a small volume through this.
   Query query = [](const OutputFile& file, uint64_t& bytes) { return file.FreeSpace(bytes); };
-  std::string folder;  // last folder asked about; tests answer for a small volume through query
+  std::string folder;  // last folder asked about
   uint64_t free = 0;   // its answer, less what was written there since
   bool known = false;
 

@@ -39,7 +39,6 @@ struct OwnedHandle {
   }
 };
 
-
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(const std::string& path)
