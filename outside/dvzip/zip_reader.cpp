@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 #include "write_behind.h"
 #include "zip_format.h"
@@ -323,20 +324,13 @@ bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& ou
 bool WriteEntry(Archive& archive, const Entry& entry, const std::string& folder, OutputFile& out) {
   // Asked once the file (and so its folders) exists, before the first byte.
   if (!archive.space.Fits(folder, out, entry.size)) return false;
+  std::optional<WriteBehind> behind;
+  if (entry.size >= kWriteBehindFrom) behind.emplace(out);
   uint64_t written = 0;
-  bool ok;
-  if (entry.size >= kWriteBehindFrom) {
-    WriteBehind behind(out);
-    ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
-      written += n;
-      return behind.Add(data, n);
-    }) && behind.Finish();
-  } else {
-    ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
-      written += n;
-      return out.Write(data, n);
-    });
-  }
+  const bool ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
+    written += n;
+    return behind ? behind->Add(data, n) : out.Write(data, n);
+  }) && (!behind || behind->Finish());
   if (!ok || written != entry.size) return false;
   archive.space.Use(entry.size);
   return true;
