@@ -3,7 +3,7 @@
 // string is the pointer to the first unit. It also counts what it hands out,
 // and the narrow texts made and released, so tests can check the balance.
 // The native plug-in defines it with the rest of its memory handling
-// (plugin/memory_native.cpp); test hosts make and read the strings they pass
+// (plugin/autostrings_native.cpp); test hosts make and read the strings they pass
 // across the host table through it.
 #pragma once
 

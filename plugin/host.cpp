@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "memory.h"
+#include "autostrings.h"
 
 namespace dv {
 namespace {
@@ -22,11 +22,11 @@ class AutoStr {
  public:
   explicit AutoStr(std::string_view narrow) {
     const std::u16string wide = WidenText(narrow);  // released once the string is made
-    text_ = mem::AllocAutoString(wide.c_str());
+    text_ = strings::AllocAutoString(wide.c_str());
   }
   AutoStr(const AutoStr&) = delete;
   AutoStr& operator=(const AutoStr&) = delete;
-  ~AutoStr() { mem::FreeAutoString(text_); }
+  ~AutoStr() { strings::FreeAutoString(text_); }
   AutoString get() const { return text_; }
 
  private:

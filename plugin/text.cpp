@@ -5,13 +5,13 @@
 #include <cstring>
 #include <utility>
 
-#include "memory.h"
+#include "autostrings.h"
 
 namespace dv {
 
 Text Text::OfSize(std::size_t size) {
   Text t;
-  t.data_ = mem::AllocNarrow(size + 1);
+  t.data_ = strings::AllocNarrow(size + 1);
   t.data_[size] = '\0';
   t.size_ = size;
   return t;
@@ -25,14 +25,14 @@ Text Text::FromBytes(std::string_view bytes) {
 
 Text& Text::operator=(Text&& other) noexcept {
   if (this != &other) {
-    mem::FreeNarrow(data_);
+    strings::FreeNarrow(data_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
   return *this;
 }
 
-Text::~Text() { mem::FreeNarrow(data_); }
+Text::~Text() { strings::FreeNarrow(data_); }
 
 void Text::LowerInPlace() {
   for (std::size_t i = 0; i < size_; ++i) data_[i] = LowerAscii(data_[i]);

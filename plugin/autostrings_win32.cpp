@@ -1,5 +1,5 @@
 // Automation strings from oleaut32; narrow texts from the C heap.
-#include "memory.h"
+#include "autostrings.h"
 
 #include <windows.h>
 #include <oleauto.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace dv::mem {
+namespace dv::strings {
 
 static_assert(sizeof(Unit16) == sizeof(OLECHAR), "automation units are 16-bit");
 
@@ -25,4 +25,4 @@ char* AllocNarrow(std::size_t bytes) {
 
 void FreeNarrow(char* text) { std::free(text); }
 
-}  // namespace dv::mem
+}  // namespace dv::strings

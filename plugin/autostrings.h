@@ -8,7 +8,7 @@
 
 #include "host_services.h"
 
-namespace dv::mem {
+namespace dv::strings {
 
 // SysAllocString of a zero-terminated 16-bit text; SysFreeString.
 AutoString AllocAutoString(const Unit16* text);
@@ -18,4 +18,4 @@ void FreeAutoString(AutoString text);
 char* AllocNarrow(std::size_t bytes);
 void FreeNarrow(char* text);
 
-}  // namespace dv::mem
+}  // namespace dv::strings

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "autostring_shim.h"
-#include "memory.h"
+#include "autostrings.h"
 
 namespace dv::shim {
 namespace {
@@ -46,7 +46,7 @@ Counts CurrentCounts() { return g_counts; }
 
 }  // namespace dv::shim
 
-namespace dv::mem {
+namespace dv::strings {
 
 AutoString AllocAutoString(const Unit16* text) { return shim::SysAllocString(text); }
 void FreeAutoString(AutoString text) { shim::SysFreeString(text); }
@@ -64,4 +64,4 @@ void FreeNarrow(char* text) {
   std::free(text);
 }
 
-}  // namespace dv::mem
+}  // namespace dv::strings
