@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "forms/formkit.h"
@@ -14,6 +15,7 @@ namespace {
 struct State {
   bool ownedByWindow = false;
   OverwriteAnswer* answer = nullptr;  // the caller's, alive while the window is
+  std::string prompt;
   form::Font promptFont = form::MakeFont("Arial", 8.25, false);
   form::Font questionFont = form::MakeFont("Arial", 9.75, true);
   form::Font buttonFont = form::MakeFont("MS Sans Serif", 8.25, false);
@@ -36,7 +38,7 @@ constexpr ButtonAnswer kButtons[] = {
 };
 
 void CreateControls(State& s, HWND hwnd) {
-  form::CreateControl(hwnd, "STATIC", OverwritePromptText, SS_CENTER, 0, {960, 120, 4575, 1335},
+  form::CreateControl(hwnd, "STATIC", s.prompt, SS_CENTER, 0, {960, 120, 4575, 1335},
                       kLabel1, s.promptFont.get());
   form::CreateControl(hwnd, "STATIC", kQuestion, SS_LEFT, 0, {1800, 1440, 2775, 375}, kLabel2,
                       s.questionFont.get());
@@ -118,13 +120,14 @@ struct OtherWindowsDisabled {
 
 }  // namespace
 
-OverwriteAnswer AskModal(HINSTANCE inst) {
+OverwriteAnswer AskModal(HINSTANCE inst, const std::string& promptText) {
   OverwriteAnswer answer = OverwriteAnswer::Closed;
   if (!form::RegisterFormClass(inst, kClassName, form::Guarded<WindowProc>, GetSysColorBrush(COLOR_BTNFACE))) {
     return answer;
   }
   auto state = std::make_unique<State>();
   state->answer = &answer;
+  state->prompt = promptText;
   HWND hwnd = form::CreateForm(std::move(state), 0, kClassName, kCaption, WS_OVERLAPPEDWINDOW,
                                form::FormPlace{6360, 2490, true}, nullptr, inst);
   if (!hwnd) return answer;
@@ -136,8 +139,8 @@ OverwriteAnswer AskModal(HINSTANCE inst) {
   return answer;
 }
 
-OverwriteAnswer WindowQuestion::Ask(const std::string&) {
-  return AskModal(GetModuleHandleA(nullptr));
+OverwriteAnswer WindowQuestion::Ask(const std::string& promptText) {
+  return AskModal(GetModuleHandleA(nullptr), promptText);
 }
 
 }  // namespace wiz::fileexists

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "modules/MODULE11_install.h"
 
 namespace wiz::fileexists {
@@ -21,10 +23,10 @@ enum ControlId {
   kCommand4 = 406,  // "No to All"
 };
 
-// Loads the window with OverwritePromptText in Label1, shows it modally over
-// the wizard's other windows and returns the button pressed; Closed when the
+// Loads the window with the prompt text in Label1, shows it modally over the
+// wizard's other windows and returns the button pressed; Closed when the
 // window was closed from its title bar.
-OverwriteAnswer AskModal(HINSTANCE inst);
+OverwriteAnswer AskModal(HINSTANCE inst, const std::string& promptText);
 
 // The user's answer through the window.
 struct WindowQuestion : OverwriteQuestion {

@@ -1,17 +1,14 @@
 #include "forms/setupform.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "forms/fileexists.h"
 #include "forms/formkit.h"
 #include "forms/setup.h"
 #include "forms/statusbar.h"
-#include "modules/install_failures.h"
+#include "modules/install_driver.h"
 #include "modules/MODULE11.h"
-#include "modules/MODULE11_install.h"
-#include "modules/paths.h"
 
 namespace wiz::setupform {
 
@@ -20,6 +17,7 @@ namespace {
 const COLORREF kLabelGrey = RGB(192, 192, 192);
 
 struct State {
+  bool ownedByWindow = false;
   HWND window = nullptr;  // nullptr once the window is gone
   form::Font headingFont = form::MakeFont("Arial", 9.75, true);
   form::Font controlFont = form::MakeFont("MS Sans Serif", 8.25, false);
@@ -28,15 +26,7 @@ struct State {
   HWND dest = nullptr;
   HWND install = nullptr;
   HWND defaultButton = nullptr;
-};
-
-// The window holds its state through this. "Install!" holds it too: the
-// window may be closed from its title bar while the installation waits in a
-// message box or the progress window, and the state lives on until the
-// handler is done with it.
-struct Holder {
-  bool ownedByWindow = false;
-  std::shared_ptr<State> state = std::make_shared<State>();
+  InstallDriver* running = nullptr;  // the installation "Install!" runs, if any
 };
 
 void CreateControls(State& s, HWND hwnd) {
@@ -88,66 +78,82 @@ void OnDefaultClick(State& s) {
   DestEdited = false;
 }
 
-void OnCancelClick() {
-  if (MsgBox(kCancelQuestion, MB_YESNO, kCancelCaption) == IDYES) EndAtOnce();
-}
+// The user of an installation, through this window and the ones it opens.
+// It keeps the window's handles, not its state: the window may be closed
+// from its title bar while the installation waits in the progress window,
+// and then there is no box to put a folder into.
+class WindowDialogue final : public InstallDialogue {
+ public:
+  explicit WindowDialogue(const State& s) : dest_(s.dest) {}
+
+  void Tell(const std::string& text, const std::string& caption) override { MsgBox(text, MB_OK, caption); }
+  bool Confirm(const std::string& text, const std::string& caption) override {
+    return MsgBox(text, MB_YESNO, caption) == IDYES;
+  }
+  void PutInBox(const std::string& folder) override {
+    if (IsWindow(dest_)) SetWindowTextA(dest_, folder.c_str());
+  }
+  void BringWizardToFront() override {
+    // The destination window ends on top, the maximised start screen behind it.
+    form::BringToFront(setup::Window());
+    form::BringToFront(setupform::Window());
+  }
+  void EndNow() override { EndAtOnce(); }
+  OverwriteAnswer Ask(const std::string& promptText) override { return question_.Ask(promptText); }
+  void Show() override { progress_.Show(); }
+  void setStatus(int percent, const std::string& text) override { progress_.setStatus(percent, text); }
+  void Unload() override { progress_.Unload(); }
+
+ private:
+  HWND dest_;
+  fileexists::WindowQuestion question_;
+  statusbar::ProgressWindow progress_;
+};
 
 // While "Install!" runs, "Install!" and "Default" are disabled so that the
 // events let through by message boxes and the progress window cannot start a
-// second installation inside the first. "Cancel" stays usable.
-struct InstallRunning {
-  State& s;
-  explicit InstallRunning(State& state) : s(state) {
-    EnableWindow(s.install, FALSE);
-    EnableWindow(s.defaultButton, FALSE);
+// second installation inside the first. "Cancel" stays usable, and goes to
+// the running installation. The window may be gone by the end.
+class InstallRunning {
+ public:
+  InstallRunning(State& s, InstallDriver& driver)
+      : window_(s.window), install_(s.install), defaultButton_(s.defaultButton) {
+    s.running = &driver;
+    EnableWindow(install_, FALSE);
+    EnableWindow(defaultButton_, FALSE);
   }
   InstallRunning(const InstallRunning&) = delete;
   InstallRunning& operator=(const InstallRunning&) = delete;
   ~InstallRunning() {
-    if (!s.window) return;
-    EnableWindow(s.install, TRUE);
-    EnableWindow(s.defaultButton, TRUE);
+    if (!IsWindow(window_)) return;
+    if (State* s = form::StateOf<State>(window_)) s->running = nullptr;
+    EnableWindow(install_, TRUE);
+    EnableWindow(defaultButton_, TRUE);
   }
+
+ private:
+  HWND window_, install_, defaultButton_;
 };
 
-// The installation driver. Returns to the window after an empty box, No to
-// the confirmation or a destination that cannot take the installation;
-// otherwise ends the wizard, saying what it could not install. It holds a
-// reference to the state of its own: the window's may go meanwhile.
-void OnInstallClick(const std::shared_ptr<State>& held) {
-  State& s = *held;
-  InstallRunning running(s);
-  SystemFolder = GetSystemFolder();
-  DestFolder = s.window ? form::WindowText(s.dest) : std::string();
-  if (DestFolder.empty()) {
-    MsgBox(kFillInMessage, MB_OK);
-    SetDest(s, DefaultDestFolder);
-    return;
-  }
-  SystemFolder = EnsureTrailingBackslash(SystemFolder);
-  DestFolder = EnsureTrailingBackslash(DestFolder);
-  if (MsgBox(ConfirmationText(DestFolder), MB_YESNO, kConfirmCaption) != IDYES) return;
-  if (const std::optional<std::string> refusal = PrepareDestination(DestFolder)) {
-    MsgBox(*refusal, MB_OK, kBadFolderCaption);
-    SetDest(s, kBadFolderReplacement);
-    return;
-  }
-  InstallFailures failures;
-  fileexists::WindowQuestion question;
-  CopySystemFiles(question, failures);
-  statusbar::ProgressWindow progress;
-  UnpackProduct(progress, failures);
-  // The destination window ends on top, the maximised start screen behind it.
-  form::BringToFront(setup::Window());
-  form::BringToFront(setupform::Window());
-  if (ShortcutsWanted(DefaultDestFolder, DestFolder, DestEdited)) PlaceShortcuts();
-  MsgBox(ClosingMessage(failures), MB_OK);
-  EndAtOnce();
+void OnCancelClick(const State& s) {
+  if (s.running) return s.running->CancelClicked();
+  if (MsgBox(kCancelQuestion, MB_YESNO, kCancelCaption) == IDYES) EndAtOnce();
 }
 
-// Takes its own reference: a handler that waits may outlive the window.
-void OnCommand(std::shared_ptr<State> held, int id, int code) {
-  State& s = *held;
+// Gathers what the user typed and hands over to the installation driver.
+// Once the driver has been called, `s` may be gone.
+void OnInstallClick(State& s) {
+  WindowDialogue user(s);
+  InstallDriver driver(user, DvzipLibrary());
+  InstallEnd end;
+  {
+    InstallRunning running(s, driver);
+    end = driver.Run(s.window ? form::WindowText(s.dest) : std::string());
+  }
+  if (end == InstallEnd::kFinished) EndAtOnce();
+}
+
+void OnCommand(State& s, int id, int code) {
   if (id == kDest && code == EN_CHANGE) {
     DestEdited = true;
     return;
@@ -155,24 +161,23 @@ void OnCommand(std::shared_ptr<State> held, int id, int code) {
   if (code != BN_CLICKED) return;
   switch (id) {
     case kCommand3: OnDefaultClick(s); break;
-    case kCommand2: OnCancelClick(); break;
-    case kCommand1: OnInstallClick(held); break;
+    case kCommand2: OnCancelClick(s); break;
+    case kCommand1: OnInstallClick(s); break;
   }
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Holder* h = form::StateFor<Holder>(hwnd, msg, lp);
-  if (!h) return DefWindowProcA(hwnd, msg, wp, lp);
-  State& s = *h->state;
+  State* s = form::StateFor<State>(hwnd, msg, lp);
+  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
-    case WM_CREATE: return OnCreate(s, hwnd);
+    case WM_CREATE: return OnCreate(*s, hwnd);
     case WM_CTLCOLORSTATIC:
-      return OnCtlColorStatic(s, reinterpret_cast<HDC>(wp),
+      return OnCtlColorStatic(*s, reinterpret_cast<HDC>(wp),
                               GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
-    case WM_COMMAND: OnCommand(h->state, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_COMMAND: OnCommand(*s, LOWORD(wp), HIWORD(wp)); return 0;
     case WM_NCDESTROY:
-      s.window = nullptr;
-      return form::EndForm<Holder>(hwnd, wp, lp);
+      s->window = nullptr;
+      return form::EndForm<State>(hwnd, wp, lp);
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -180,7 +185,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND Show(HINSTANCE inst) {
-  return form::ShowFixedForm(std::make_unique<Holder>(), inst, kClassName, form::Guarded<WindowProc>, kCaption, 3810,
+  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, form::Guarded<WindowProc>, kCaption, 3810,
                              3075);
 }
 

@@ -1,5 +1,6 @@
 // The destination window `setupform`: the folder box `dest`, "Default",
-// "Cancel" and "Install!", which runs the installation.
+// "Cancel" and "Install!", which hands the typed folder to the installation
+// driver (modules/install_driver.h).
 #pragma once
 
 #include <windows.h>
@@ -12,9 +13,6 @@ inline constexpr char kInitialDest[] = "C:\\Dravik2\\";
 inline constexpr char kNote[] =
     "Please Note:  If you do not use the default directory, icons will not be placed on your "
     "desktop!";
-inline constexpr char kCancelQuestion[] =
-    "Installation is not complete! Are you sure you want to cancel?";
-inline constexpr char kCancelCaption[] = "Cancel";
 
 enum ControlId {
   kLabel2 = 301,

@@ -16,6 +16,24 @@
 namespace wiz {
 
 // --- Globals -------------------------------------------------------------
+// Who writes and who reads each of them:
+//
+//   global               written by                          read by
+//   SourceFolder         setup (start screen load)           ReadSetupInformation, the shared-file copies
+//   SetupTitle           ReadSetupInformation                setup (title label)
+//   DefaultDestFolder    ReadSetupInformation                setupform (box at load, "Default"), InstallDriver
+//   SystemFileList       ReadSetupInformation                CopySystemFiles
+//   SystemFileLast       ReadSetupInformation                CopySystemFiles
+//   DestEdited           setupform (box changed, "Default")  InstallDriver (shortcut rule)
+//   SystemFolder         InstallDriver                       CopySystemFiles, CopyWithOverwritePrompt
+//   DestFolder           InstallDriver                       the installation steps
+//   OverwriteThis        CopyWithOverwritePrompt,            CopyWithOverwritePrompt
+//   OverwriteAll           ApplyOverwriteAnswer
+//   SkipAll
+//   OverwritePromptText  CopyWithOverwritePrompt             nobody else: the question is handed its text
+//
+// No window reads or writes any other; the installation reaches the user
+// through InstallDialogue (install_driver.h).
 extern std::string SourceFolder;       // folder of the wizard program, ends with "\"
 extern std::string SetupTitle;         // setup.inf line 1
 extern std::string DefaultDestFolder;  // setup.inf line 2
@@ -32,9 +50,10 @@ extern std::string OverwritePromptText;
 // --- Ending and messages -------------------------------------------------
 // Ends the wizard at once: every window and file closed, no handler runs.
 [[noreturn]] void EndAtOnce();
+inline constexpr char kSetupCaption[] = "SETUP";
 // A system message box without icon; caption "SETUP" unless one is named.
 // `flags` is MB_OK or MB_YESNO; returns IDOK / IDYES / IDNO.
-int MsgBox(const std::string& text, unsigned flags = 0, const std::string& caption = "SETUP");
+int MsgBox(const std::string& text, unsigned flags = 0, const std::string& caption = kSetupCaption);
 // What the user is told when something failed that no step handles: running
 // out of memory, or any other exception that reached a window's boundary.
 const char* UnexpectedFailureMessage(std::exception_ptr failure);

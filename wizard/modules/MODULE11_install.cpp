@@ -115,14 +115,15 @@ void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures) {
   }
 }
 
-void UnpackProduct(ProgressDisplay& progress, InstallFailures& failures) {
-  ExtractArchive(DvzipLibrary(), progress, "zip.zip", DestFolder, failures);
+void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
+                   InstallFailures& failures) {
+  ExtractArchive(library, progress, archive, DestFolder, failures);
 }
 
-void PlaceShortcuts() {
+void PlaceShortcuts(const std::string& desktop) {
   // Not counted when they fail: most systems have no such desktop folder.
-  CopyFileWhole("Dravik.lnk", "c:\\windows\\desktop\\Dravik2.lnk");
-  CopyFileWhole("Ambrel2.lnk", "c:\\windows\\desktop\\Ambrel2.lnk");
+  CopyFileWhole("Dravik.lnk", desktop + "Dravik2.lnk");
+  CopyFileWhole("Ambrel2.lnk", desktop + "Ambrel2.lnk");
 }
 
 }  // namespace wiz

@@ -73,9 +73,11 @@ bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& tar
 // The shared files of setup.inf into SystemFolder (asking `question` about
 // files that are there) and the runtime installer into DestFolder.
 void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures);
-// Unpacks zip.zip into DestFolder under `progress`.
-void UnpackProduct(ProgressDisplay& progress, InstallFailures& failures);
-// The two desktop shortcuts; not counted when they fail.
-void PlaceShortcuts();
+// Unpacks the product's archive into DestFolder under `progress`.
+void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
+                   InstallFailures& failures);
+// The two desktop shortcuts into `desktop` (ending with "\\"); not counted
+// when they fail.
+void PlaceShortcuts(const std::string& desktop);
 
 }  // namespace wiz

@@ -1,0 +1,70 @@
+// The installation behind "Install!": from the folder the user typed to the
+// closing message. Everything it asks of the user goes through one
+// interface, InstallDialogue; the destination window answers it for the
+// user, a script answers it in tests.
+#pragma once
+
+#include <string>
+
+#include "modules/MODULE11_install.h"
+#include "modules/install_failures.h"
+
+namespace wiz {
+
+inline constexpr char kCancelQuestion[] = "Installation is not complete! Are you sure you want to cancel?";
+inline constexpr char kCancelCaption[] = "Cancel";
+
+// What the installation asks of the user and shows to the user. It is the
+// overwrite question and the progress display too, so one object stands for
+// the user from the first message to the last.
+struct InstallDialogue : OverwriteQuestion, ProgressDisplay {
+  // A message with an OK button.
+  virtual void Tell(const std::string& text, const std::string& caption) = 0;
+  // A Yes / No question; true for Yes.
+  virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
+  // Puts a folder into the destination box (nothing once the window is gone).
+  virtual void PutInBox(const std::string& folder) = 0;
+  // Once the product is unpacked: the wizard's windows come back in front.
+  virtual void BringWizardToFront() = 0;
+  // Ends the wizard at once; does not come back to the installation.
+  virtual void EndNow() = 0;
+};
+
+// Where an installation reads and writes besides the folders the user chose.
+struct InstallPlaces {
+  std::string archive = "zip.zip";                // on the medium, the current folder
+  std::string desktop = "c:\\windows\\desktop\\";  // where the shortcuts go
+  std::string systemFolder;                       // "" for the system's own
+};
+
+enum class InstallEnd {
+  kBackToWindow,  // empty box, No, or a refused destination: the window stays
+  kFinished,      // the closing message was shown: the wizard ends
+};
+
+// One click of "Install!". Writes SystemFolder and DestFolder, reads
+// DefaultDestFolder and DestEdited (see MODULE11.h for every global).
+class InstallDriver {
+ public:
+  InstallDriver(InstallDialogue& user, ArchiveLibrary& library, InstallPlaces places = {});
+
+  // The installation into the folder typed into the box ("" when the box is
+  // gone); the steps and messages in their order.
+  InstallEnd Run(const std::string& typedFolder);
+
+  // "Cancel" pressed while the installation runs: asks the cancel question
+  // and ends the wizard on Yes; No changes nothing.
+  void CancelClicked();
+
+ private:
+  InstallEnd RefuseEmptyBox();
+  InstallEnd RefuseDestination(const std::string& refusal);
+  void InstallFiles();
+
+  InstallDialogue& user_;
+  ArchiveLibrary& library_;
+  InstallPlaces places_;
+  InstallFailures failures_;
+};
+
+}  // namespace wiz
