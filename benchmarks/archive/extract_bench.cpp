@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "forms/statusbar.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "bench.h"
 #include "driver.h"
 #include "forms/statusbar.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 
 namespace bench {
 namespace {

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <memory>
 
-#include "forms/eula.h"
+#include "modules/licence_text.h"
 #include "hostile_case.h"
 
 namespace hostile {
@@ -186,7 +186,7 @@ Case BinaryBytesEverywhere() {
 // A licence too long for the box shows its first whole lines and then, after
 // an empty line, the note that the rest is in eula.txt.
 std::string CutLicence(const std::string& shownLines) {
-  return shownLines + "\r\n" + wiz::eula::kLicenceCutNote + "\r\n";
+  return shownLines + "\r\n" + wiz::kLicenceCutNote + "\r\n";
 }
 
 Case EulaOf50MB() {
@@ -202,7 +202,7 @@ Case EulaOf50MB() {
           [](const e2e::Medium& m, const Outcome& out) {
             // Every line whose carriage return lies within the box's share of the file.
             std::string shown;
-            for (size_t i = 0; i < (wiz::eula::kLicenceShownLimit + 1) / line.size(); ++i) shown += line;
+            for (size_t i = 0; i < (wiz::kLicenceShownLimit + 1) / line.size(); ++i) shown += line;
             const std::string& box = out.licenceText;
             EXPECT_TRUE(box == CutLicence(shown))
                 << box.size() << " characters, ending " << box.substr(box.size() - std::min<size_t>(box.size(), 200));

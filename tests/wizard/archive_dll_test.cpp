@@ -8,7 +8,7 @@
 #include <set>
 
 #include "forms/statusbar.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 #include "recording_library.h"
 #include "test_files.h"
 #include "zip_builder.h"

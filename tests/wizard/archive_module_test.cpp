@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/statusbar.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 #include "recording_library.h"
 #include "test_files.h"
 

@@ -8,7 +8,7 @@
 #include "driver.h"
 #include "forms/statusbar.h"
 #include "forms/statusbar_bar.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 
 namespace archive_test {
 namespace {

@@ -6,10 +6,10 @@
 #include <deque>
 
 #include "driver.h"
-#include "forms/eula.h"
 #include "forms/formkit.h"
 #include "forms/setup.h"
 #include "modules/install_failures.h"
+#include "modules/licence_text.h"
 #include "modules/MODULE11.h"
 #include "modules/MODULE11_install.h"
 
@@ -33,14 +33,14 @@ TEST(FlowAgreementText, EveryLineClosedByCarriageReturnAndLineFeed) {
       {"only a line end", "\r\n", "\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(wiz::eula::AgreementText(c.file), c.box) << c.name;
+    EXPECT_EQ(wiz::AgreementText(c.file), c.box) << c.name;
   }
 }
 
 // A licence longer than the box is given: its whole lines up to the limit,
 // then an empty line and the note that the rest is in eula.txt.
 TEST(FlowAgreementText, ALongLicenceIsCutAfterALineEndAndSaysWhereTheRestIs) {
-  const std::string note = std::string("\r\n") + wiz::eula::kLicenceCutNote + "\r\n";
+  const std::string note = std::string("\r\n") + wiz::kLicenceCutNote + "\r\n";
   struct Case {
     const char* name;
     std::string file;
@@ -62,14 +62,14 @@ TEST(FlowAgreementText, ALongLicenceIsCutAfterALineEndAndSaysWhereTheRestIs) {
       {"zero bytes only", std::string(100, '\0'), 10, note},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(wiz::eula::LicenceBoxText(c.file, c.limit), c.box) << c.name;
+    EXPECT_EQ(wiz::LicenceBoxText(c.file, c.limit), c.box) << c.name;
   }
 }
 
 TEST(FlowProgramFolder, EndsWithExactlyOneBackslash) {
-  EXPECT_EQ(wiz::setup::ProgramFolder("C:\\instwiz.exe"), "C:\\");
-  EXPECT_EQ(wiz::setup::ProgramFolder("C:\\Medium\\Disk 1\\instwiz.exe"), "C:\\Medium\\Disk 1\\");
-  EXPECT_EQ(wiz::setup::ProgramFolder("\\\\server\\share\\instwiz.exe"), "\\\\server\\share\\");
+  EXPECT_EQ(wiz::ProgramFolder("C:\\instwiz.exe"), "C:\\");
+  EXPECT_EQ(wiz::ProgramFolder("C:\\Medium\\Disk 1\\instwiz.exe"), "C:\\Medium\\Disk 1\\");
+  EXPECT_EQ(wiz::ProgramFolder("\\\\server\\share\\instwiz.exe"), "\\\\server\\share\\");
 }
 
 TEST(FlowGradient, BandsRunFromBlueToBlackOverlappingByOneRow) {

@@ -84,6 +84,14 @@ class InstallFlow : public ::testing::Test {
     wiz::OverwriteThis = wiz::OverwriteAll = wiz::SkipAll = 0;
   }
 
+  // Everything as SetUp left it, for the next case of a table.
+  void Fresh() {
+    for (const std::string& f : {medium, system, desktop, defaultDest, root / "Games\\", root / "evil.txt"}) {
+      drv::RemoveTree(f);
+    }
+    SetUp();
+  }
+
   void WriteArchive(const std::vector<testzip::ZipEntry>& entries) {
     drv::WriteFile(medium + "zip.zip", testzip::MakeZip(entries));
   }
@@ -201,12 +209,7 @@ TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
        defaultDest, {"Dravik.exe", "VBRun60.exe"}, "new a.dll", shortcuts},
   };
   for (const Case& c : cases) {
-    SetUp();
-    drv::RemoveTree(defaultDest);
-    drv::RemoveTree(root / "Games");
-    drv::RemoveTree(root / "evil.txt");
-    for (const std::string& s : shortcuts) DeleteFileA((desktop + s).c_str());
-    drv::WriteFile(medium + "b.dll", "new b.dll");
+    Fresh();
     if (!c.missingSharedFile.empty()) DeleteFileA((medium + c.missingSharedFile).c_str());
     if (!c.archive.empty()) WriteArchive(c.archive);
     wiz::DestEdited = c.edited;
@@ -247,8 +250,7 @@ TEST_F(InstallFlow, CancelDuringTheExtraction) {
        {"Ambrel2.lnk", "Dravik2.lnk"}},
   };
   for (const Case& c : cases) {
-    SetUp();
-    drv::RemoveTree(defaultDest);
+    Fresh();
     ScriptedUser user;
     user.confirmations = {true, c.yes};
     user.overwrites = {OverwriteAnswer::Yes};

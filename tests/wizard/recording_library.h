@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 
 namespace archive_test {
 

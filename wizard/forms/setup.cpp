@@ -5,7 +5,7 @@
 
 #include "forms/eula.h"
 #include "forms/formkit.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 #include "modules/MODULE11.h"
 
 namespace wiz::setup {
@@ -134,13 +134,6 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
-
-std::string ProgramFolder(const std::string& programPath) {
-  const auto cut = programPath.find_last_of("\\/");
-  std::string folder = cut == std::string::npos ? std::string() : programPath.substr(0, cut + 1);
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  return folder;
-}
 
 COLORREF GradientBandColour(int i) { return RGB(0, 0, 255 - i); }
 

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace wiz::setup {
 
 inline constexpr char kClassName[] = "DravikSetup";
@@ -24,9 +22,6 @@ HWND Start(HINSTANCE inst);
 
 // The start screen of this wizard, or nullptr once it has closed.
 HWND Window();
-
-// The folder of the program at `programPath`, ending with one backslash.
-std::string ProgramFolder(const std::string& programPath);
 
 // Band i of the gradient (0 at the top): blue 255 - i.
 COLORREF GradientBandColour(int i);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 
 namespace wiz::statusbar {
 

@@ -137,6 +137,13 @@ void ReadSetupInformation() {
 
 int FileExists(const std::string& path) { return FileFound(path) ? 1 : 0; }
 
+std::string ProgramFolder(const std::string& programPath) {
+  const auto cut = programPath.find_last_of("\\/");
+  std::string folder = cut == std::string::npos ? std::string() : programPath.substr(0, cut + 1);
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
 std::string EnsureTrailingBackslash(const std::string& text) {
   if (text.empty()) throw std::invalid_argument("EnsureTrailingBackslash: empty text");
   return text.back() == '\\' ? text : text + "\\";

@@ -1,7 +1,8 @@
 // The wizard's shared globals and the procedures of its main code module
 // (MODULE11.cpp): messages and ending, setup.inf, files and folders. The
-// installation steps are in MODULE11_install.h, the archive probe in dvzip.h.
-// One instance of each global for the whole run.
+// installation steps are in MODULE11_install.h, their driver in
+// install_driver.h, the archive module (the one caller of dvzip.dll) in
+// archive.h. One instance of each global for the whole run.
 #pragma once
 
 #include <array>
@@ -79,6 +80,8 @@ void ReadSetupInformation();
 
 // --- Paths and folders -----------------------------------------------------
 int FileExists(const std::string& path);                  // 1 or 0
+// The folder of the program at `programPath`, ending with one backslash.
+std::string ProgramFolder(const std::string& programPath);
 std::string EnsureTrailingBackslash(const std::string& text);  // throws std::invalid_argument on ""
 // Creates every folder along the path; failures are passed over. Answers the
 // folders it made, in the order made (none existed before).

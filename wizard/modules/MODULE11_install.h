@@ -1,12 +1,12 @@
 // The installation steps behind "Install!" and the overwrite question they
-// ask (MODULE11_install.cpp). The steps ask the user through the interfaces
-// declared here and in dvzip.h; the windows answer them.
+// ask (MODULE11_install.cpp); install_driver.h runs them in order. The steps
+// ask the user through the interfaces declared here and in archive.h.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 #include "modules/install_failures.h"
 
 namespace wiz {

@@ -24,7 +24,7 @@
 
 #include "forms/formkit.h"
 #include "modules/MODULE11.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 
 namespace {
 

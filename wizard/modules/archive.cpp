@@ -1,6 +1,6 @@
 // The archive module: every call into dvzip.dll, and the extraction and
 // creation walks that report through the progress window.
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 
 #include <algorithm>
 #include <cmath>

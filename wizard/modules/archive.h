@@ -1,6 +1,7 @@
-// The archive module: the only code that calls the outside archive library
-// "dvzip.dll" (dvzip.cpp). Extraction and archive creation report progress
-// through a ProgressDisplay, which the statusbar window supplies.
+// The archive module, the wizard's `dvzip` module: the only code that calls
+// the outside archive library "dvzip.dll" (archive.cpp; the library's own
+// header is outside/dvzip/dvzip.h). Extraction and archive creation report
+// progress through a ProgressDisplay, which the statusbar window supplies.
 #pragma once
 
 #include <windows.h>
