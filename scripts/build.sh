@@ -5,11 +5,21 @@
 #           and the main job on machines that cannot run 32-bit programs
 #   native  the plug-in and the stand-ins for Linux, under the sanitizers
 #   fuzz    the libFuzzer targets (clang)
-#   scripts/build.sh [win32] [win64] [native] [fuzz]   (default: all four)
+#   scripts/build.sh [--target NAME]... [win32] [win64] [native] [fuzz]
+# Without a tree, all four; without --target, everything in each tree (the
+# tests included), otherwise only the named targets and what they need.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-trees=("$@"); [ ${#trees[@]} -eq 0 ] && trees=(win32 win64 native fuzz)
+trees=(); targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --target) [ $# -ge 2 ] || { echo "build: --target needs a name" >&2; exit 2; }
+              targets+=(--target "$2"); shift 2 ;;
+    *) trees+=("$1"); shift ;;
+  esac
+done
+[ ${#trees[@]} -eq 0 ] && trees=(win32 win64 native fuzz)
 
 for t in "${trees[@]}"; do
   dir="$root/build/$t"
@@ -27,7 +37,7 @@ for t in "${trees[@]}"; do
     tail -n 20 "$log" >&2
     exit 1
   fi
-  if ! cmake --build "$dir" -j "$jobs"; then
+  if ! cmake --build "$dir" -j "$jobs" "${targets[@]}"; then
     echo "build: building the $t tree failed (the compiler's messages are above)" >&2
     exit 1
   fi

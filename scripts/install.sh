@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The main job: build the Windows deliverables, assemble the installation
-# medium (build target "medium", in build/<tree>/installation-medium), and install the product from it under Wine in a
-# private prefix, the way a user would. The deliverables are 32-bit; on a
-# machine that cannot run 32-bit programs the medium is made of the 64-bit
-# build of the same sources.
+# The main job: build the Windows deliverables, the stand-ins and the
+# click-through driver (no test program), check the 32-bit deliverables from
+# their files, assemble the installation medium (build target "medium", in
+# build/<tree>/installation-medium), and install the product from it under
+# Wine in a private prefix, the way a user would. The deliverables are 32-bit;
+# on a machine that cannot run 32-bit programs the medium is made of the
+# 64-bit build of the same sources.
 #
 #   scripts/install.sh                 unattended: a driver program clicks through
 #                                      every screen on a private Xvfb display and
@@ -11,7 +13,8 @@
 #   scripts/install.sh --interactive   the installer opens on your own $DISPLAY
 #                                      for you to click through
 #
-# Ends by printing the installed files and where the screenshots are.
+# Ends by printing the installed files, where the screenshots are and the
+# time each phase took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/windows-arch.sh"
@@ -30,13 +33,42 @@ if [ $interactive = 1 ] && [ -z "$user_display" ]; then
   exit 2
 fi
 
+# Each phase's time is printed when it ends, and all of them at the end.
+phase_name=""; phase_start=$SECONDS; phase_times=()
+phase() {  # phase NAME: ends the running phase and starts NAME ("" ends the last)
+  if [ -n "$phase_name" ]; then
+    local took=$((SECONDS - phase_start))
+    phase_times+=("$(printf '%5d s  %s' "$took" "$phase_name")")
+    echo "== $phase_name: $took s"
+  fi
+  phase_name=$1; phase_start=$SECONDS
+}
+
+phase "packages"
 "$root/scripts/deps.sh"
 arch=$(dv_main_arch)
+
+# Only what this job runs or ships is built, never the test programs:
+# the deliverables, the stand-ins, the medium and the click-through driver.
+deliverables=(--target launcher --target instwiz --target dvplugin)
+shipped_standins=(--target dvzip --target VBRun60)
+main_job=(--target medium --target autoinstall --target dvhost)
+
+# The 32-bit deliverables are built and checked from their files (headers,
+# exports, version information: tests/binaries) on every machine; their
+# compiler also proves every export and host service stdcall.
+phase "32-bit deliverables: build"
 if [ "$arch" = win32 ]; then
-  "$root/scripts/build.sh" win32
+  "$root/scripts/build.sh" "${deliverables[@]}" "${shipped_standins[@]}" "${main_job[@]}" win32
 else
   echo "== this machine cannot run 32-bit programs: installing from the 64-bit build of the same sources"
-  "$root/scripts/build.sh" win32 win64
+  "$root/scripts/build.sh" "${deliverables[@]}" "${shipped_standins[@]}" win32
+fi
+phase "32-bit deliverables: check from their files"
+ctest --test-dir "$root/build/win32/tests/binaries" --output-on-failure
+if [ "$arch" = win64 ]; then
+  phase "64-bit build for the installation"
+  "$root/scripts/build.sh" "${deliverables[@]}" "${shipped_standins[@]}" "${main_job[@]}" win64
 fi
 
 build=$root/build/$arch
@@ -48,6 +80,7 @@ wine_env=$root/tests/harness/wine-env.sh
 windows_path() { echo "Z:${1//\//\\}"; }
 
 # --- The installation medium ---------------------------------------------------
+phase "installation medium"
 echo "== assembling the installation medium in $medium"
 cmake --build "$build" --target medium
 ls -l "$medium"
@@ -56,6 +89,7 @@ ls -l "$medium"
 "$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true
 rm -rf "$state"
 trap '"$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true' EXIT
+phase "Wine prefix"
 echo "== starting a private $arch Wine prefix (first start takes a few seconds)"
 "$wine_env" start "$arch" "$state"
 eval "$("$wine_env" env "$arch" "$state")"
@@ -72,6 +106,7 @@ show_overwrite_question() {
 show_overwrite_question
 
 # --- The installation -----------------------------------------------------------
+phase "installation"
 if [ $interactive = 1 ]; then
   echo "== the installer opens on $user_display; click through it"
   (cd "$medium" && DISPLAY=$user_display wine launcher.exe </dev/null)
@@ -88,6 +123,7 @@ else
 fi
 
 # --- What was installed -------------------------------------------------------------
+phase "listing"
 echo "== installed into C:\\Dravik2\\ ($drive_c/Dravik2)"
 if [ -d "$drive_c/Dravik2" ]; then
   (cd "$drive_c/Dravik2" && find . -type f -not -path './games/Ambrel2/maps/*' -printf '%8s  %P\n' | sort -k2)
@@ -105,3 +141,7 @@ if [ $interactive = 0 ]; then
   echo "== screenshots: $shots"
   ls "$shots"
 fi
+phase ""
+echo "== time by phase"
+printf '   %s\n' "${phase_times[@]}"
+echo "   $(printf '%5d' "$SECONDS") s  in all"
