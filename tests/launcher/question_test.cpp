@@ -44,8 +44,7 @@ TEST(LauncherQuestion, QuestionWrapsTheTitleWithoutTrimming) {
 }
 
 TEST(LauncherQuestion, LongTitlesAreShownWhole) {
-  // 231 characters used to be all that fitted; up to the reader's limit the
-  // whole title is asked about.
+  // Up to the reader's limit the whole title is asked about.
   for (size_t length : {231u, 232u, 253u, 254u}) {
     const std::string title(length, 'T');
     const std::string question = launcher::QuestionForTitleLine(title);

@@ -69,7 +69,7 @@ TEST_F(PluginTest, NumericVariablesResolveToWholeNumbers) {
     EXPECT_EQ(CheckedArgument(host, 1), c.text) << c.value;
     const std::string slot = c.text;
     EXPECT_THAT(host.CallsTo("ReadWorldNumber"),
-                ElementsAre("ReadWorldNumber(5,0," + slot + ")", "ReadWorldNumber(6,0," + slot + ")"))
+                ElementsAre("ReadWorldNumber(PartyX,0," + slot + ")", "ReadWorldNumber(PartyY,0," + slot + ")"))
         << c.value;
   }
 }
@@ -77,7 +77,7 @@ TEST_F(PluginTest, NumericVariablesResolveToWholeNumbers) {
 TEST_F(PluginTest, ResolutionReachesTheHostThroughAWholeLine) {
   host.SetNumber("s!", -2.9);
   EXPECT_EQ(Run("#getplayercoords(s!, x!, y!)"), 1);
-  EXPECT_THAT(host.CallsTo("ReadWorldNumber"), ElementsAre("ReadWorldNumber(5,0,-2)", "ReadWorldNumber(6,0,-2)"));
+  EXPECT_THAT(host.CallsTo("ReadWorldNumber"), ElementsAre("ReadWorldNumber(PartyX,0,-2)", "ReadWorldNumber(PartyY,0,-2)"));
 }
 
 TEST_F(PluginTest, TextVariablesResolveToTheirValueUnchanged) {
@@ -108,7 +108,7 @@ TEST_F(PluginTest, OtherArgumentsResolveToThemselvesWithoutAHostCall) {
 // the equipment is written to.
 TEST_F(PluginTest, FetchingRemovesOneQuoteAtEachEnd) {
   host.SetPartyHandle(0, "Hero");
-  host.SetWorldText(7, 0, 0, "sword");
+  host.SetWorldText(WorldText::kEquipment, 0, 0, "sword");
   const struct {
     const char* in;
     const char* out;
@@ -135,8 +135,8 @@ TEST_F(PluginTest, FetchedArgumentsLoseOnePairOfQuotes) {
 }
 
 TEST_F(PluginTest, RawArgumentsKeepTheirSuffix) {
-  host.worldNumbers[{5, 0, 0}] = 4;
-  host.worldNumbers[{6, 0, 0}] = 9;
+  host.worldNumbers[{WorldNumber::kPartyX, 0, 0}] = 4;
+  host.worldNumbers[{WorldNumber::kPartyY, 0, 0}] = 9;
   host.SetNumber("px!", 100);
   EXPECT_EQ(Run("#getplayercoords(0, px!, py!)"), 1);
   EXPECT_THAT(host.CallsTo("WriteNumberVariable"),
@@ -155,7 +155,7 @@ TEST_F(PluginTest, EveryByteReachesTheHostAsASignedUnitAndComesBackUnchanged) {
   std::u16string units;
   for (unsigned char b : name) units.push_back(b < 0x80 ? static_cast<char16_t>(b) : static_cast<char16_t>(0xFF00 | b));
 
-  host.characterNumbers[{20, 0, 0}] = 2;
+  host.characterNumbers[{CharacterNumber::kFacing, 0, 0}] = 2;
   EXPECT_EQ(Run("#getdirection(" + Quoted(name) + ")"), 1);
   ASSERT_EQ(host.texts.size(), 1u);
   EXPECT_EQ(host.texts.begin()->first, units) << Printable(host.texts.begin()->first);
@@ -163,7 +163,7 @@ TEST_F(PluginTest, EveryByteReachesTheHostAsASignedUnitAndComesBackUnchanged) {
 
   // The same units as a host text come back to the host as they left it.
   host.SetPartyHandle(0, "Hero");
-  host.worldTexts[{7, 0, 0}] = units;
+  host.worldTexts[{WorldText::kEquipment, 0, 0}] = units;
   EXPECT_EQ(Run("#getequip(Hero, 0, e$)"), 1);
   EXPECT_EQ(host.texts[u"e$"], units) << Printable(host.texts[u"e$"]);
 }
@@ -171,7 +171,7 @@ TEST_F(PluginTest, EveryByteReachesTheHostAsASignedUnitAndComesBackUnchanged) {
 TEST_F(PluginTest, HostTextsKeepTheLowByteAndEndAtAUnitWhoseLowByteIsZero) {
   host.SetPartyHandle(0, "Hero");
   const char16_t equipment[] = {0x0141, 0x20AC, 0x0041, 0xFFFF, 0x0100, 0x00E9, 0, 0x0042};
-  host.worldTexts[{7, 0, 0}] = std::u16string(equipment, std::size(equipment));
+  host.worldTexts[{WorldText::kEquipment, 0, 0}] = std::u16string(equipment, std::size(equipment));
   EXPECT_EQ(Run("#getequip(Hero, 0, e$)"), 1);
   EXPECT_EQ(host.texts[u"e$"], (std::u16string{0x0041, 0xFFAC, 0x0041, 0xFFFF})) << Printable(host.texts[u"e$"]);
 }
@@ -180,12 +180,12 @@ TEST_F(PluginTest, AHostTextThatIsNullReadsAsEmpty) {
   host.enemyFiles[u"bat.ene"] = Enemy{};
   host.nullTextSlots = {dv::kReadEnemyText};
   EXPECT_EQ(Run("#putenemy(bat.ene, 1, 2, 0)"), 1);
-  EXPECT_THAT(host.CallsTo("WriteWorldText"), ElementsAre("WriteWorldText(14,0,0,)"));
+  EXPECT_THAT(host.CallsTo("WriteWorldText"), ElementsAre("WriteWorldText(EnemyHandle,0,0,)"));
 }
 
 TEST_F(PluginTest, HostTextsAboveByteRangeArriveWithTheirLowByte) {
   host.SetPartyHandle(0, "Hero");
-  host.worldTexts[{7, 0, 0}] = u"\u263A\u00E9x";
+  host.worldTexts[{WorldText::kEquipment, 0, 0}] = u"\u263A\u00E9x";
   EXPECT_EQ(Run("#getequip(Hero, 0, e$)"), 1);
   EXPECT_EQ(host.texts[u"e$"], Units("\x3A\xE9x"));
 }
@@ -195,7 +195,7 @@ TEST_F(PluginTest, BytesAboveAsciiRoundTripThroughTheHost) {
   std::string name = "v";
   for (int b = 0x80; b <= 0xFF; ++b) name.push_back(static_cast<char>(b));
   name += "$";
-  host.characterNumbers[{20, 0, 0}] = 4;
+  host.characterNumbers[{CharacterNumber::kFacing, 0, 0}] = 4;
   EXPECT_EQ(Run("#getdirection(" + name + ")"), 1);
   EXPECT_EQ(host.texts.count(Units(name)), 1u);
   EXPECT_EQ(host.texts[Units(name)], u"East");
@@ -223,10 +223,10 @@ TEST_F(PluginTest, TheTargetKeywordStandsForTheTargetsHandle) {
   TempDir dir;
   SetUpRichWorld(host, dir);
   for (const char* word : {"target", "TARGET"}) {
-    host.enemies[0].numbers[2] = 20;
+    host.enemies[0].numbers[EnemyNumber::kPower] = 20;
     EXPECT_EQ(Run("#usespecialmove(" + std::string(word) + ", fire, Bat)"), 1) << word;
     EXPECT_EQ(host.Text("sm_source$"), "orc") << word;
-    EXPECT_EQ(host.enemies[0].numbers[2], 17) << "the Orc pays the drain of 3: " << word;
+    EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kPower], 17) << "the Orc pays the drain of 3: " << word;
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(PluginTest, PartyLookupAnswersTheFirstExactMatch) {
   const char* handles[] = {"Hero", "Mage", "Hero", "", "\xC9lan"};
   for (int slot = 0; slot < 5; ++slot) {
     host.SetPartyHandle(slot, handles[slot]);
-    host.SetWorldText(7, 0, slot, "item" + std::to_string(slot));
+    host.SetWorldText(WorldText::kEquipment, 0, slot, "item" + std::to_string(slot));
   }
   const struct {
     const char* name;
@@ -250,11 +250,11 @@ TEST_F(PluginTest, PartyLookupAnswersTheFirstExactMatch) {
     EXPECT_EQ(Run("#getequip(" + Quoted(c.name) + ", 0, e$)"), 1) << c.name;
     std::vector<std::string> partyReads;
     for (const std::string& call : host.CallsTo("ReadWorldText")) {
-      if (StartsWith(call, "ReadWorldText(0,0,")) partyReads.push_back(call);
+      if (StartsWith(call, "ReadWorldText(PartyHandle,0,")) partyReads.push_back(call);
     }
     ASSERT_EQ(partyReads.size(), c.reads) << c.name;
     for (size_t i = 0; i < partyReads.size(); ++i) {
-      EXPECT_EQ(partyReads[i], "ReadWorldText(0,0," + std::to_string(i) + ")") << c.name;
+      EXPECT_EQ(partyReads[i], "ReadWorldText(PartyHandle,0," + std::to_string(i) + ")") << c.name;
     }
     if (c.slot >= 0) {
       EXPECT_EQ(host.Text("e$"), "item" + std::to_string(c.slot)) << c.name;
@@ -266,7 +266,7 @@ TEST_F(PluginTest, PartyLookupAnswersTheFirstExactMatch) {
 
 TEST_F(PluginTest, IntegerResultsAreWrittenAsExactDoubles) {
   for (int32_t v : {0, 1, -1, INT32_MIN, INT32_MAX}) {
-    host.worldNumbers[{5, 0, 0}] = v;
+    host.worldNumbers[{WorldNumber::kPartyX, 0, 0}] = v;
     EXPECT_EQ(Run("#getplayercoords(0, n!, m!)"), 1) << v;
     EXPECT_EQ(host.Number("n!"), static_cast<double>(v));
   }
@@ -289,8 +289,8 @@ TEST_F(PluginTest, NumericArgumentsFollowTheTextToIntegerRule) {
     host.Clear();
     EXPECT_EQ(Run("#getplayercoords(" + Quoted(c.text) + ", x!, y!)"), 1) << c.text;
     EXPECT_THAT(host.CallsTo("ReadWorldNumber"),
-                ElementsAre("ReadWorldNumber(5,0," + std::to_string(c.value) + ")",
-                            "ReadWorldNumber(6,0," + std::to_string(c.value) + ")"))
+                ElementsAre("ReadWorldNumber(PartyX,0," + std::to_string(c.value) + ")",
+                            "ReadWorldNumber(PartyY,0," + std::to_string(c.value) + ")"))
         << c.text;
   }
 }

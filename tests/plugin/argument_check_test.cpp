@@ -120,7 +120,7 @@ TEST_F(PluginTest, TheKindOfAResolvedArgumentIsTheKindOfItsValue) {
   }
   host.Clear();
   Run("#getplayercoords(digits$, x!, y!)");
-  EXPECT_THAT(host.CallsTo("ReadWorldNumber"), ElementsAre("ReadWorldNumber(5,0,3)", "ReadWorldNumber(6,0,3)"));
+  EXPECT_THAT(host.CallsTo("ReadWorldNumber"), ElementsAre("ReadWorldNumber(PartyX,0,3)", "ReadWorldNumber(PartyY,0,3)"));
 }
 
 TEST_F(PluginTest, RawArgumentsAreTestedAndUsedAsWritten) {

@@ -66,12 +66,12 @@ TEST_F(PluginTest, AbsentAndHugeHostTextsNeverCrashOrLeak) {
   SetUpRichWorld(host, dir);
   const std::u16string huge(1 << 20, u'a');
   // Huge handles, inventory entries, move names, variable values.
-  for (int slot = 0; slot < 5; ++slot) host.worldTexts[{0, 0, slot}] = huge;
-  for (int slot = 0; slot < 4; ++slot) host.worldTexts[{14, 0, slot}] = huge + u".ene";
-  host.worldTexts[{4, 0, 0}] = huge + u".itm";
-  host.characterTexts[{11, 1, 0}] = huge + u".spc";
+  for (int slot = 0; slot < 5; ++slot) host.worldTexts[{WorldText::kPartyHandle, 0, slot}] = huge;
+  for (int slot = 0; slot < 4; ++slot) host.worldTexts[{WorldText::kEnemyHandle, 0, slot}] = huge + u".ene";
+  host.worldTexts[{WorldText::kInventoryEntry, 0, 0}] = huge + u".itm";
+  host.characterTexts[{CharacterText::kSpecialMoveFile, 1, 0}] = huge + u".spc";
   host.texts[u"big$"] = huge;
-  host.moveTexts[3] = huge + u".anm";
+  host.moveTexts[SpecialMoveText::kAnimation] = huge + u".anm";
   host.targetHandle = huge;
   for (const auto& full : FullLines()) EXPECT_EQ(Run(full.line), 1) << full.line;
   for (const char* line : {"#getitems(menu, big$)", "#usespecialmove(big$, big$, big$)", "#putenemy(big$, 1, 1, 1)",
@@ -82,7 +82,7 @@ TEST_F(PluginTest, AbsentAndHugeHostTextsNeverCrashOrLeak) {
 
 TEST_F(PluginTest, UnitsWithAZeroLowByteEndTheTextTheyArriveIn) {
   host.SetPartyHandle(0, "Hero");
-  host.worldTexts[{7, 0, 0}] = u"ab\u0100cd";
+  host.worldTexts[{WorldText::kEquipment, 0, 0}] = u"ab\u0100cd";
   EXPECT_EQ(Run("#getequip(Hero, 0, e$)"), 1);
   EXPECT_EQ(host.Text("e$"), "ab");
 }

@@ -8,9 +8,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 void SetBoard(RecordingHost& host, int x, int y, int a, int b, int c) {
-  host.boardNumbers[{2, x, y}] = a;
-  host.boardNumbers[{3, x, y}] = b;
-  host.boardNumbers[{4, x, y}] = c;
+  host.boardNumbers[{BoardNumber::kLight1, x, y}] = a;
+  host.boardNumbers[{BoardNumber::kLight2, x, y}] = b;
+  host.boardNumbers[{BoardNumber::kLight3, x, y}] = c;
 }
 
 TEST_F(PluginTest, BrightnessIsWrittenOnlyWhenTheThreeValuesAgree) {
@@ -25,7 +25,7 @@ TEST_F(PluginTest, BrightnessIsWrittenOnlyWhenTheThreeValuesAgree) {
     host.Clear();
     EXPECT_EQ(Run("#getbrightness(1, 2, b!)"), 1);
     EXPECT_THAT(host.CallsTo("ReadBoardNumber"),
-                ElementsAre("ReadBoardNumber(2,1,2,1)", "ReadBoardNumber(3,1,2,1)", "ReadBoardNumber(4,1,2,1)"));
+                ElementsAre("ReadBoardNumber(Light1,1,2,1)", "ReadBoardNumber(Light2,1,2,1)", "ReadBoardNumber(Light3,1,2,1)"));
     EXPECT_EQ(host.Number("b!"), c.written ? c.a : 77) << c.a << "," << c.b << "," << c.c;
     EXPECT_THAT(host.messages, IsEmpty());
   }
@@ -44,7 +44,7 @@ TEST_F(PluginTest, BrightnessPositionFromVariablesIsCutTowardZero) {
   EXPECT_EQ(Run("#getbrightness(x!, y!, b!)"), 1);
   EXPECT_EQ(host.calls[4], "ReadNumberVariable(x!)");
   EXPECT_THAT(host.CallsTo("ReadBoardNumber"),
-              ElementsAre("ReadBoardNumber(2,3,2,1)", "ReadBoardNumber(3,3,2,1)", "ReadBoardNumber(4,3,2,1)"));
+              ElementsAre("ReadBoardNumber(Light1,3,2,1)", "ReadBoardNumber(Light2,3,2,1)", "ReadBoardNumber(Light3,3,2,1)"));
   EXPECT_EQ(host.Number("b!"), 200);
 }
 
@@ -62,13 +62,13 @@ TEST_F(PluginTest, DirectionWritesTheFacingWord) {
     const char* word;
   } cases[] = {{1, "South"}, {2, "West"}, {3, "North"}, {4, "East"}, {0, ""}, {5, ""}, {-1, ""}, {INT32_MAX, ""}};
   for (const auto& c : cases) {
-    host.characterNumbers[{20, 0, 0}] = c.facing;
+    host.characterNumbers[{CharacterNumber::kFacing, 0, 0}] = c.facing;
     host.SetText("d$", "old");
     host.Clear();
     EXPECT_EQ(Run("#getdirection(d$)"), 1);
     EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(#getdirection(d$))", "ParseArgumentList(#getdirection(d$))",
                                         "CountArguments(d$)", "ArgumentAt(d$,1)", "ArgumentType(d$)",
-                                        "ReadCharacterNumber(20,0,0)",
+                                        "ReadCharacterNumber(Facing,0,0)",
                                         std::string("WriteTextVariable(d$,") + c.word + ")"));
     EXPECT_EQ(host.Text("d$"), c.word) << c.facing;
   }
@@ -81,11 +81,11 @@ TEST_F(PluginTest, DirectionIntoANumericVariableFailsTheKindTest) {
 }
 
 TEST_F(PluginTest, PlayerCoordsWritesXThenY) {
-  host.worldNumbers[{5, 0, 2}] = 17;
-  host.worldNumbers[{6, 0, 2}] = -3;
+  host.worldNumbers[{WorldNumber::kPartyX, 0, 2}] = 17;
+  host.worldNumbers[{WorldNumber::kPartyY, 0, 2}] = -3;
   host.SetNumber("slot!", 2.7);
   EXPECT_EQ(Run("#getplayercoords(slot!, px!, py!)"), 1);
-  EXPECT_THAT(host.calls, testing::IsSupersetOf({"ReadWorldNumber(5,0,2)", "ReadWorldNumber(6,0,2)"}));
+  EXPECT_THAT(host.calls, testing::IsSupersetOf({"ReadWorldNumber(PartyX,0,2)", "ReadWorldNumber(PartyY,0,2)"}));
   EXPECT_THAT(host.CallsTo("WriteNumberVariable"),
               ElementsAre("WriteNumberVariable(px!,17)", "WriteNumberVariable(py!,-3)"));
   EXPECT_EQ(host.Number("px!"), 17.0);
@@ -93,19 +93,19 @@ TEST_F(PluginTest, PlayerCoordsWritesXThenY) {
 }
 
 TEST_F(PluginTest, PlayerCoordsWithOneNameForBothKeepsY) {
-  host.worldNumbers[{5, 0, 0}] = 8;
-  host.worldNumbers[{6, 0, 0}] = 6;
+  host.worldNumbers[{WorldNumber::kPartyX, 0, 0}] = 8;
+  host.worldNumbers[{WorldNumber::kPartyY, 0, 0}] = 6;
   EXPECT_EQ(Run("#getplayercoords(0, p!, p!)"), 1);
   EXPECT_EQ(host.Number("p!"), 6);
 }
 
 TEST_F(PluginTest, PlayerCoordsPassesAnySlotOn) {
-  host.worldNumbers[{5, 0, 99}] = 1;
-  host.worldNumbers[{6, 0, -7}] = 1;
+  host.worldNumbers[{WorldNumber::kPartyX, 0, 99}] = 1;
+  host.worldNumbers[{WorldNumber::kPartyY, 0, -7}] = 1;
   EXPECT_EQ(Run("#getplayercoords(99, px!, py!)"), 1);
   EXPECT_EQ(Run("#getplayercoords(-7, px!, py!)"), 1);
-  EXPECT_THAT(host.CallsTo("ReadWorldNumber"), ElementsAre("ReadWorldNumber(5,0,99)", "ReadWorldNumber(6,0,99)",
-                                                          "ReadWorldNumber(5,0,-7)", "ReadWorldNumber(6,0,-7)"));
+  EXPECT_THAT(host.CallsTo("ReadWorldNumber"), ElementsAre("ReadWorldNumber(PartyX,0,99)", "ReadWorldNumber(PartyY,0,99)",
+                                                          "ReadWorldNumber(PartyX,0,-7)", "ReadWorldNumber(PartyY,0,-7)"));
 }
 
 TEST_F(PluginTest, PlayerCoordsWantsASlotNumberNotAHandle) {

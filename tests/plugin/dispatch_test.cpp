@@ -94,25 +94,9 @@ TEST_F(PluginTest, InitWithALongerCountReadsNoMoreThanTheTable) {
   // The array below has exactly the table's size: reading past it would be
   // caught by the address sanitizer.
   host.Install(100000);
-  host.characterNumbers[{20, 0, 0}] = 1;
+  host.characterNumbers[{CharacterNumber::kFacing, 0, 0}] = 1;
   EXPECT_EQ(Run("#getdirection(d$)"), 1);
   EXPECT_EQ(host.Text("d$"), "South");
-}
-
-// Slots by service name, to tell which slots a run has used.
-int SlotOf(const std::string& call) {
-  static const std::map<std::string, int> slots = {
-      {"ExecScriptLine", 0},       {"ReadTextVariable", 1},     {"ReadNumberVariable", 2},
-      {"WriteTextVariable", 3},    {"WriteNumberVariable", 4},  {"LoadEnemyFile", 11},
-      {"ReadEnemyNumber", 12},     {"ReadEnemyText", 13},       {"WriteEnemyNumber", 14},
-      {"ReadCharacterNumber", 16}, {"ReadCharacterText", 17},   {"ReadWorldText", 20},
-      {"ReadWorldNumber", 21},     {"WriteWorldText", 22},      {"WriteWorldNumber", 23},
-      {"ParseCommandName", 24},    {"ParseArgumentList", 25},   {"CountArguments", 26},
-      {"ArgumentAt", 27},          {"ArgumentType", 30},        {"ShowDebugText", 31},
-      {"ReadPathSetting", 32},     {"LoadSpecialMoveFile", 33}, {"ReadSpecialMoveText", 34},
-      {"LoadItemFile", 36},        {"ReadItemNumber", 38},      {"ReadBoardNumber", 39},
-  };
-  return slots.at(call.substr(0, call.find('(')));
 }
 
 // Every service each command may call on some path, whether or not a given
@@ -170,7 +154,7 @@ TEST(PluginMissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNoth
       TempDir dir;
       RecordingHost host;
       SetUpRichWorld(host, dir);
-      host.Install(dv::kHostTableSize, {slot});
+      host.Install(dv::kHostTableSize, {static_cast<dv::HostSlot>(slot)});
       const int32_t answer = DVPlugExecute(full.line);
       ExpectBalanced(full.line);
       if (slot == dv::kParseCommandName) {
@@ -189,16 +173,21 @@ TEST(PluginMissingServices, ACommandWhoseServiceIsMissingAnswersZeroAndCallsNoth
 }
 
 TEST(PluginMissingServices, AShortTableServesOnlyTheCommandsItCovers) {
-  for (int32_t count : {0, 5, 24, 25, 31, 32, 39, 40, 48}) {
+  // Table lengths around the last slot of the name, of the argument test and
+  // of the whole table.
+  const int32_t lengths[] = {0, 5, dv::kParseCommandName, dv::kParseCommandName + 1, dv::kShowDebugText,
+                             dv::kShowDebugText + 1, dv::kReadBoardNumber, dv::kReadBoardNumber + 1,
+                             dv::kHostTableSize};
+  for (int32_t count : lengths) {
     TempDir dir;
     RecordingHost host;
     SetUpRichWorld(host, dir);
     host.Install(count);
-    // getplayercoords calls slots up to 30 (ArgumentType) and 31 (ShowDebugText).
+    // getplayercoords calls slots up to ArgumentType and ShowDebugText.
     const int32_t answer = DVPlugExecute("#getplayercoords(0, px!, py!)");
     ExpectBalanced();
-    EXPECT_EQ(answer, count >= 32 ? 1 : 0) << count;
-    if (count >= 32) {
+    EXPECT_EQ(answer, count > dv::kShowDebugText ? 1 : 0) << count;
+    if (count > dv::kShowDebugText) {
       EXPECT_EQ(host.Number("px!"), 4);
     } else {
       EXPECT_FALSE(host.HasNumber("px!"));

@@ -45,12 +45,6 @@ struct Plugin {
   bool complete() const { return lib.module && init && functionPtr && begin && query && execute && end; }
 };
 
-// Codes as the numbers the host receives, the way the recording host lists them.
-template <typename Code>
-std::string Num(Code code) {
-  return std::to_string(static_cast<int32_t>(code));
-}
-
 TEST(PluginDllLoad, LoadsAndFindsTheSixEntryPointsByOrdinalAndName) {
   Library lib;
   ASSERT_NE(lib.module, nullptr) << "LoadLibrary(" << DV_PLUGIN_DLL << ") failed: " << GetLastError();
@@ -86,14 +80,14 @@ TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
   EXPECT_EQ(p.query("GetPlayerCoords"), 0);
 
   host.SetNumber("slot!", 2.9);
-  host.worldNumbers[{static_cast<int32_t>(dv::WorldNumber::kPartyX), 0, 2}] = 502;
-  host.worldNumbers[{static_cast<int32_t>(dv::WorldNumber::kPartyY), 0, 2}] = 602;
+  host.worldNumbers[{dv::WorldNumber::kPartyX, 0, 2}] = 502;
+  host.worldNumbers[{dv::WorldNumber::kPartyY, 0, 2}] = 602;
   EXPECT_EQ(p.execute("#getplayercoords(slot!, px!, py!)"), 1);
   EXPECT_EQ(host.Number("px!"), 502.0);  // the party member in slot 2
   EXPECT_EQ(host.Number("py!"), 602.0);
   EXPECT_THAT(host.calls, ::testing::Contains("ReadNumberVariable(slot!)"));
 
-  host.characterNumbers[{static_cast<int32_t>(dv::CharacterNumber::kFacing), 0, 0}] = 3;
+  host.characterNumbers[{dv::CharacterNumber::kFacing, 0, 0}] = 3;
   EXPECT_EQ(p.execute("#getdirection(d$)"), 1);
   EXPECT_EQ(host.Text("d$"), "North");
 
@@ -113,7 +107,7 @@ TEST(PluginDllLoad, RunsScriptLinesThroughAStdcallHostTable) {
 
   // A table too short for getdirection's services: not handled, nothing called.
   host.Clear();
-  host.Install(25);
+  host.Install(dv::kParseCommandName + 1);
   EXPECT_EQ(p.execute("#getdirection(d$)"), 0);
   EXPECT_THAT(host.calls, ElementsAre("ParseCommandName(#getdirection(d$))"));
 
@@ -141,7 +135,7 @@ TEST(PluginDllLoad, NumericVariablesAreCutTheSameWayOn32BitWindows) {
     EXPECT_EQ(p.execute("#getplayercoords(s!, px!, py!)"), 1);
     const std::vector<std::string> reads = host.CallsTo("ReadWorldNumber");
     ASSERT_FALSE(reads.empty()) << c.value;
-    EXPECT_EQ(reads.back(), "ReadWorldNumber(" + Num(dv::WorldNumber::kPartyY) + ",0," + std::to_string(c.slot) + ")")
+    EXPECT_EQ(reads.back(), "ReadWorldNumber(PartyY,0," + std::to_string(c.slot) + ")")
         << c.value;
   }
   EXPECT_THAT(host.faults, IsEmpty());
@@ -170,7 +164,7 @@ TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
   const auto listMoves = [&](std::initializer_list<std::string_view> files) {
     host.characterTexts.clear();
     int32_t index = 1;
-    for (std::string_view file : files) host.SetCharacterText(static_cast<int32_t>(kMoveFile), index++, 0, file);
+    for (std::string_view file : files) host.SetCharacterText(kMoveFile, index++, 0, file);
   };
 
   char temp[MAX_PATH];
@@ -189,7 +183,7 @@ TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
   }
   ASSERT_TRUE(CreateDirectoryA((folder + "folder.spc").c_str(), nullptr));
 
-  host.pathSettings[static_cast<int32_t>(dv::PathSetting::kGameFolder)] = Units(folder);
+  host.pathSettings[dv::PathSetting::kGameFolder] = Units(folder);
   listMoves({"a.spc", "CON.spc", "nul.spc", "COM1.spc", "LPT1.spc", "AUX .spc", "conin$.spc", "folder.spc", "a.spc"});
   EXPECT_EQ(p.execute("#getspecialmoves(menu, Hero)"), 1);
   EXPECT_EQ(host.Text("Hero[menuspecialmove]1$"), "a.spc");
@@ -202,7 +196,7 @@ TEST(PluginDllLoad, ReadsOnlyRegularFilesOnDiskAsMoveFiles) {
                                  4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   host.texts.clear();
-  host.pathSettings[static_cast<int32_t>(dv::PathSetting::kGameFolder)] = Units("\\\\.\\pipe\\");
+  host.pathSettings[dv::PathSetting::kGameFolder] = Units("\\\\.\\pipe\\");
   listMoves({pipeName});
   EXPECT_EQ(p.execute("#getspecialmoves(menu, Hero)"), 1);
   EXPECT_THAT(host.texts, IsEmpty());

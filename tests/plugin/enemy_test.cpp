@@ -20,13 +20,18 @@ class PluginEnemyTest : public PluginTest {
 TEST_F(PluginEnemyTest, StatsOfASlotAreWrittenUnderTheEnemysName) {
   Enemy big;
   big.name = u"Big Orc.v2";
-  big.numbers = {1, 2, 3, 4, 5, 6, 66, 77, 88, 99, 100, 111, 13, 14};
+  big.numbers = {{EnemyNumber::kHealth, 1}, {EnemyNumber::kMaxHealth, 2}, {EnemyNumber::kPower, 3}, {EnemyNumber::kMaxPower, 4}, {EnemyNumber::kFight, 5}, {EnemyNumber::kDefence, 6}, {EnemyNumber::kExperience, 13}, {EnemyNumber::kGold, 14}};
+  // The codes between Defence and Experience are the engine's, never asked for.
+  for (auto code = static_cast<int32_t>(EnemyNumber::kDefence) + 1; code < static_cast<int32_t>(EnemyNumber::kExperience);
+       ++code) {
+    big.numbers[EnemyNumber{code}] = 60 + code;
+  }
   host.enemies[2] = big;
   EXPECT_EQ(Run("#getenemystats(whatever, 2)"), 1);
   EXPECT_THAT(WorkCalls(host),
-              ElementsAre("ReadEnemyNumber(0,2)", "ReadEnemyNumber(1,2)", "ReadEnemyNumber(2,2)",
-                          "ReadEnemyNumber(3,2)", "ReadEnemyNumber(4,2)", "ReadEnemyNumber(5,2)",
-                          "ReadEnemyNumber(12,2)", "ReadEnemyNumber(13,2)", "ReadEnemyText(1,2)",
+              ElementsAre("ReadEnemyNumber(Health,2)", "ReadEnemyNumber(MaxHealth,2)", "ReadEnemyNumber(Power,2)",
+                          "ReadEnemyNumber(MaxPower,2)", "ReadEnemyNumber(Fight,2)", "ReadEnemyNumber(Defence,2)",
+                          "ReadEnemyNumber(Experience,2)", "ReadEnemyNumber(Gold,2)", "ReadEnemyText(Name,2)",
                           "WriteNumberVariable(Big Orc.v2[health]!,1)", "WriteNumberVariable(Big Orc.v2[maxhealth]!,2)",
                           "WriteNumberVariable(Big Orc.v2[smpower]!,3)", "WriteNumberVariable(Big Orc.v2[maxsm]!,4)",
                           "WriteNumberVariable(Big Orc.v2[fight]!,5)", "WriteNumberVariable(Big Orc.v2[defence]!,6)",
@@ -53,10 +58,10 @@ TEST_F(PluginEnemyTest, MinusOneBorrowsSlotZeroAndPutsItsEnemyBack) {
     EXPECT_EQ(Run(line), 1);
     const auto work = WorkCalls(host);
     ASSERT_EQ(work.size(), 20u) << line;
-    EXPECT_EQ(work[0], "ReadWorldText(14,0,0)");
+    EXPECT_EQ(work[0], "ReadWorldText(EnemyHandle,0,0)");
     EXPECT_EQ(work[1], "LoadEnemyFile(bat.ene,0)");
-    EXPECT_EQ(work[2], "ReadEnemyNumber(0,0)");
-    EXPECT_EQ(work[10], "ReadEnemyText(1,0)");
+    EXPECT_EQ(work[2], "ReadEnemyNumber(Health,0)");
+    EXPECT_EQ(work[10], "ReadEnemyText(Name,0)");
     EXPECT_EQ(work[11], "WriteNumberVariable(Bat[health]!,10)");
     EXPECT_EQ(work[19], "LoadEnemyFile(Orc,0)");
     EXPECT_THAT(host.CallsTo("WriteWorldText"), IsEmpty());
@@ -74,7 +79,7 @@ TEST_F(PluginEnemyTest, TheEnemyInSlotZeroIsThereAgainAfterwards) {
   host.SetEnemyHandle(0, "orc.ene");  // a handle the engine loads as a file
   EXPECT_EQ(Run("#getenemystats(bat.ene, -1)"), 1);
   EXPECT_EQ(host.enemies[0].name, u"Orc");
-  EXPECT_EQ(host.enemies[0].numbers[0], 50);
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kHealth], 50);
   EXPECT_EQ(host.loadedEnemyFile[0], u"orc.ene");
   EXPECT_EQ(host.Number("Bat[health]!"), 10);
 }
@@ -84,7 +89,7 @@ TEST_F(PluginEnemyTest, LaterCallsOverwriteAndDifferentEnemiesDoNotCollide) {
   Run("#getenemystats(x, 1)");
   EXPECT_EQ(host.Number("Orc[health]!"), 50);
   EXPECT_EQ(host.Number("Bat[health]!"), 10);
-  host.enemies[0].numbers[0] = 3;
+  host.enemies[0].numbers[EnemyNumber::kHealth] = 3;
   Run("#getenemystats(x, 0)");
   EXPECT_EQ(host.Number("Orc[health]!"), 3);
   EXPECT_EQ(host.Number("Orc[gold]!"), 15);
@@ -95,14 +100,14 @@ TEST_F(PluginEnemyTest, PutEnemyPlacesRecordsAndDrawsInOrder) {
   host.SetNumber("s!", 1);
   EXPECT_EQ(Run("#putenemy(bat.ene, 3.7, y!, s!)"), 1);
   EXPECT_THAT(WorkCalls(host),
-              ElementsAre("LoadEnemyFile(bat.ene,1)", "ReadEnemyText(1,1)", "WriteWorldText(14,0,1,Bat)",
-                          "WriteWorldNumber(24,0,1,3)", "WriteWorldNumber(25,0,1,2)",
+              ElementsAre("LoadEnemyFile(bat.ene,1)", "ReadEnemyText(Name,1)", "WriteWorldText(EnemyHandle,0,1,Bat)",
+                          "WriteWorldNumber(EnemyX,0,1,3)", "WriteWorldNumber(EnemyY,0,1,2)",
                           "WriteTextVariable(enemyname$,bat.ene)", "WriteNumberVariable(ex!,3)",
                           "WriteNumberVariable(ey!,2)", "ExecScriptLine(#DrawEnemy(enemyname$,ex!,ey!))",
                           "ExecScriptLine(#Kill(enemyname$))", "ExecScriptLine(#Kill(ex!))",
                           "ExecScriptLine(#Kill(ey!))"));
-  EXPECT_EQ((host.worldTexts[{14, 0, 1}]), u"Bat");
-  EXPECT_EQ((host.worldNumbers[{24, 0, 1}]), 3);
+  EXPECT_EQ((host.worldTexts[{WorldText::kEnemyHandle, 0, 1}]), u"Bat");
+  EXPECT_EQ((host.worldNumbers[{WorldNumber::kEnemyX, 0, 1}]), 3);
 }
 
 TEST_F(PluginEnemyTest, PutEnemyLeavesNoVariablesBehindAndDrawsTheResolvedFile) {

@@ -17,9 +17,9 @@ class PluginItemTest : public PluginTest {
 
   // Inventory of party slot `member`: entries 0.. in order.
   void SetInventory(int member, std::vector<std::string> entries) {
-    for (size_t i = 0; i < entries.size(); ++i) host.SetWorldText(4, static_cast<int>(i), member, entries[i]);
+    for (size_t i = 0; i < entries.size(); ++i) host.SetWorldText(WorldText::kInventoryEntry, static_cast<int>(i), member, entries[i]);
   }
-  void SetFlags(const std::string& item, int menu, int battle) { host.itemNumbers[Units(item)] = {{1, menu}, {3, battle}}; }
+  void SetFlags(const std::string& item, int menu, int battle) { host.itemNumbers[Units(item)] = {{ItemNumber::kMenuFlag, menu}, {ItemNumber::kBattleFlag, battle}}; }
 };
 
 TEST_F(PluginItemTest, ContextWordFoldsCaseAndNamesTheVariables) {
@@ -32,7 +32,7 @@ TEST_F(PluginItemTest, ContextWordFoldsCaseAndNamesTheVariables) {
     EXPECT_EQ(Run(std::string("#getitems(") + word + ", Mage)"), 1);
     EXPECT_EQ(host.Text("Mage[menuitem]1$"), "a.itm") << word;
     EXPECT_EQ(host.Text("Mage[menuitem]2$"), "b.itm") << word;
-    EXPECT_THAT(host.CallsTo("ReadItemNumber"), ElementsAre("ReadItemNumber(1,0,0)", "ReadItemNumber(1,0,0)"));
+    EXPECT_THAT(host.CallsTo("ReadItemNumber"), ElementsAre("ReadItemNumber(MenuFlag,0,0)", "ReadItemNumber(MenuFlag,0,0)"));
   }
   host.texts.clear();
   EXPECT_EQ(Run("#getitems(BATTLE, Mage)"), 1);
@@ -44,10 +44,10 @@ TEST_F(PluginItemTest, EachEntryIsLoadedIntoItemPlaceElevenThenAsked) {
   SetInventory(0, {"potion.itm", "ether.itm"});
   EXPECT_EQ(Run("#getitems(battle, Hero)"), 1);
   EXPECT_THAT(WorkCalls(host),
-              ElementsAre("ReadWorldText(0,0,0)", "ReadWorldText(4,0,0)", "LoadItemFile(potion.itm,11)",
-                          "ReadItemNumber(3,0,0)", "WriteTextVariable(Hero[battleitem]1$,potion.itm)",
-                          "ReadWorldText(4,1,0)", "LoadItemFile(ether.itm,11)", "ReadItemNumber(3,0,0)",
-                          "WriteTextVariable(Hero[battleitem]2$,ether.itm)", "ReadWorldText(4,2,0)"));
+              ElementsAre("ReadWorldText(PartyHandle,0,0)", "ReadWorldText(InventoryEntry,0,0)", "LoadItemFile(potion.itm,11)",
+                          "ReadItemNumber(BattleFlag,0,0)", "WriteTextVariable(Hero[battleitem]1$,potion.itm)",
+                          "ReadWorldText(InventoryEntry,1,0)", "LoadItemFile(ether.itm,11)", "ReadItemNumber(BattleFlag,0,0)",
+                          "WriteTextVariable(Hero[battleitem]2$,ether.itm)", "ReadWorldText(InventoryEntry,2,0)"));
 }
 
 TEST_F(PluginItemTest, TheMemberIsMatchedWithCaseAndUnknownWordsEndSilently) {
@@ -59,7 +59,7 @@ TEST_F(PluginItemTest, TheMemberIsMatchedWithCaseAndUnknownWordsEndSilently) {
     EXPECT_THAT(host.messages, IsEmpty()) << line;
     EXPECT_THAT(host.CallsTo("WriteTextVariable"), IsEmpty()) << line;
     EXPECT_THAT(host.CallsTo("LoadItemFile"), IsEmpty()) << line;
-    for (const auto& call : WorkCalls(host)) EXPECT_EQ(call.rfind("ReadWorldText(0,0,", 0), 0u) << line << ": " << call;
+    for (const auto& call : WorkCalls(host)) EXPECT_EQ(call.rfind("ReadWorldText(PartyHandle,0,", 0), 0u) << line << ": " << call;
   }
 }
 
@@ -68,14 +68,14 @@ TEST_F(PluginItemTest, TheScanStopsAtTheFirstEntryWithoutItm) {
   SetFlags("my.itm.bak", 1, 1);
   EXPECT_EQ(Run("#getitems(menu, Hero)"), 1);
   EXPECT_EQ(host.Text("Hero[menuitem]1$"), "my.itm.bak");
-  EXPECT_THAT(host.CallsTo("ReadWorldText"), testing::Not(testing::Contains("ReadWorldText(4,2,0)")));
+  EXPECT_THAT(host.CallsTo("ReadWorldText"), testing::Not(testing::Contains("ReadWorldText(InventoryEntry,2,0)")));
   EXPECT_THAT(host.CallsTo("LoadItemFile"), ElementsAre("LoadItemFile(my.itm.bak,11)"));
 }
 
 TEST_F(PluginItemTest, AnEmptyFirstEntryListsNothing) {
   SetInventory(0, {"", "potion.itm"});
   EXPECT_EQ(Run("#getitems(menu, Hero)"), 1);
-  EXPECT_THAT(host.CallsTo("ReadWorldText"), ElementsAre("ReadWorldText(0,0,0)", "ReadWorldText(4,0,0)"));
+  EXPECT_THAT(host.CallsTo("ReadWorldText"), ElementsAre("ReadWorldText(PartyHandle,0,0)", "ReadWorldText(InventoryEntry,0,0)"));
   EXPECT_THAT(host.CallsTo("WriteTextVariable"), IsEmpty());
 }
 
@@ -102,17 +102,17 @@ TEST_F(PluginItemTest, TheScanReadsAtMostEntriesZeroTo500) {
   EXPECT_EQ(Run("#getitems(menu, Hero)"), 1);
   const auto reads = host.CallsTo("ReadWorldText");
   EXPECT_EQ(reads.size(), 1u + 501u);
-  EXPECT_EQ(reads.back(), "ReadWorldText(4,500,0)");
+  EXPECT_EQ(reads.back(), "ReadWorldText(InventoryEntry,500,0)");
   EXPECT_EQ(host.Text("Hero[menuitem]501$"), "i500.itm");
   EXPECT_FALSE(host.HasText("Hero[menuitem]502$"));
 }
 
 TEST_F(PluginItemTest, EquipmentIsCopiedIntoTheNamedVariable) {
-  host.SetWorldText(7, 2, 1, "staff.itm");
+  host.SetWorldText(WorldText::kEquipment, 2, 1, "staff.itm");
   host.SetNumber("p!", 2.9);
   host.SetText("v$", "w$");
   EXPECT_EQ(Run("#getequip(Mage, p!, v$)"), 1);
-  EXPECT_THAT(WorkCalls(host), ElementsAre("ReadWorldText(0,0,0)", "ReadWorldText(0,0,1)", "ReadWorldText(7,2,1)",
+  EXPECT_THAT(WorkCalls(host), ElementsAre("ReadWorldText(PartyHandle,0,0)", "ReadWorldText(PartyHandle,0,1)", "ReadWorldText(Equipment,2,1)",
                                            "WriteTextVariable(v$,staff.itm)"));
   EXPECT_EQ(host.Text("v$"), "staff.itm");
   EXPECT_FALSE(host.HasText("w$"));

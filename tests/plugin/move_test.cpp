@@ -25,19 +25,19 @@ class PluginSpecialMoveTest : public PluginTest {
 TEST_F(PluginSpecialMoveTest, APartyMemberHitsAnEnemy) {
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, ORC)"), 1);
   EXPECT_THAT(WorkCalls(host),
-              ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(15)", "ReadPathSetting(3)",
-                          "ReadWorldText(14,0,0)", "ReadWorldText(14,0,1)", "ReadWorldText(14,0,2)",
-                          "ReadWorldText(14,0,3)", "ReadWorldText(0,0,0)",
-                          "ReadCharacterText(7,0,0)", "ReadCharacterText(8,0,0)", "ReadNumberVariable(hero_sp!)",
+              ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(GameFolder)", "ReadPathSetting(MoveFolder)",
+                          "ReadWorldText(EnemyHandle,0,0)", "ReadWorldText(EnemyHandle,0,1)", "ReadWorldText(EnemyHandle,0,2)",
+                          "ReadWorldText(EnemyHandle,0,3)", "ReadWorldText(PartyHandle,0,0)",
+                          "ReadCharacterText(PowerVariable,0,0)", "ReadCharacterText(MaxPowerVariable,0,0)", "ReadNumberVariable(hero_sp!)",
                           "ReadNumberVariable(hero_maxsp!)", "WriteNumberVariable(hero_sp!,35)",
-                          "ReadWorldText(14,0,0)",
-                          "ReadEnemyNumber(0,0)", "ReadEnemyNumber(1,0)", "ReadEnemyNumber(2,0)", "ReadEnemyNumber(3,0)",
-                          "WriteEnemyNumber(0,40,0)", "WriteEnemyNumber(2,17,0)",
+                          "ReadWorldText(EnemyHandle,0,0)",
+                          "ReadEnemyNumber(Health,0)", "ReadEnemyNumber(MaxHealth,0)", "ReadEnemyNumber(Power,0)", "ReadEnemyNumber(MaxPower,0)",
+                          "WriteEnemyNumber(Health,40,0)", "WriteEnemyNumber(Power,17,0)",
                           "WriteTextVariable(sm_target$,orc)", "WriteTextVariable(sm_source$,hero)",
-                          "ReadSpecialMoveText(3)", "ReadWorldNumber(24,0,0)", "ReadWorldNumber(25,0,0)",
+                          "ReadSpecialMoveText(Animation)", "ReadWorldNumber(EnemyX,0,0)", "ReadWorldNumber(EnemyY,0,0)",
                           "WriteTextVariable(sm_anim$,fire.anm)", "WriteNumberVariable(smtx!,11)",
                           "WriteNumberVariable(smty!,12)", "ExecScriptLine(#Animation(sm_anim$,smtx!,smty!))",
-                          "ReadSpecialMoveText(2)", "WriteTextVariable(sm_target$,hero)",
+                          "ReadSpecialMoveText(StatusEffect)", "WriteTextVariable(sm_target$,hero)",
                           "WriteTextVariable(sm_statusfx$,burn.ste)",
                           "ExecScriptLine(#ApplyStatus(sm_target$,sm_statusfx$))"));
   EXPECT_EQ(host.Text("sm_target$"), "hero");
@@ -48,20 +48,20 @@ TEST_F(PluginSpecialMoveTest, APartyMemberHitsAnEnemy) {
 TEST_F(PluginSpecialMoveTest, AnEnemyHitsAPartyMember) {
   EXPECT_EQ(Run("#usespecialmove(Orc, fire, mage)"), 1);
   EXPECT_THAT(WorkCalls(host),
-              ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(15)", "ReadPathSetting(3)",
-                          "ReadWorldText(14,0,0)",
-                          "ReadEnemyNumber(2,0)", "ReadEnemyNumber(3,0)", "WriteEnemyNumber(2,17,0)",
-                          "ReadWorldText(14,0,0)", "ReadWorldText(14,0,1)", "ReadWorldText(14,0,2)",
-                          "ReadWorldText(14,0,3)", "ReadWorldText(0,0,0)", "ReadWorldText(0,0,1)",
-                          "ReadCharacterText(4,0,1)", "ReadCharacterText(5,0,1)", "ReadCharacterText(7,0,1)",
-                          "ReadCharacterText(8,0,1)", "ReadNumberVariable(mage_hp!)", "ReadNumberVariable(mage_maxhp!)",
+              ElementsAre("LoadSpecialMoveFile(fire.spc)", "ReadPathSetting(GameFolder)", "ReadPathSetting(MoveFolder)",
+                          "ReadWorldText(EnemyHandle,0,0)",
+                          "ReadEnemyNumber(Power,0)", "ReadEnemyNumber(MaxPower,0)", "WriteEnemyNumber(Power,17,0)",
+                          "ReadWorldText(EnemyHandle,0,0)", "ReadWorldText(EnemyHandle,0,1)", "ReadWorldText(EnemyHandle,0,2)",
+                          "ReadWorldText(EnemyHandle,0,3)", "ReadWorldText(PartyHandle,0,0)", "ReadWorldText(PartyHandle,0,1)",
+                          "ReadCharacterText(HealthVariable,0,1)", "ReadCharacterText(MaxHealthVariable,0,1)", "ReadCharacterText(PowerVariable,0,1)",
+                          "ReadCharacterText(MaxPowerVariable,0,1)", "ReadNumberVariable(mage_hp!)", "ReadNumberVariable(mage_maxhp!)",
                           "ReadNumberVariable(mage_sp!)", "ReadNumberVariable(mage_maxsp!)",
                           "WriteNumberVariable(mage_hp!,70)", "WriteNumberVariable(mage_sp!,37)",
                           "WriteTextVariable(target$,mage)", "WriteTextVariable(source$,orc)",
-                          "ReadSpecialMoveText(3)", "ReadWorldNumber(5,0,1)", "ReadWorldNumber(6,0,1)",
+                          "ReadSpecialMoveText(Animation)", "ReadWorldNumber(PartyX,0,1)", "ReadWorldNumber(PartyY,0,1)",
                           "WriteTextVariable(sm_anim$,fire.anm)", "WriteNumberVariable(smtx!,5)",
                           "WriteNumberVariable(smty!,10)", "ExecScriptLine(#Animation(sm_anim$,smtx!,smty!))",
-                          "ReadSpecialMoveText(2)", "WriteTextVariable(sm_statusfx$,burn.ste)",
+                          "ReadSpecialMoveText(StatusEffect)", "WriteTextVariable(sm_statusfx$,burn.ste)",
                           "ExecScriptLine(#ApplyStatus(target$,sm_statusfx$))"));
   EXPECT_FALSE(host.HasText("sm_target$"));
   EXPECT_FALSE(host.HasText("sm_source$"));
@@ -72,9 +72,9 @@ TEST_F(PluginSpecialMoveTest, ThePartyMemberFoundPaysNotAnotherOne) {
   EXPECT_EQ(Run("#usespecialmove(Mage, fire, Bat)"), 1);
   EXPECT_EQ(host.Number("mage_sp!"), 35);
   EXPECT_EQ(host.Number("hero_sp!"), 40);
-  EXPECT_THAT(host.calls, Not(Contains("ReadCharacterText(7,0,-1)")));
-  EXPECT_THAT(host.calls, Contains("ReadCharacterText(8,0,1)"));
-  EXPECT_EQ(host.enemies[1].numbers[0], 0);  // Bat 10 health - 10
+  EXPECT_THAT(host.calls, Not(Contains("ReadCharacterText(PowerVariable,0,-1)")));
+  EXPECT_THAT(host.calls, Contains("ReadCharacterText(MaxPowerVariable,0,1)"));
+  EXPECT_EQ(host.enemies[1].numbers[EnemyNumber::kHealth], 0);  // Bat 10 health - 10
 }
 
 TEST_F(PluginSpecialMoveTest, ValuesAreBoundedByTheirMaximumThenByZero) {
@@ -89,14 +89,14 @@ TEST_F(PluginSpecialMoveTest, ValuesAreBoundedByTheirMaximumThenByZero) {
       {50, 60, 20, 30, 0, -5, 50, 25},      {INT32_MIN + 1, 60, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0, INT32_MAX},
   };
   for (const auto& c : cases) {
-    host.enemies[0].numbers[0] = c.health;
-    host.enemies[0].numbers[1] = c.maxHealth;
-    host.enemies[0].numbers[2] = c.power;
-    host.enemies[0].numbers[3] = c.maxPower;
+    host.enemies[0].numbers[EnemyNumber::kHealth] = c.health;
+    host.enemies[0].numbers[EnemyNumber::kMaxHealth] = c.maxHealth;
+    host.enemies[0].numbers[EnemyNumber::kPower] = c.power;
+    host.enemies[0].numbers[EnemyNumber::kMaxPower] = c.maxPower;
     dir.Write("moves/m.spc", MoveFile(c.movePower, 0, c.drain, 0, 0));
     EXPECT_EQ(Run("#usespecialmove(Hero, m, Orc)"), 1);
-    EXPECT_EQ(host.enemies[0].numbers[0], c.newHealth) << c.health << " - " << c.movePower;
-    EXPECT_EQ(host.enemies[0].numbers[2], c.newPower) << c.power << " - " << c.drain;
+    EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kHealth], c.newHealth) << c.health << " - " << c.movePower;
+    EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kPower], c.newPower) << c.power << " - " << c.drain;
   }
 }
 
@@ -104,7 +104,7 @@ TEST_F(PluginSpecialMoveTest, ASourceThatCannotAffordEndsAtZeroAndTheMoveStillHi
   host.SetNumber("hero_sp!", 3);
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, Orc)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 0);
-  EXPECT_EQ(host.enemies[0].numbers[0], 40);
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kHealth], 40);
 }
 
 TEST_F(PluginSpecialMoveTest, PartyValuesAreCutTowardZeroBeforeUse) {
@@ -117,7 +117,7 @@ TEST_F(PluginSpecialMoveTest, PartyValuesAreCutTowardZeroBeforeUse) {
 TEST_F(PluginSpecialMoveTest, AnEnemySourcePaysTheDrainAndAPartySourceTheCost) {
   dir.Write("moves/m.spc", MoveFile(0, 7, 2, 0, 0));
   EXPECT_EQ(Run("#usespecialmove(Orc, m, nobody)"), 1);
-  EXPECT_EQ(host.enemies[0].numbers[2], 18);
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kPower], 18);
   EXPECT_EQ(Run("#usespecialmove(Hero, m, nobody)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 33);
 }
@@ -126,7 +126,7 @@ TEST_F(PluginSpecialMoveTest, ASourceFoundAndATargetNotOnlyPays) {
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, Nobody)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 35);
   const auto work = WorkCalls(host);
-  EXPECT_EQ(work.back(), "ReadWorldText(0,0,4)");
+  EXPECT_EQ(work.back(), "ReadWorldText(PartyHandle,0,4)");
   EXPECT_THAT(host.CallsTo("ReadSpecialMoveText"), IsEmpty());
   EXPECT_THAT(host.CallsTo("WriteTextVariable"), IsEmpty());
   EXPECT_THAT(host.CallsTo("WriteEnemyNumber"), IsEmpty());
@@ -136,14 +136,14 @@ TEST_F(PluginSpecialMoveTest, AnUnknownSourceEndsTheCommandBeforeAnyoneIsRead) {
   EXPECT_EQ(Run("#usespecialmove(Nobody, fire, Orc)"), 1);
   const auto work = WorkCalls(host);
   ASSERT_EQ(work.size(), 3u + 9u);
-  EXPECT_EQ(work.back(), "ReadWorldText(0,0,4)");
+  EXPECT_EQ(work.back(), "ReadWorldText(PartyHandle,0,4)");
   EXPECT_THAT(host.messages, IsEmpty());
 }
 
 TEST_F(PluginSpecialMoveTest, AFighterThatIsBothSourceAndTargetPaysFirst) {
   EXPECT_EQ(Run("#usespecialmove(Orc, fire, ORC)"), 1);
-  EXPECT_EQ(host.enemies[0].numbers[2], 14);  // 20 - 3 paid, then - 3 hit
-  EXPECT_EQ(host.enemies[0].numbers[0], 40);
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kPower], 14);  // 20 - 3 paid, then - 3 hit
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kHealth], 40);
   EXPECT_EQ(Run("#usespecialmove(Mage, fire, Mage)"), 1);
   EXPECT_EQ(host.Number("mage_sp!"), 32);  // 40 - 5 paid, then - 3 hit
   EXPECT_EQ(host.Number("mage_hp!"), 70);
@@ -151,7 +151,7 @@ TEST_F(PluginSpecialMoveTest, AFighterThatIsBothSourceAndTargetPaysFirst) {
 
 TEST_F(PluginSpecialMoveTest, HandlesAreMatchedWithoutCaseAndWrittenLowerCase) {
   host.SetEnemyHandle(1, "BAT");
-  host.moveTexts[2] = u"";
+  host.moveTexts[SpecialMoveText::kStatusEffect] = u"";
   EXPECT_EQ(Run("#usespecialmove(hErO, fire, bAt)"), 1);
   EXPECT_EQ(host.Text("sm_target$"), "bat");
   EXPECT_EQ(host.Text("sm_source$"), "hero");
@@ -165,7 +165,7 @@ TEST_F(PluginSpecialMoveTest, TheTargetKeywordNamesTheSource) {
   EXPECT_EQ(Run("#usespecialmove(TARGET, fire, Mage)"), 1);
   EXPECT_EQ(WorkCalls(host)[0], "ExecScriptLine(#TargetHandle(plug_target$))");
   EXPECT_EQ(host.Text("source$"), "orc");
-  EXPECT_EQ(host.enemies[0].numbers[2], 17);
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kPower], 17);
 }
 
 TEST_F(PluginSpecialMoveTest, SpcIsAppendedUnlessTheNameContainsIt) {
@@ -182,11 +182,11 @@ TEST_F(PluginSpecialMoveTest, SpcIsAppendedUnlessTheNameContainsIt) {
 }
 
 TEST_F(PluginSpecialMoveTest, AMissingMoveFileChangesNothingButTheBounds) {
-  host.enemies[0].numbers[0] = 70;  // above its maximum of 60
+  host.enemies[0].numbers[EnemyNumber::kHealth] = 70;  // above its maximum of 60
   EXPECT_EQ(Run("#usespecialmove(Hero, nofile, Orc)"), 1);
   EXPECT_EQ(host.Number("hero_sp!"), 40);
-  EXPECT_EQ(host.enemies[0].numbers[0], 60);
-  EXPECT_EQ(host.enemies[0].numbers[2], 20);
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kHealth], 60);
+  EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kPower], 20);
 }
 
 // A device name is read as a move file that cannot be opened: the engine is
@@ -204,19 +204,19 @@ TEST_F(PluginSpecialMoveTest, ADeviceNameIsLoadedButNotRead) {
     host.SetText("move$", c.argument);  // as a script would hand over "CONIN$" or "COM1 .spc"
     EXPECT_EQ(Run("#usespecialmove(Hero, move$, Orc)"), 1);
     EXPECT_THAT(host.CallsTo("LoadSpecialMoveFile"), ElementsAre(std::string("LoadSpecialMoveFile(") + c.loaded + ")"));
-    EXPECT_THAT(host.CallsTo("ReadPathSetting"), ElementsAre("ReadPathSetting(15)", "ReadPathSetting(3)"));
+    EXPECT_THAT(host.CallsTo("ReadPathSetting"), ElementsAre("ReadPathSetting(GameFolder)", "ReadPathSetting(MoveFolder)"));
     EXPECT_EQ(host.Number("hero_sp!"), 40) << c.argument;
-    EXPECT_EQ(host.enemies[0].numbers[0], 50) << c.argument;
-    EXPECT_EQ(host.enemies[0].numbers[2], 20) << c.argument;
+    EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kHealth], 50) << c.argument;
+    EXPECT_EQ(host.enemies[0].numbers[EnemyNumber::kPower], 20) << c.argument;
   }
 }
 
 TEST_F(PluginSpecialMoveTest, NoAnimationOrStatusWithoutTheirExtensions) {
-  host.moveTexts[3] = u"fire.ANM";
-  host.moveTexts[2] = u"burn.STE";
+  host.moveTexts[SpecialMoveText::kAnimation] = u"fire.ANM";
+  host.moveTexts[SpecialMoveText::kStatusEffect] = u"burn.STE";
   EXPECT_EQ(Run("#usespecialmove(Hero, fire, Orc)"), 1);
   EXPECT_THAT(host.CallsTo("ExecScriptLine"), IsEmpty());
-  EXPECT_THAT(host.calls, Contains("ReadWorldNumber(25,0,0)"));
+  EXPECT_THAT(host.calls, Contains("ReadWorldNumber(EnemyY,0,0)"));
   EXPECT_FALSE(host.HasText("sm_anim$"));
   EXPECT_FALSE(host.HasText("sm_statusfx$"));
   EXPECT_EQ(host.Text("sm_target$"), "orc");
@@ -227,7 +227,7 @@ TEST_F(PluginSpecialMoveTest, AnEnemyTargetChangesOnlyThatEnemy) {
   EXPECT_THAT(host.CallsTo("WriteNumberVariable"),
               ElementsAre("WriteNumberVariable(smtx!,11)", "WriteNumberVariable(smty!,12)"));
   EXPECT_THAT(host.CallsTo("WriteEnemyNumber"),
-              ElementsAre("WriteEnemyNumber(2,2,1)", "WriteEnemyNumber(0,40,0)", "WriteEnemyNumber(2,17,0)"));
+              ElementsAre("WriteEnemyNumber(Power,2,1)", "WriteEnemyNumber(Health,40,0)", "WriteEnemyNumber(Power,17,0)"));
   EXPECT_EQ(host.CallsTo("ExecScriptLine").size(), 2u);
   EXPECT_EQ(host.Number("mage_hp!"), 80);
   EXPECT_EQ(host.Number("hero_hp!"), 80);

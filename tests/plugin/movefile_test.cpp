@@ -47,8 +47,8 @@ class PluginMoveFileTest : public PluginTest {
     PointMoveFolderAt(host, dir);
     host.SetPartyHandle(0, "Hero");
     host.SetEnemyHandle(0, "Orc");
-    host.SetCharacterText(7, 0, 0, "hero_sp!");
-    host.SetCharacterText(8, 0, 0, "hero_maxsp!");
+    host.SetCharacterText(CharacterText::kPowerVariable, 0, 0, "hero_sp!");
+    host.SetCharacterText(CharacterText::kMaxPowerVariable, 0, 0, "hero_maxsp!");
   }
 
   // fileName must hold ".spc": neither command reads any other name.
@@ -68,20 +68,20 @@ class PluginMoveFileTest : public PluginTest {
   std::array<int64_t, 3> Losses(const std::string& fileName, int32_t start) {
     host.SetText("move$", fileName);
     Enemy& orc = host.enemies[0];
-    orc.numbers[0] = orc.numbers[2] = start;
-    orc.numbers[1] = orc.numbers[3] = INT32_MAX;
+    orc.numbers[EnemyNumber::kHealth] = orc.numbers[EnemyNumber::kPower] = start;
+    orc.numbers[EnemyNumber::kMaxHealth] = orc.numbers[EnemyNumber::kMaxPower] = INT32_MAX;
     host.SetNumber("hero_sp!", start);
     host.SetNumber("hero_maxsp!", INT32_MAX);
     host.Clear();
     EXPECT_EQ(Run("#usespecialmove(Hero, move$, Orc)"), 1) << fileName;
     EXPECT_THAT(host.CallsTo("LoadSpecialMoveFile"), ElementsAre("LoadSpecialMoveFile(" + Printable(Units(fileName)) + ")"));
     ExpectFolderAskedOnce(fileName);
-    return {int64_t{start} - orc.numbers[0], int64_t{start} - static_cast<int64_t>(host.Number("hero_sp!")),
-            int64_t{start} - orc.numbers[2]};
+    return {int64_t{start} - orc.numbers[EnemyNumber::kHealth], int64_t{start} - static_cast<int64_t>(host.Number("hero_sp!")),
+            int64_t{start} - orc.numbers[EnemyNumber::kPower]};
   }
 
   bool Listed(const std::string& fileName, const std::string& context) {
-    host.SetCharacterText(11, 1, 0, fileName);
+    host.SetCharacterText(CharacterText::kSpecialMoveFile, 1, 0, fileName);
     const std::string variable = "Hero[" + context + "specialmove]1$";
     host.texts.erase(Units(variable));
     host.Clear();
@@ -92,7 +92,7 @@ class PluginMoveFileTest : public PluginTest {
 
   // The folder is asked for once per reading, whether or not the file is read.
   void ExpectFolderAskedOnce(const std::string& fileName) {
-    EXPECT_THAT(host.CallsTo("ReadPathSetting"), ElementsAre("ReadPathSetting(15)", "ReadPathSetting(3)"))
+    EXPECT_THAT(host.CallsTo("ReadPathSetting"), ElementsAre("ReadPathSetting(GameFolder)", "ReadPathSetting(MoveFolder)"))
         << fileName;
   }
 };
@@ -129,7 +129,7 @@ TEST_F(PluginMoveFileTest, MissingFilesAndFoldersGiveZero) {
   EXPECT_EQ(Read("nothere.spc"), kNotRead);
   dir.Write("moves/a.spc", MoveFile(1, 2, 3, 1, 1));
   EXPECT_EQ(Read("a.spc"), kRead);
-  host.pathSettings[3] = Units("no such folder/");
+  host.pathSettings[PathSetting::kMoveFolder] = Units("no such folder/");
   EXPECT_EQ(Read("a.spc"), kNotRead);
 }
 
@@ -230,10 +230,10 @@ class PluginMoveListTest : public PluginTest {
   TempDir dir;
   void SetUp() override {
     SetUpRichWorld(host, dir);
-    for (int i = 1; i <= 6; ++i) host.characterTexts.erase({11, i, 0});
+    for (int i = 1; i <= 6; ++i) host.characterTexts.erase({CharacterText::kSpecialMoveFile, i, 0});
   }
   void SetMoves(int member, std::vector<std::string> names) {
-    for (size_t i = 0; i < names.size(); ++i) host.SetCharacterText(11, static_cast<int>(i + 1), member, names[i]);
+    for (size_t i = 0; i < names.size(); ++i) host.SetCharacterText(CharacterText::kSpecialMoveFile, static_cast<int>(i + 1), member, names[i]);
   }
 };
 
@@ -243,7 +243,7 @@ TEST_F(PluginMoveListTest, ListsMarkedMovesWithoutGapsUnderTheLowerCaseWord) {
   dir.Write("moves/c.spc", MoveFile(0, 0, 0, 1, 1));
   dir.Write("moves/d.spc", MoveFile(0, 0, 0, 2, 1));
   SetMoves(1, {"a.spc", "b.spc", "c.spc", "d.spc"});
-  host.SetCharacterText(11, 0, 1, "zero.spc");  // entry 0 is never read
+  host.SetCharacterText(CharacterText::kSpecialMoveFile, 0, 1, "zero.spc");  // entry 0 is never read
   dir.Write("moves/zero.spc", MoveFile(0, 0, 0, 1, 1));
 
   EXPECT_EQ(Run("#getspecialmoves(MENU, Mage)"), 1);
@@ -257,8 +257,8 @@ TEST_F(PluginMoveListTest, ListsMarkedMovesWithoutGapsUnderTheLowerCaseWord) {
                           "WriteTextVariable(Mage[battlespecialmove]2$,c.spc)",
                           "WriteTextVariable(Mage[battlespecialmove]3$,d.spc)"));
   EXPECT_THAT(host.CallsTo("ReadCharacterText"),
-              ElementsAre("ReadCharacterText(11,1,1)", "ReadCharacterText(11,2,1)", "ReadCharacterText(11,3,1)",
-                          "ReadCharacterText(11,4,1)", "ReadCharacterText(11,5,1)"));
+              ElementsAre("ReadCharacterText(SpecialMoveFile,1,1)", "ReadCharacterText(SpecialMoveFile,2,1)", "ReadCharacterText(SpecialMoveFile,3,1)",
+                          "ReadCharacterText(SpecialMoveFile,4,1)", "ReadCharacterText(SpecialMoveFile,5,1)"));
   EXPECT_THAT(host.CallsTo("LoadSpecialMoveFile"), IsEmpty());
 }
 
@@ -268,14 +268,14 @@ TEST_F(PluginMoveListTest, TheListStopsAtTheFirstEntryWithoutSpc) {
   SetMoves(0, {"a.spc", "b.SPC", "a.spc"});
   EXPECT_EQ(Run("#getspecialmoves(menu, Hero)"), 1);
   EXPECT_THAT(host.CallsTo("WriteTextVariable"), ElementsAre("WriteTextVariable(Hero[menuspecialmove]1$,a.spc)"));
-  EXPECT_THAT(host.CallsTo("ReadCharacterText"), ElementsAre("ReadCharacterText(11,1,0)", "ReadCharacterText(11,2,0)"));
+  EXPECT_THAT(host.CallsTo("ReadCharacterText"), ElementsAre("ReadCharacterText(SpecialMoveFile,1,0)", "ReadCharacterText(SpecialMoveFile,2,0)"));
 }
 
 TEST_F(PluginMoveListTest, ReadsEntries1To200AtMost) {
   dir.Write("moves/a.spc", MoveFile(0, 0, 0, 1, 1));
   SetMoves(0, std::vector<std::string>(250, "a.spc"));
   EXPECT_EQ(Run("#getspecialmoves(menu, Hero)"), 1);
-  EXPECT_EQ(host.CallsTo("ReadCharacterText").back(), "ReadCharacterText(11,200,0)");
+  EXPECT_EQ(host.CallsTo("ReadCharacterText").back(), "ReadCharacterText(SpecialMoveFile,200,0)");
   EXPECT_EQ(host.CallsTo("WriteTextVariable").size(), 200u);
   EXPECT_EQ(host.CallsTo("ReadPathSetting").size(), 400u);
 }

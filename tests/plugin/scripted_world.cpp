@@ -38,8 +38,8 @@ std::string MoveFile(int power, int cost, int drain, int menu, int battle) {
 }
 
 void PointMoveFolderAt(RecordingHost& host, const TempDir& dir) {
-  host.pathSettings[15] = Units(dir.path());
-  host.pathSettings[3] = Units("moves/");
+  host.pathSettings[PathSetting::kGameFolder] = Units(dir.path());
+  host.pathSettings[PathSetting::kMoveFolder] = Units("moves/");
 }
 
 void SetUpRichWorld(RecordingHost& host, const TempDir& dir) {
@@ -50,38 +50,39 @@ void SetUpRichWorld(RecordingHost& host, const TempDir& dir) {
 
   Enemy orc;
   orc.name = u"Orc";
-  orc.numbers = {50, 60, 20, 30, 7, 8, 0, 0, 0, 0, 0, 0, 90, 15};
+  orc.numbers = {{EnemyNumber::kHealth, 50}, {EnemyNumber::kMaxHealth, 60}, {EnemyNumber::kPower, 20}, {EnemyNumber::kMaxPower, 30}, {EnemyNumber::kFight, 7}, {EnemyNumber::kDefence, 8}, {EnemyNumber::kExperience, 90}, {EnemyNumber::kGold, 15}};
   host.enemyFiles[u"orc.ene"] = orc;
   host.enemies[0] = orc;
   Enemy bat;
   bat.name = u"Bat";
-  bat.numbers = {10, 10, 5, 5, 1, 1, 0, 0, 0, 0, 0, 0, 3, 1};
+  bat.numbers = {{EnemyNumber::kHealth, 10}, {EnemyNumber::kMaxHealth, 10}, {EnemyNumber::kPower, 5}, {EnemyNumber::kMaxPower, 5}, {EnemyNumber::kFight, 1}, {EnemyNumber::kDefence, 1}, {EnemyNumber::kExperience, 3}, {EnemyNumber::kGold, 1}};
   host.enemyFiles[u"bat.ene"] = bat;
   host.enemies[1] = bat;
   host.loadedEnemyFile[0] = u"orc.ene";
-  host.worldNumbers[{24, 0, 0}] = 11;
-  host.worldNumbers[{25, 0, 0}] = 12;
+  host.worldNumbers[{WorldNumber::kEnemyX, 0, 0}] = 11;
+  host.worldNumbers[{WorldNumber::kEnemyY, 0, 0}] = 12;
 
-  host.worldNumbers[{5, 0, 0}] = 4;
-  host.worldNumbers[{6, 0, 0}] = 9;
-  host.worldNumbers[{5, 0, 1}] = 5;
-  host.worldNumbers[{6, 0, 1}] = 10;
-  host.boardNumbers[{2, 3, 2}] = 128;
-  host.boardNumbers[{3, 3, 2}] = 128;
-  host.boardNumbers[{4, 3, 2}] = 128;
-  host.characterNumbers[{20, 0, 0}] = 3;
+  host.worldNumbers[{WorldNumber::kPartyX, 0, 0}] = 4;
+  host.worldNumbers[{WorldNumber::kPartyY, 0, 0}] = 9;
+  host.worldNumbers[{WorldNumber::kPartyX, 0, 1}] = 5;
+  host.worldNumbers[{WorldNumber::kPartyY, 0, 1}] = 10;
+  host.boardNumbers[{BoardNumber::kLight1, 3, 2}] = 128;
+  host.boardNumbers[{BoardNumber::kLight2, 3, 2}] = 128;
+  host.boardNumbers[{BoardNumber::kLight3, 3, 2}] = 128;
+  host.characterNumbers[{CharacterNumber::kFacing, 0, 0}] = 3;
   host.SetNumber("x!", 3.9);
   host.SetNumber("y!", 2.2);
 
-  host.SetWorldText(7, 1, 0, "sword.itm");
-  host.SetWorldText(4, 0, 0, "potion.itm");
-  host.SetWorldText(4, 1, 0, "ether.itm");
-  host.itemNumbers[u"potion.itm"] = {{1, 1}, {3, 1}};
-  host.itemNumbers[u"ether.itm"] = {{1, 0}, {3, 1}};
+  host.SetWorldText(WorldText::kEquipment, 1, 0, "sword.itm");
+  host.SetWorldText(WorldText::kInventoryEntry, 0, 0, "potion.itm");
+  host.SetWorldText(WorldText::kInventoryEntry, 1, 0, "ether.itm");
+  host.itemNumbers[u"potion.itm"] = {{ItemNumber::kMenuFlag, 1}, {ItemNumber::kBattleFlag, 1}};
+  host.itemNumbers[u"ether.itm"] = {{ItemNumber::kMenuFlag, 0}, {ItemNumber::kBattleFlag, 1}};
 
   const char* names[2][4] = {{"hero_hp!", "hero_maxhp!", "hero_sp!", "hero_maxsp!"},
                              {"mage_hp!", "mage_maxhp!", "mage_sp!", "mage_maxsp!"}};
-  const int codes[4] = {4, 5, 7, 8};
+  const CharacterText codes[4] = {CharacterText::kHealthVariable, CharacterText::kMaxHealthVariable,
+                                 CharacterText::kPowerVariable, CharacterText::kMaxPowerVariable};
   const double values[4] = {80, 100, 40, 50};
   for (int m = 0; m < 2; ++m) {
     for (int k = 0; k < 4; ++k) {
@@ -89,13 +90,13 @@ void SetUpRichWorld(RecordingHost& host, const TempDir& dir) {
       host.SetNumber(names[m][k], values[k]);
     }
   }
-  host.SetCharacterText(11, 1, 0, "fire.spc");
-  host.SetCharacterText(11, 2, 0, "ice.spc");
+  host.SetCharacterText(CharacterText::kSpecialMoveFile, 1, 0, "fire.spc");
+  host.SetCharacterText(CharacterText::kSpecialMoveFile, 2, 0, "ice.spc");
   PointMoveFolderAt(host, dir);
   dir.Write("moves/fire.spc", MoveFile(10, 5, 3, 1, 1));
   dir.Write("moves/ice.spc", MoveFile(4, 2, 1, 0, 1));
-  host.moveTexts[3] = u"fire.anm";
-  host.moveTexts[2] = u"burn.ste";
+  host.moveTexts[SpecialMoveText::kAnimation] = u"fire.anm";
+  host.moveTexts[SpecialMoveText::kStatusEffect] = u"burn.ste";
   host.targetHandle = u"Orc";
 }
 

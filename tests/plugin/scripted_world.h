@@ -29,7 +29,7 @@ std::string MoveFile(std::vector<std::string> lines);
 // A move file with the five numbers the plug-in reads.
 std::string MoveFile(int power, int cost, int drain, int menu, int battle);
 
-// The special-move folder is <dir>/moves/ (path settings 15 and 3).
+// The special-move folder is <dir>/moves/ (the game folder and the move folder).
 void PointMoveFolderAt(RecordingHost& host, const TempDir& dir);
 
 // Party: slot 0 "Hero", slot 1 "Mage"; enemies: slot 0 "Orc", slot 1 "Bat";

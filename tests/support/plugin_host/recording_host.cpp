@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 #include <utility>
 
 #ifdef _WIN32
@@ -33,15 +32,76 @@ std::string Num(double v) {
   return buffer;
 }
 std::string Int(int32_t v) { return std::to_string(v); }
-// A code as the number the engine receives.
-template <typename Code>
-int32_t Raw(Code code) {
-  return static_cast<int32_t>(code);
+
+// ---- Codes by name, as the record shows them ----
+
+template <class Code>
+struct CodeName {
+  Code code;
+  const char* name;
+};
+
+constexpr CodeName<EnemyNumber> kEnemyNumbers[] = {
+    {EnemyNumber::kHealth, "Health"}, {EnemyNumber::kMaxHealth, "MaxHealth"},
+    {EnemyNumber::kPower, "Power"},   {EnemyNumber::kMaxPower, "MaxPower"},
+    {EnemyNumber::kFight, "Fight"},   {EnemyNumber::kDefence, "Defence"},
+    {EnemyNumber::kExperience, "Experience"}, {EnemyNumber::kGold, "Gold"}};
+constexpr CodeName<EnemyText> kEnemyTexts[] = {{EnemyText::kName, "Name"}};
+constexpr CodeName<CharacterNumber> kCharacterNumbers[] = {{CharacterNumber::kFacing, "Facing"}};
+constexpr CodeName<CharacterText> kCharacterTexts[] = {
+    {CharacterText::kHealthVariable, "HealthVariable"}, {CharacterText::kMaxHealthVariable, "MaxHealthVariable"},
+    {CharacterText::kPowerVariable, "PowerVariable"},   {CharacterText::kMaxPowerVariable, "MaxPowerVariable"},
+    {CharacterText::kSpecialMoveFile, "SpecialMoveFile"}};
+constexpr CodeName<WorldText> kWorldTexts[] = {
+    {WorldText::kPartyHandle, "PartyHandle"}, {WorldText::kInventoryEntry, "InventoryEntry"},
+    {WorldText::kEquipment, "Equipment"},     {WorldText::kEnemyHandle, "EnemyHandle"}};
+constexpr CodeName<WorldNumber> kWorldNumbers[] = {
+    {WorldNumber::kPartyX, "PartyX"}, {WorldNumber::kPartyY, "PartyY"},
+    {WorldNumber::kEnemyX, "EnemyX"}, {WorldNumber::kEnemyY, "EnemyY"}};
+constexpr CodeName<PathSetting> kPathSettings[] = {
+    {PathSetting::kMoveFolder, "MoveFolder"}, {PathSetting::kGameFolder, "GameFolder"}};
+constexpr CodeName<SpecialMoveText> kSpecialMoveTexts[] = {
+    {SpecialMoveText::kStatusEffect, "StatusEffect"}, {SpecialMoveText::kAnimation, "Animation"}};
+constexpr CodeName<ItemNumber> kItemNumbers[] = {{ItemNumber::kMenuFlag, "MenuFlag"}, {ItemNumber::kBattleFlag, "BattleFlag"}};
+constexpr CodeName<BoardNumber> kBoardNumbers[] = {
+    {BoardNumber::kLight1, "Light1"}, {BoardNumber::kLight2, "Light2"}, {BoardNumber::kLight3, "Light3"}};
+
+// A code's name; one the header does not name shows as its number.
+template <class Code, std::size_t N>
+std::string NameIn(const CodeName<Code> (&names)[N], Code code) {
+  for (const CodeName<Code>& n : names) {
+    if (n.code == code) return n.name;
+  }
+  return Int(static_cast<int32_t>(code));
 }
-template <typename Code, typename = std::enable_if_t<std::is_enum_v<Code>>>
-std::string Int(Code code) {
-  return Int(Raw(code));
-}
+std::string Int(EnemyNumber code) { return NameIn(kEnemyNumbers, code); }
+std::string Int(EnemyText code) { return NameIn(kEnemyTexts, code); }
+std::string Int(CharacterNumber code) { return NameIn(kCharacterNumbers, code); }
+std::string Int(CharacterText code) { return NameIn(kCharacterTexts, code); }
+std::string Int(WorldText code) { return NameIn(kWorldTexts, code); }
+std::string Int(WorldNumber code) { return NameIn(kWorldNumbers, code); }
+std::string Int(PathSetting code) { return NameIn(kPathSettings, code); }
+std::string Int(SpecialMoveText code) { return NameIn(kSpecialMoveTexts, code); }
+std::string Int(ItemNumber code) { return NameIn(kItemNumbers, code); }
+std::string Int(BoardNumber code) { return NameIn(kBoardNumbers, code); }
+
+constexpr std::pair<std::string_view, dv::HostSlot> kServiceSlots[] = {
+    {"ExecScriptLine", dv::kExecScriptLine},       {"ReadTextVariable", dv::kReadTextVariable},
+    {"ReadNumberVariable", dv::kReadNumberVariable}, {"WriteTextVariable", dv::kWriteTextVariable},
+    {"WriteNumberVariable", dv::kWriteNumberVariable}, {"LoadEnemyFile", dv::kLoadEnemyFile},
+    {"ReadEnemyNumber", dv::kReadEnemyNumber},     {"ReadEnemyText", dv::kReadEnemyText},
+    {"WriteEnemyNumber", dv::kWriteEnemyNumber},   {"ReadCharacterNumber", dv::kReadCharacterNumber},
+    {"ReadCharacterText", dv::kReadCharacterText}, {"ReadWorldText", dv::kReadWorldText},
+    {"ReadWorldNumber", dv::kReadWorldNumber},     {"WriteWorldText", dv::kWriteWorldText},
+    {"WriteWorldNumber", dv::kWriteWorldNumber},   {"ParseCommandName", dv::kParseCommandName},
+    {"ParseArgumentList", dv::kParseArgumentList}, {"CountArguments", dv::kCountArguments},
+    {"ArgumentAt", dv::kArgumentAt},               {"ArgumentType", dv::kArgumentType},
+    {"ShowDebugText", dv::kShowDebugText},         {"ReadPathSetting", dv::kReadPathSetting},
+    {"LoadSpecialMoveFile", dv::kLoadSpecialMoveFile}, {"ReadSpecialMoveText", dv::kReadSpecialMoveText},
+    {"LoadItemFile", dv::kLoadItemFile},           {"ReadItemNumber", dv::kReadItemNumber},
+    {"ReadBoardNumber", dv::kReadBoardNumber},
+};
+static_assert(std::size(kServiceSlots) == std::size(dv::kServedSlots), "every served slot has its name");
 std::string Str(const dv::Unit16* s) { return s ? Printable(s) : std::string("<null>"); }
 std::u16string Own(const dv::Unit16* s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -84,6 +144,13 @@ bool IsNumber(const std::u16string& s) {
 }
 
 RecordingHost& H() { return RecordingHost::Current(); }
+
+// What a table holds for key, or an empty value.
+template <typename Map>
+auto Lookup(const Map& map, const typename Map::key_type& key) -> typename Map::mapped_type {
+  auto it = map.find(key);
+  return it == map.end() ? typename Map::mapped_type{} : it->second;
+}
 
 // A game-state text result, or null when the test has that slot answer null.
 dv::HostText Reply(dv::HostSlot slot, std::u16string text) {
@@ -136,8 +203,7 @@ void DV_STDCALL FakeLoadEnemyFile(dv::AutoString file, int32_t slot) {
 
 int32_t DV_STDCALL FakeReadEnemyNumber(dv::EnemyNumber code, int32_t slot) {
   H().Record("ReadEnemyNumber(" + Int(code) + "," + Int(slot) + ")", {});
-  if (Raw(code) < 0 || Raw(code) > 13) return 0;
-  return H().enemies[slot].numbers[static_cast<std::size_t>(code)];
+  return Lookup(H().enemies[slot].numbers, code);
 }
 
 dv::HostText DV_STDCALL FakeReadEnemyText(dv::EnemyText code, int32_t slot) {
@@ -147,43 +213,37 @@ dv::HostText DV_STDCALL FakeReadEnemyText(dv::EnemyText code, int32_t slot) {
 
 void DV_STDCALL FakeWriteEnemyNumber(dv::EnemyNumber code, int32_t value, int32_t slot) {
   H().Record("WriteEnemyNumber(" + Int(code) + "," + Int(value) + "," + Int(slot) + ")", {});
-  if (Raw(code) >= 0 && Raw(code) <= 13) H().enemies[slot].numbers[static_cast<std::size_t>(code)] = value;
-}
-
-template <typename Map>
-auto Lookup(const Map& map, const Key3& key) -> typename Map::mapped_type {
-  auto it = map.find(key);
-  return it == map.end() ? typename Map::mapped_type{} : it->second;
+  H().enemies[slot].numbers[code] = value;
 }
 
 int32_t DV_STDCALL FakeReadCharacterNumber(dv::CharacterNumber code, int32_t a, int32_t b) {
   H().Record("ReadCharacterNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
-  return Lookup(H().characterNumbers, {Raw(code), a, b});
+  return Lookup(H().characterNumbers, {code, a, b});
 }
 
 dv::HostText DV_STDCALL FakeReadCharacterText(dv::CharacterText code, int32_t index, int32_t slot) {
   H().Record("ReadCharacterText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return Reply(dv::kReadCharacterText, Lookup(H().characterTexts, {Raw(code), index, slot}));
+  return Reply(dv::kReadCharacterText, Lookup(H().characterTexts, {code, index, slot}));
 }
 
 dv::HostText DV_STDCALL FakeReadWorldText(dv::WorldText code, int32_t index, int32_t slot) {
   H().Record("ReadWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return Reply(dv::kReadWorldText, Lookup(H().worldTexts, {Raw(code), index, slot}));
+  return Reply(dv::kReadWorldText, Lookup(H().worldTexts, {code, index, slot}));
 }
 
 int32_t DV_STDCALL FakeReadWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot) {
   H().Record("ReadWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + ")", {});
-  return Lookup(H().worldNumbers, {Raw(code), index, slot});
+  return Lookup(H().worldNumbers, {code, index, slot});
 }
 
 void DV_STDCALL FakeWriteWorldText(dv::WorldText code, int32_t index, int32_t slot, dv::AutoString text) {
   H().Record("WriteWorldText(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Str(text) + ")", {text});
-  H().worldTexts[{Raw(code), index, slot}] = Own(text);
+  H().worldTexts[{code, index, slot}] = Own(text);
 }
 
 void DV_STDCALL FakeWriteWorldNumber(dv::WorldNumber code, int32_t index, int32_t slot, int32_t value) {
   H().Record("WriteWorldNumber(" + Int(code) + "," + Int(index) + "," + Int(slot) + "," + Int(value) + ")", {});
-  H().worldNumbers[{Raw(code), index, slot}] = value;
+  H().worldNumbers[{code, index, slot}] = value;
 }
 
 dv::HostText DV_STDCALL FakeParseCommandName(dv::AutoString line) {
@@ -239,8 +299,7 @@ void DV_STDCALL FakeShowDebugText(dv::AutoString text) {
 
 dv::HostText DV_STDCALL FakeReadPathSetting(dv::PathSetting code) {
   H().Record("ReadPathSetting(" + Int(code) + ")", {});
-  auto it = H().pathSettings.find(Raw(code));
-  return Reply(dv::kReadPathSetting, it == H().pathSettings.end() ? u"" : it->second);
+  return Reply(dv::kReadPathSetting, Lookup(H().pathSettings, code));
 }
 
 void DV_STDCALL FakeLoadSpecialMoveFile(dv::AutoString file) {
@@ -250,8 +309,7 @@ void DV_STDCALL FakeLoadSpecialMoveFile(dv::AutoString file) {
 
 dv::HostText DV_STDCALL FakeReadSpecialMoveText(dv::SpecialMoveText code) {
   H().Record("ReadSpecialMoveText(" + Int(code) + ")", {});
-  auto it = H().moveTexts.find(Raw(code));
-  return Reply(dv::kReadSpecialMoveText, it == H().moveTexts.end() ? u"" : it->second);
+  return Reply(dv::kReadSpecialMoveText, Lookup(H().moveTexts, code));
 }
 
 void DV_STDCALL FakeLoadItemFile(dv::AutoString file, int32_t slot) {
@@ -261,14 +319,12 @@ void DV_STDCALL FakeLoadItemFile(dv::AutoString file, int32_t slot) {
 
 int32_t DV_STDCALL FakeReadItemNumber(dv::ItemNumber code, int32_t a, int32_t b) {
   H().Record("ReadItemNumber(" + Int(code) + "," + Int(a) + "," + Int(b) + ")", {});
-  auto& flags = H().itemNumbers[H().lastItem];
-  auto it = flags.find(Raw(code));
-  return it == flags.end() ? 0 : it->second;
+  return Lookup(H().itemNumbers[H().lastItem], code);
 }
 
 int32_t DV_STDCALL FakeReadBoardNumber(dv::BoardNumber code, int32_t x, int32_t y, int32_t layer) {
   H().Record("ReadBoardNumber(" + Int(code) + "," + Int(x) + "," + Int(y) + "," + Int(layer) + ")", {});
-  return Lookup(H().boardNumbers, {Raw(code), x, y});
+  return Lookup(H().boardNumbers, {code, x, y});
 }
 
 std::array<void*, dv::kHostTableSize> FullTable() {
@@ -340,11 +396,20 @@ RecordingHost::~RecordingHost() {
   g_current = nullptr;
 }
 
-int32_t RecordingHost::Install(int32_t count, std::vector<int> missing) {
+dv::HostSlot SlotOf(std::string_view call) {
+  const std::string_view service = call.substr(0, call.find('('));
+  for (const auto& [name, slot] : kServiceSlots) {
+    if (name == service) return slot;
+  }
+  ADD_FAILURE() << "no service is called " << service;
+  return dv::kExecScriptLine;
+}
+
+int32_t RecordingHost::Install(int32_t count, std::vector<dv::HostSlot> missing) {
   std::array<void*, dv::kHostTableSize> none{};
   init_(none.data(), dv::kHostTableSize);
   std::array<void*, dv::kHostTableSize> table = FullTable();
-  for (int slot : missing) table[static_cast<std::size_t>(slot)] = nullptr;
+  for (dv::HostSlot slot : missing) table[static_cast<std::size_t>(slot)] = nullptr;
   return init_(table.data(), count);
 }
 

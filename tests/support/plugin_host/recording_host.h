@@ -5,7 +5,8 @@
 // built DLL under Wine. Each call also checks the automation strings it
 // receives: the length prefix must match the text, and (natively, where the
 // OLE string routines are counted) no automation string other than this
-// call's own arguments may be alive.
+// call's own arguments may be alive. Its tables are keyed, and its record
+// written, by the named codes of host_services.h.
 #pragma once
 
 #include <array>
@@ -32,12 +33,29 @@ namespace dvtest {
 std::u16string Units(std::string_view bytes);
 std::string Printable(std::u16string_view units);
 
+// The codes the tests write, by their names.
+using dv::BoardNumber;
+using dv::CharacterNumber;
+using dv::CharacterText;
+using dv::EnemyNumber;
+using dv::EnemyText;
+using dv::ItemNumber;
+using dv::PathSetting;
+using dv::SpecialMoveText;
+using dv::WorldNumber;
+using dv::WorldText;
+
 struct Enemy {
-  std::array<int32_t, 14> numbers{};  // codes 0..13
+  std::map<EnemyNumber, int32_t> numbers;  // a code not there reads 0
   std::u16string name;
 };
 
-using Key3 = std::tuple<int32_t, int32_t, int32_t>;
+// A code with the two numbers it is asked with: (code, index, slot) or (code, x, y).
+template <class Code>
+using CodeKey = std::tuple<Code, int32_t, int32_t>;
+
+// The service of a recorded call ("ReadWorldText(...)" -> kReadWorldText).
+dv::HostSlot SlotOf(std::string_view call);
 
 class RecordingHost {
  public:
@@ -52,7 +70,7 @@ class RecordingHost {
 
   // Hands the plug-in a table of count entries (after clearing its copy);
   // slots in `missing` are null. Answers what the plug-in's DVPlugInit answers.
-  int32_t Install(int32_t count = dv::kHostTableSize, std::vector<int> missing = {});
+  int32_t Install(int32_t count = dv::kHostTableSize, std::vector<dv::HostSlot> missing = {});
 
   // ---- Script state ----
   std::map<std::u16string, double> numbers;          // "!" variables
@@ -68,34 +86,29 @@ class RecordingHost {
   std::map<int32_t, Enemy> enemies;                  // enemy slots
   std::map<std::u16string, Enemy> enemyFiles;        // what LoadEnemyFile finds
   std::map<int32_t, std::u16string> loadedEnemyFile; // last file loaded per slot
-  // Keyed by the codes as numbers, as the engine receives them.
-  std::map<Key3, std::u16string> worldTexts;         // (code, index, slot)
-  std::map<Key3, int32_t> worldNumbers;
-  std::map<Key3, std::u16string> characterTexts;
-  std::map<Key3, int32_t> characterNumbers;
-  std::map<Key3, int32_t> boardNumbers;              // (code, x, y)
-  std::map<int32_t, std::u16string> pathSettings;
-  std::map<int32_t, std::u16string> moveTexts;       // current move: 3 animation, 2 status
-  std::map<std::u16string, std::map<int32_t, int32_t>> itemNumbers;  // per item file
+  std::map<CodeKey<WorldText>, std::u16string> worldTexts;          // (code, index, slot)
+  std::map<CodeKey<WorldNumber>, int32_t> worldNumbers;              // (code, index, slot)
+  std::map<CodeKey<CharacterText>, std::u16string> characterTexts;  // (code, index, slot)
+  std::map<CodeKey<CharacterNumber>, int32_t> characterNumbers;      // (code, a, b)
+  std::map<CodeKey<BoardNumber>, int32_t> boardNumbers;              // (code, x, y)
+  std::map<PathSetting, std::u16string> pathSettings;
+  std::map<SpecialMoveText, std::u16string> moveTexts;               // of the current move
+  std::map<std::u16string, std::map<ItemNumber, int32_t>> itemNumbers;  // per item file
   std::u16string lastItem;
   std::u16string currentMove;
   std::u16string targetHandle;                       // what #TargetHandle puts into plug_target$
   // Slots of game-state text services (variables, enemy, character, world,
   // path, move texts) that answer null instead of a text.
-  std::set<int> nullTextSlots;
+  std::set<dv::HostSlot> nullTextSlots;
 
-  void SetWorldText(int32_t code, int32_t index, int32_t slot, std::string_view value) {
+  void SetWorldText(WorldText code, int32_t index, int32_t slot, std::string_view value) {
     worldTexts[{code, index, slot}] = Units(value);
   }
-  void SetCharacterText(int32_t code, int32_t index, int32_t slot, std::string_view value) {
+  void SetCharacterText(CharacterText code, int32_t index, int32_t slot, std::string_view value) {
     characterTexts[{code, index, slot}] = Units(value);
   }
-  void SetPartyHandle(int32_t slot, std::string_view handle) {
-    SetWorldText(static_cast<int32_t>(dv::WorldText::kPartyHandle), 0, slot, handle);
-  }
-  void SetEnemyHandle(int32_t slot, std::string_view handle) {
-    SetWorldText(static_cast<int32_t>(dv::WorldText::kEnemyHandle), 0, slot, handle);
-  }
+  void SetPartyHandle(int32_t slot, std::string_view handle) { SetWorldText(WorldText::kPartyHandle, 0, slot, handle); }
+  void SetEnemyHandle(int32_t slot, std::string_view handle) { SetWorldText(WorldText::kEnemyHandle, 0, slot, handle); }
 
   // ---- Parser overrides ----
   std::optional<int32_t> countAnswer;                // CountArguments answers this when set
@@ -103,7 +116,7 @@ class RecordingHost {
   std::function<void(const std::u16string&)> onScriptLine;  // runs inside ExecScriptLine
 
   // ---- Record ----
-  std::vector<std::string> calls;     // "Service(arg,arg)" in order
+  std::vector<std::string> calls;     // "Service(arg,arg)" in order, codes by name ("PartyX")
   std::vector<std::string> messages;  // ShowDebugText texts
   std::vector<std::string> faults;    // automation-string misuse seen by the services
   void Clear() { calls.clear(); messages.clear(); }
