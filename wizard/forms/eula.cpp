@@ -16,12 +16,14 @@ namespace wiz::eula {
 namespace {
 
 struct State {
-  bool ownedByWindow = false;
   HINSTANCE inst = nullptr;
   form::Font agreementFont = form::MakeFont("Arial", 9.75, true);
   form::Font buttonFont = form::MakeFont("MS Sans Serif", 8.25, false);
   HWND agreement = nullptr;
 };
+
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+using FormWindow = form::Window<State, Handle>;
 
 // The licence is for reading: typed characters are dropped so that typing
 // changes nothing, while Ctrl+C still copies a selection. The box is also
@@ -79,14 +81,12 @@ void OnCommand(State& s, HWND hwnd, int id, int code) {
   else if (id == kCommand2) EndAtOnce();
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  State* s = form::StateFor<State>(hwnd, msg, lp);
-  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE: return OnCreate(*s, hwnd);
+    case WM_CREATE: return OnCreate(s, hwnd);
     case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wp));
-    case WM_COMMAND: OnCommand(*s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
-    case WM_NCDESTROY: return form::EndForm<State>(hwnd, wp, lp);
+    case WM_COMMAND: OnCommand(s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -96,7 +96,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 HWND Show(HINSTANCE inst) {
   auto state = std::make_unique<State>();
   state->inst = inst;
-  return form::ShowFixedForm(std::move(state), inst, kClassName, form::Guarded<WindowProc>, kCaption, 6660, 4740);
+  return form::ShowFixedForm(std::move(state), inst, kClassName, FormWindow::Proc, kCaption, 6660, 4740);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }

@@ -13,7 +13,6 @@ namespace wiz::fileexists {
 namespace {
 
 struct State {
-  bool ownedByWindow = false;
   OverwriteAnswer* answer = nullptr;  // the caller's, alive while the window is
   std::string prompt;
   form::Font promptFont = form::MakeFont("Arial", 8.25, false);
@@ -21,6 +20,9 @@ struct State {
   form::Font buttonFont = form::MakeFont("MS Sans Serif", 8.25, false);
   HWND yes = nullptr;
 };
+
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+using FormWindow = form::Window<State, Handle>;
 
 struct ButtonAnswer {
   int id;
@@ -70,13 +72,11 @@ void OnCommand(State& s, HWND hwnd, int id, int code) {
   }
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  State* s = form::StateFor<State>(hwnd, msg, lp);
-  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE: return OnCreate(*s, hwnd);
-    case WM_COMMAND: OnCommand(*s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
-    case WM_NCDESTROY: return form::EndForm<State>(hwnd, wp, lp);
+    case WM_CREATE: return OnCreate(s, hwnd);
+    case WM_COMMAND: OnCommand(s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -122,7 +122,7 @@ struct OtherWindowsDisabled {
 
 OverwriteAnswer AskModal(HINSTANCE inst, const std::string& promptText) {
   OverwriteAnswer answer = OverwriteAnswer::Closed;
-  if (!form::RegisterFormClass(inst, kClassName, form::Guarded<WindowProc>, GetSysColorBrush(COLOR_BTNFACE))) {
+  if (!form::RegisterFormClass(inst, kClassName, FormWindow::Proc, GetSysColorBrush(COLOR_BTNFACE))) {
     return answer;
   }
   auto state = std::make_unique<State>();

@@ -67,14 +67,14 @@ bool RegisterControlClass(HINSTANCE inst, const char* className, WNDPROC proc) {
 }
 
 HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
-                   DWORD exStyle, const TwipsRect& place, int id, HFONT font) {
+                   DWORD exStyle, const TwipsRect& place, int id, HFONT font, void* record) {
   const Dpi dpi = ScreenDpi();
   HWND h = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
                            TwipsToPixels(place.left, dpi.x), TwipsToPixels(place.top, dpi.y),
                            TwipsToPixels(place.width, dpi.x), TwipsToPixels(place.height, dpi.y),
                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)),
-                           nullptr);
+                           record);
   if (h && font) SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return h;
 }

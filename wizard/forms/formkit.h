@@ -1,7 +1,7 @@
 // Small shared pieces of the wizard's windows: RAII for GDI objects and DCs,
 // twips and points converted with the screen's real pixels per inch, control
-// creation, per-window state, the message pump and the rule that ends the
-// wizard with its last window.
+// creation, the window template that owns each window's state, the message
+// pump and the rule that ends the wizard with its last window.
 #pragma once
 
 #include <windows.h>
@@ -104,8 +104,10 @@ bool RegisterFormClass(HINSTANCE inst, const char* className, WNDPROC proc, HBRU
 // background (the control paints every pixel itself).
 bool RegisterControlClass(HINSTANCE inst, const char* className, WNDPROC proc);
 
+// A child control; `record` is what a control class of the wizard borrows
+// from its form (see Window).
 HWND CreateControl(HWND parent, const char* className, const std::string& text, DWORD style,
-                   DWORD exStyle, const TwipsRect& place, int id, HFONT font);
+                   DWORD exStyle, const TwipsRect& place, int id, HFONT font, void* record = nullptr);
 
 // Where a form goes: the size of its client area in twips, and its frame
 // either centred on the screen or with its top left at the given twips.
@@ -128,57 +130,16 @@ std::string WindowText(HWND hwnd);
 // The first top-level window of this thread with the given class, or nullptr.
 HWND FindThreadWindow(const char* className);
 
-// --- State attached to a window ------------------------------------------------
-// A form's state travels in CreateWindow's last argument and is reached from
-// the handle through GWLP_USERDATA. Once CreateWindow has succeeded the
-// window owns it and deletes it at WM_NCDESTROY; when creation fails the
-// creator's pointer still owns it. State types carry `bool ownedByWindow`.
-template <class State>
-State* AttachState(HWND hwnd, LPARAM createStruct) {
-  auto* cs = reinterpret_cast<CREATESTRUCTA*>(createStruct);
-  auto* state = static_cast<State*>(cs->lpCreateParams);
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-  return state;
-}
-
-template <class State>
-State* StateOf(HWND hwnd) {
-  return reinterpret_cast<State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-}
-
-// A control that makes its own state when it is created: from then on the
-// window owns it.
-template <class State>
-State* GiveState(HWND hwnd, std::unique_ptr<State> state) {
-  state->ownedByWindow = true;
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.get()));
-  return state.release();
-}
-
-template <class State>
-void DeleteState(HWND hwnd) {
-  State* state = StateOf<State>(hwnd);
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-  if (state && state->ownedByWindow) delete state;
-}
-
-// The state a form's window procedure works with for msg: attached at
-// WM_NCCREATE; nullptr before that and once the window has let it go.
-template <class State>
-State* StateFor(HWND hwnd, UINT msg, LPARAM lp) {
-  return msg == WM_NCCREATE ? AttachState<State>(hwnd, lp) : StateOf<State>(hwnd);
-}
-
+// --- Creating forms ----------------------------------------------------------
 // Creates a form at its final size and place: one call, no resizing after.
+// The window of the class (a Window<State, ...>) takes `state` when it is
+// created; when creation fails before that, `state` goes here.
 template <class State>
 HWND CreateForm(std::unique_ptr<State> state, DWORD exStyle, const char* className,
                 const char* caption, DWORD style, const FormPlace& place, HWND owner, HINSTANCE inst) {
   const RECT frame = FrameRect(place, style, exStyle);
-  HWND hwnd = CreateWindowExA(exStyle, className, caption, style, frame.left, frame.top,
-                              frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, inst,
-                              state.get());
-  if (hwnd && IsWindow(hwnd)) state.release()->ownedByWindow = true;
-  return hwnd;
+  return CreateWindowExA(exStyle, className, caption, style, frame.left, frame.top, frame.right - frame.left,
+                         frame.bottom - frame.top, owner, nullptr, inst, &state);
 }
 
 // The fixed-size dialog-like forms (a caption, a close box and a minimise
@@ -219,6 +180,55 @@ LRESULT CALLBACK GuardedSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
   }
 }
 
+// --- A window and its state ---------------------------------------------------
+// Every window of the wizard keeps what it needs in one record of type
+// State, reached from its handle, and its class's procedure is Window::Proc:
+// no exception leaves it (see Guarded), and every message that arrives while
+// the record is attached goes to Handle, which answers DefWindowProcA for
+// what it does not handle itself. Messages before WM_NCCREATE and after
+// WM_NCDESTROY take the default.
+//   kOwned     a form: CreateForm hands the record over, the window deletes
+//              it right after Handle has seen WM_NCDESTROY. A handler that
+//              waits (a message box, a modal window) may outlive its window
+//              and must not touch the record afterwards.
+//   kBorrowed  a control of a form: CreateControl hands it a record that the
+//              form owns; a form's controls are destroyed before it.
+enum class Holds { kOwned, kBorrowed };
+
+template <class State, LRESULT (*Handle)(State&, HWND, UINT, WPARAM, LPARAM), Holds holds = Holds::kOwned>
+class Window {
+  static LRESULT CALLBACK Route(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) Attach(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lp)->lpCreateParams);
+    State* state = Of(hwnd);
+    if (!state) return DefWindowProcA(hwnd, msg, wp, lp);
+    const LRESULT result = Handle(*state, hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) Detach(hwnd);
+    return result;
+  }
+
+  static void Attach(HWND hwnd, void* handedOver) {
+    State* state = nullptr;
+    if constexpr (holds == Holds::kOwned) {
+      if (handedOver) state = static_cast<std::unique_ptr<State>*>(handedOver)->release();
+    } else {
+      state = static_cast<State*>(handedOver);
+    }
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  }
+
+  static void Detach(HWND hwnd) {
+    State* state = Of(hwnd);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    if constexpr (holds == Holds::kOwned) delete state;
+  }
+
+ public:
+  static constexpr WNDPROC Proc = Guarded<Route>;
+
+  // The record of a window of this class; nullptr before and after.
+  static State* Of(HWND hwnd) { return reinterpret_cast<State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
+};
+
 // --- The wizard's lifetime -----------------------------------------------------
 // Every form marks itself when created and reports its end; once the last
 // form has gone, the main pump ends.
@@ -239,13 +249,5 @@ enum class Pump {
 // reaches kModal or kPending is put back for kMain. Answers kMain's exit code
 // (0, or 1 when the queue fails) and 0 for the others.
 int PumpMessages(Pump pump, HWND modal = nullptr);
-
-// WM_NCDESTROY of a form: the wizard hears that it closed, its state goes.
-template <class State>
-LRESULT EndForm(HWND hwnd, WPARAM wp, LPARAM lp) {
-  FormClosed(hwnd);
-  DeleteState<State>(hwnd);
-  return DefWindowProcA(hwnd, WM_NCDESTROY, wp, lp);
-}
 
 }  // namespace wiz::form

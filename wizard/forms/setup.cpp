@@ -29,7 +29,6 @@ struct PersistentImage {
 };
 
 struct State {
-  bool ownedByWindow = false;
   HINSTANCE inst = nullptr;
   form::Font windowFont = form::MakeFont("MS Sans Serif", 8.25, true);
   form::Font titleFont = form::MakeFont("Arial", 13.5, true, true);
@@ -39,6 +38,9 @@ struct State {
   HWND command1 = nullptr;
   HWND command2 = nullptr;
 };
+
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+using FormWindow = form::Window<State, Handle>;
 
 void CreateControls(State& s, HWND hwnd) {
   s.command1 = form::CreateControl(hwnd, "BUTTON", "Setup", BS_PUSHBUTTON | WS_TABSTOP, 0,
@@ -118,17 +120,15 @@ void OnCommand(State& s, int id, int code) {
   if (id == kCommand2) EndAtOnce();
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  State* s = form::StateFor<State>(hwnd, msg, lp);
-  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE: return OnCreate(*s, hwnd);
+    case WM_CREATE: return OnCreate(s, hwnd);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: OnPaint(*s, hwnd); return 0;
-    case WM_PRINTCLIENT: OnPrintClient(*s, hwnd, reinterpret_cast<HDC>(wp)); return 0;
+    case WM_PAINT: OnPaint(s, hwnd); return 0;
+    case WM_PRINTCLIENT: OnPrintClient(s, hwnd, reinterpret_cast<HDC>(wp)); return 0;
     case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wp));
-    case WM_COMMAND: OnCommand(*s, LOWORD(wp), HIWORD(wp)); return 0;
-    case WM_NCDESTROY: return form::EndForm<State>(hwnd, wp, lp);
+    case WM_COMMAND: OnCommand(s, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -147,7 +147,7 @@ void DrawGradient(HDC dc) {
 }
 
 HWND Start(HINSTANCE inst) {
-  if (!form::RegisterFormClass(inst, kClassName, form::Guarded<WindowProc>,
+  if (!form::RegisterFormClass(inst, kClassName, FormWindow::Proc,
                                static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)))) {
     return nullptr;
   }

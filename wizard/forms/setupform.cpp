@@ -17,8 +17,7 @@ namespace {
 const COLORREF kLabelGrey = RGB(192, 192, 192);
 
 struct State {
-  bool ownedByWindow = false;
-  HWND window = nullptr;  // nullptr once the window is gone
+  HWND window = nullptr;
   form::Font headingFont = form::MakeFont("Arial", 9.75, true);
   form::Font controlFont = form::MakeFont("MS Sans Serif", 8.25, false);
   form::Font noteFont = form::MakeFont("Arial", 8.25, false);
@@ -28,6 +27,9 @@ struct State {
   HWND defaultButton = nullptr;
   InstallDriver* running = nullptr;  // the installation "Install!" runs, if any
 };
+
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+using FormWindow = form::Window<State, Handle>;
 
 void CreateControls(State& s, HWND hwnd) {
   form::CreateControl(hwnd, "STATIC", "Setup Information", SS_LEFT, 0, {1080, 120, 1815, 255},
@@ -49,9 +51,7 @@ void CreateControls(State& s, HWND hwnd) {
   SetWindowPos(label1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void SetDest(State& s, const std::string& text) {
-  if (s.window) SetWindowTextA(s.dest, text.c_str());
-}
+void SetDest(State& s, const std::string& text) { SetWindowTextA(s.dest, text.c_str()); }
 
 LRESULT OnCreate(State& s, HWND hwnd) {
   s.window = hwnd;
@@ -126,7 +126,7 @@ class InstallRunning {
   InstallRunning& operator=(const InstallRunning&) = delete;
   ~InstallRunning() {
     if (!IsWindow(window_)) return;
-    if (State* s = form::StateOf<State>(window_)) s->running = nullptr;
+    if (State* s = FormWindow::Of(window_)) s->running = nullptr;
     EnableWindow(install_, TRUE);
     EnableWindow(defaultButton_, TRUE);
   }
@@ -148,7 +148,7 @@ void OnInstallClick(State& s) {
   InstallEnd end;
   {
     InstallRunning running(s, driver);
-    end = driver.Run(s.window ? form::WindowText(s.dest) : std::string());
+    end = driver.Run(form::WindowText(s.dest));
   }
   if (end == InstallEnd::kFinished) EndAtOnce();
 }
@@ -166,18 +166,14 @@ void OnCommand(State& s, int id, int code) {
   }
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  State* s = form::StateFor<State>(hwnd, msg, lp);
-  if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
+LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE: return OnCreate(*s, hwnd);
+    case WM_CREATE: return OnCreate(s, hwnd);
     case WM_CTLCOLORSTATIC:
-      return OnCtlColorStatic(*s, reinterpret_cast<HDC>(wp),
+      return OnCtlColorStatic(s, reinterpret_cast<HDC>(wp),
                               GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
-    case WM_COMMAND: OnCommand(*s, LOWORD(wp), HIWORD(wp)); return 0;
-    case WM_NCDESTROY:
-      s->window = nullptr;
-      return form::EndForm<State>(hwnd, wp, lp);
+    case WM_COMMAND: OnCommand(s, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -185,7 +181,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND Show(HINSTANCE inst) {
-  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, form::Guarded<WindowProc>, kCaption, 3810,
+  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, FormWindow::Proc, kCaption, 3810,
                              3075);
 }
 

@@ -1,12 +1,13 @@
-// The progress window: its controls, the texts they show and the pass over
-// pending events. The bar and the labels paint themselves
-// (statusbar_bar.cpp, statusbar_label.cpp).
+// The progress window: its controls, the texts they show, when they are
+// drawn, and the pass over pending events. The bar and the labels paint what
+// the form hands them (statusbar_bar.cpp, statusbar_label.cpp).
 #include "forms/statusbar.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "forms/formkit.h"
@@ -44,39 +45,60 @@ constexpr TwipsRect kPercRect{4920, 240, 615, 255};
 
 class CatchUpDrawing;
 
-// The controls keep the newest texts and bar value themselves; the form
-// only remembers when the screen and the queue last caught up.
+// Everything the progress window shows belongs to the form: the bar's image
+// and the labels' texts, which its controls borrow, and the lock it shares
+// with its catch-up drawing. The controls are used on the window's thread
+// only; the catch-up thread is handed copies of the texts it draws.
 struct State {
-  bool ownedByWindow = false;
   HWND* handle = nullptr;  // the ProgressWindow's, which outlives the window
   HWND label1 = nullptr;
   HWND bar = nullptr;
   HWND perc = nullptr;
-  // Held around the controls' values and their drawing, which the catch-up
-  // thread shares with the window's own; the controls' own messages hold it
-  // too. Recursive: a control's message may arrive while the window's thread
-  // holds it.
-  std::recursive_mutex drawing;
-  bool behind = false;                                    // a kept value is not drawn yet
-  std::chrono::steady_clock::time_point drawn{};          // last drawing of the controls
+  LabelText label1Text;
+  LabelText percText;
+  BarImage barImage;
   std::chrono::steady_clock::time_point eventsHandled{};  // last pass over pending events
-  std::unique_ptr<CatchUpDrawing> catchUp;                // from WM_CREATE to WM_DESTROY
+  // Between the window's thread and the catch-up drawing: the texts not yet
+  // drawn and when the labels were last drawn; held around every drawing
+  // onto the labels outside WM_PAINT.
+  std::mutex drawing;
+  bool label1Behind = false;  // the screen may show an older text
+  bool percBehind = false;
+  struct Undrawn {            // copies for the catch-up thread
+    bool any = false;
+    std::string label1, perc;
+    HFONT font = nullptr;
+  } undrawn;
+  std::chrono::steady_clock::time_point drawn{};  // last drawing of the controls
+  std::unique_ptr<CatchUpDrawing> catchUp;        // from WM_CREATE to WM_DESTROY
 };
 
-// Puts what the controls hold onto the window, straight through their DCs.
-void DrawControls(State& s, std::chrono::steady_clock::time_point now) {
-  DrawBarIfBehind(s.bar);
-  DrawLabelIfBehind(s.perc);
-  DrawLabelIfBehind(s.label1);
-  s.drawn = now;
-  s.behind = false;
+// A new text for a label, not drawn yet; false when it was the text already.
+bool KeepText(LabelText& label, const std::string& text) {
+  if (label.text == text) return false;
+  label.text = text;
+  return true;
 }
 
-// Draws what a quick run of updates left undrawn once the run pauses: the
-// name of a long entry must show while the window's own thread is busy
-// unpacking it. A thread of its own looks every kTextInterval, draws through
-// DCs only (no message waits for the busy thread) and then looks at its own
-// queue, which is when Wine puts drawings on the screen.
+// On the window's thread, with `drawing` held: puts what the controls hold
+// onto the window, straight through their DCs.
+void DrawControls(State& s, std::chrono::steady_clock::time_point now) {
+  DrawBarIfBehind(s.bar, s.barImage);
+  if (s.percBehind) DrawLabelNow(s.perc, s.percText.text, s.percText.font);
+  if (s.label1Behind) DrawLabelNow(s.label1, s.label1Text.text, s.label1Text.font);
+  s.percBehind = s.label1Behind = false;
+  s.drawn = now;
+  s.undrawn = {};
+}
+
+// The one place where the wizard draws from a second thread. When a quick
+// run of updates leaves a name undrawn and the next entry is a long one, the
+// window's own thread is busy unpacking it and cannot draw; the archive
+// library does not tell an entry's size beforehand, so the window cannot
+// know to draw the name first. This thread looks every kTextInterval and
+// draws the texts it is handed, through DCs only (no message waits for the
+// busy thread), then looks at its own queue, which is when Wine puts
+// drawings on the screen.
 class CatchUpDrawing {
  public:
   explicit CatchUpDrawing(State& s) : thread_([this, &s] { Run(s); }) {}
@@ -103,10 +125,14 @@ class CatchUpDrawing {
   }
 
   static bool DrawIfDue(State& s) {
-    std::lock_guard<std::recursive_mutex> lock(s.drawing);
+    std::lock_guard<std::mutex> lock(s.drawing);
     const auto now = std::chrono::steady_clock::now();
-    if (!s.behind || now - s.drawn < kTextInterval) return false;
-    DrawControls(s, now);
+    if (!s.undrawn.any || now - s.drawn < kTextInterval) return false;
+    DrawLabelNow(s.perc, s.undrawn.perc, s.undrawn.font);
+    DrawLabelNow(s.label1, s.undrawn.label1, s.undrawn.font);
+    s.percBehind = s.label1Behind = false;
+    s.drawn = now;
+    s.undrawn = {};
     return true;
   }
 
@@ -119,13 +145,10 @@ class CatchUpDrawing {
 LRESULT OnCreate(State& s, HWND form) {
   const DWORD label = SS_LEFT | SS_NOPREFIX;  // names are shown as they are, "&" included
   const auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  s.label1 = form::CreateControl(form, kLabelClass, "", label, 0, kLabel1Rect, kLabel1, font);
-  s.bar = form::CreateControl(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBar, nullptr);
-  s.perc = form::CreateControl(form, kLabelClass, "0 %", label, 0, kPercRect, kPerc, font);
+  s.label1 = form::CreateControl(form, kLabelClass, "", label, 0, kLabel1Rect, kLabel1, font, &s.label1Text);
+  s.bar = form::CreateControl(form, kBarClass, "", 0, WS_EX_CLIENTEDGE, kBarRect, kBar, nullptr, &s.barImage);
+  s.perc = form::CreateControl(form, kLabelClass, "0 %", label, 0, kPercRect, kPerc, font, &s.percText);
   if (!s.label1 || !s.bar || !s.perc) return -1;
-  ShareLabelLock(s.label1, s.drawing);
-  ShareLabelLock(s.perc, s.drawing);
-  ShareBarLock(s.bar, s.drawing);
   s.catchUp = std::make_unique<CatchUpDrawing>(s);
   return 0;
 }
@@ -135,20 +158,19 @@ void OnDestroy(State& s, HWND form) {
   if (s.handle && *s.handle == form) *s.handle = nullptr;
 }
 
-LRESULT CALLBACK FormProc(HWND form, UINT msg, WPARAM wParam, LPARAM lParam) {
-  State* s = form::StateFor<State>(form, msg, lParam);
-  if (!s) return DefWindowProcA(form, msg, wParam, lParam);
+// Not one of the forms that keep the wizard running: its end ends nothing.
+LRESULT Handle(State& s, HWND form, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE: return OnCreate(*s, form);
-    case WM_DESTROY: OnDestroy(*s, form); return 0;
-    // Not one of the forms that keep the wizard running: its end ends nothing.
-    case WM_NCDESTROY: form::DeleteState<State>(form); break;
+    case WM_CREATE: return OnCreate(s, form);
+    case WM_DESTROY: OnDestroy(s, form); return 0;
   }
   return DefWindowProcA(form, msg, wParam, lParam);
 }
 
+using FormWindow = form::Window<State, Handle>;
+
 bool RegisterClasses(HINSTANCE inst) {
-  return form::RegisterFormClass(inst, kFormClass, form::Guarded<FormProc>, GetSysColorBrush(COLOR_BTNFACE)) &&
+  return form::RegisterFormClass(inst, kFormClass, FormWindow::Proc, GetSysColorBrush(COLOR_BTNFACE)) &&
          RegisterBarClass(inst) && RegisterLabelClass(inst);
 }
 
@@ -183,18 +205,21 @@ void ProgressWindow::Show() {
 
 void ProgressWindow::setStatus(int sPercent, const std::string& text) {
   if (!window_) window_ = LoadForm(&window_);  // closed by the user: back, but hidden
-  if (State* s = window_ ? form::StateOf<State>(window_) : nullptr) {
+  if (State* s = window_ ? FormWindow::Of(window_) : nullptr) {
     // The controls take the new values at once (WM_GETTEXT and WM_PAINT see
     // them); the screen gets them now or at one of the next updates.
     const auto now = std::chrono::steady_clock::now();
     {
-      std::lock_guard<std::recursive_mutex> lock(s->drawing);
-      const bool newValue = KeepBarValue(s->bar, sPercent);
-      const bool newText = KeepLabelText(s->perc, PercentText(sPercent)) | KeepLabelText(s->label1, text);
+      std::lock_guard<std::mutex> lock(s->drawing);
+      const bool newValue = KeepBarValue(s->barImage, sPercent);
+      const bool newPerc = KeepText(s->percText, PercentText(sPercent));
+      const bool newName = KeepText(s->label1Text, text);
+      s->percBehind |= newPerc;
+      s->label1Behind |= newName;
       if (newValue || sPercent >= 100 || now - s->drawn >= kTextInterval) {
         DrawControls(*s, now);
-      } else if (newText) {
-        s->behind = true;  // drawn by the next update or by the catch-up thread
+      } else if (newPerc || newName) {
+        s->undrawn = {true, s->label1Text.text, s->percText.text, s->label1Text.font};  // drawn by the next update or the catch-up thread
       }
     }
     if (sPercent < 100 && now - s->eventsHandled < kEventInterval) return;

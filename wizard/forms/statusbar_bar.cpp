@@ -4,60 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
-#include <optional>
-
-#include "forms/formkit.h"
 
 namespace wiz::statusbar {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// The bar's persistent image, one pixel per pixel of the bar's inner area.
-// Member order matters: the selection is undone first, the DC deleted last.
-struct BarImage {
-  BarImage(int w, int h) : width(w), height(h), bitmap(MakeDib(w, h)), selection(memory.dc, bitmap.get()) {}
-  bool ownedByWindow = false;
-  int width;
-  int height;
-  form::MemoryDC memory{nullptr};
-  form::Bitmap bitmap;
-  form::ScopedSelect selection;
-  std::optional<int> drawnValue;  // value the image shows; none while empty
-  // Columns that may differ between the image and the window: from
-  // behindFirst to behindLast, both included (none when first > last).
-  int behindFirst = 0;
-  int behindLast = -1;
-  std::recursive_mutex* lock = nullptr;  // the form's, once shared: held around every use of the image
-
-  HDC dc() const { return bitmap.get() ? memory.dc : nullptr; }
-
-  void MarkBehind(int first, int last) {
-    if (last < first) return;
-    if (behindLast < behindFirst) {
-      behindFirst = first;
-      behindLast = last;
-      return;
-    }
-    behindFirst = std::min(behindFirst, first);
-    behindLast = std::max(behindLast, last);
+void MarkBehind(BarImage& image, int first, int last) {
+  if (last < first) return;
+  if (image.behindLast < image.behindFirst) {
+    image.behindFirst = first;
+    image.behindLast = last;
+    return;
   }
+  image.behindFirst = std::min(image.behindFirst, first);
+  image.behindLast = std::max(image.behindLast, last);
+}
 
-  static HBITMAP MakeDib(int w, int h) {
-    if (w <= 0 || h <= 0) return nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  }
-};
+HBITMAP MakeDib(int w, int h) {
+  if (w <= 0 || h <= 0) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
 
 // Fills the pixel columns first..last (both included) over the full height.
 void FillColumns(BarImage& image, int first, int last, COLORREF colour) {
@@ -92,74 +67,67 @@ void RedrawBetween(BarImage& image, int from, int to) {
       FillColumns(image, fromEdge + 1, ScaleToColumn(i, w), GradientColour(i));
     }
   }
-  image.MarkBehind(std::min(fromEdge, toEdge) + 1, std::max(fromEdge, toEdge));
+  MarkBehind(image, std::min(fromEdge, toEdge) + 1, std::max(fromEdge, toEdge));
 }
 
-LRESULT OnCreate(HWND bar) {
+// The image takes the bar's inner size; an empty picture box shows its
+// background colour until the first update.
+LRESULT OnCreate(BarImage& image, HWND bar) {
   RECT inner{};
   GetClientRect(bar, &inner);
-  auto image = std::make_unique<BarImage>(inner.right, inner.bottom);
-  // An empty picture box shows its background colour until the first update.
-  FillColumns(*image, 0, image->width - 1, GetSysColor(COLOR_BTNFACE));
-  form::GiveState(bar, std::move(image));
+  image.width = inner.right;
+  image.height = inner.bottom;
+  image.bitmap = form::Bitmap(MakeDib(image.width, image.height));
+  if (image.bitmap.get()) image.selection.emplace(image.memory.dc, image.bitmap.get());
+  FillColumns(image, 0, image.width - 1, GetSysColor(COLOR_BTNFACE));
   return 0;
 }
 
-void OnPaint(HWND bar) {
+// Only the update region reaches the window: what is behind stays marked.
+void OnPaint(const BarImage& image, HWND bar) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(bar, &ps);
-  if (BarImage* image = form::StateOf<BarImage>(bar); image && image->dc()) {
-    // A memory DC serves one thread at a time.
-    std::unique_lock<std::recursive_mutex> hold;
-    if (image->lock) hold = std::unique_lock<std::recursive_mutex>(*image->lock);
-    // Only the update region reaches the window: what is behind stays marked.
-    BitBlt(dc, 0, 0, image->width, image->height, image->dc(), 0, 0, SRCCOPY);
-  }
+  if (image.dc()) BitBlt(dc, 0, 0, image.width, image.height, image.dc(), 0, 0, SRCCOPY);
   EndPaint(bar, &ps);
 }
 
-LRESULT CALLBACK BarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT Handle(BarImage& image, HWND bar, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE: return OnCreate(bar);
+    case WM_CREATE: return OnCreate(image, bar);
     case WM_ERASEBKGND: return 1;  // the image covers every pixel
-    case WM_PAINT: OnPaint(bar); return 0;
-    case WM_NCDESTROY: form::DeleteState<BarImage>(bar); break;
+    case WM_PAINT: OnPaint(image, bar); return 0;
   }
-  return DefWindowProcA(bar, msg, wParam, lParam);
+  return DefWindowProcA(bar, msg, wp, lp);
 }
+
+using BarWindow = form::Window<BarImage, Handle, form::Holds::kBorrowed>;
 
 }  // namespace
 
-bool RegisterBarClass(HINSTANCE inst) { return form::RegisterControlClass(inst, kBarClass, form::Guarded<BarProc>); }
+bool RegisterBarClass(HINSTANCE inst) { return form::RegisterControlClass(inst, kBarClass, BarWindow::Proc); }
 
-void ShareBarLock(HWND bar, std::recursive_mutex& lock) {
-  if (BarImage* image = form::StateOf<BarImage>(bar)) image->lock = &lock;
-}
-
-bool KeepBarValue(HWND bar, int sPercent) {
-  BarImage* image = form::StateOf<BarImage>(bar);
-  if (!image || image->drawnValue == sPercent) return false;
-  if (image->drawnValue) {
-    RedrawBetween(*image, *image->drawnValue, sPercent);
+bool KeepBarValue(BarImage& image, int sPercent) {
+  if (image.drawnValue == sPercent) return false;
+  if (image.drawnValue) {
+    RedrawBetween(image, *image.drawnValue, sPercent);
   } else {
-    DrawBar(*image, sPercent);
-    image->MarkBehind(0, image->width - 1);
+    DrawBar(image, sPercent);
+    MarkBehind(image, 0, image.width - 1);
   }
-  image->drawnValue = sPercent;
+  image.drawnValue = sPercent;
   return true;
 }
 
-void DrawBarIfBehind(HWND bar) {
-  BarImage* image = form::StateOf<BarImage>(bar);
-  if (!image || !image->dc() || image->behindLast < image->behindFirst) return;
+void DrawBarIfBehind(HWND bar, BarImage& image) {
+  if (!image.dc() || image.behindLast < image.behindFirst) return;
   if (IsWindowVisible(bar)) {
     form::WindowDC dc(bar);
     if (!dc.dc) return;
-    const int first = image->behindFirst, count = image->behindLast - first + 1;
-    BitBlt(dc.dc, first, 0, count, image->height, image->dc(), first, 0, SRCCOPY);
+    const int first = image.behindFirst, count = image.behindLast - first + 1;
+    BitBlt(dc.dc, first, 0, count, image.height, image.dc(), first, 0, SRCCOPY);
   }
-  image->behindFirst = 0;
-  image->behindLast = -1;
+  image.behindFirst = 0;
+  image.behindLast = -1;
 }
 
 COLORREF GradientColour(int i) {
