@@ -1,6 +1,7 @@
-// The wizard ended in the middle of unpacking an entry, as a power cut or the
-// task manager would end it: the file it was writing is gone, and a file of
-// that name that was there before is still whole.
+// The wizard ended in the middle of a copy (killed, as the task manager
+// ends it): the file it was writing is gone, and a file of that name that
+// was there before is still whole. What a power cut leaves also depends on
+// what the disk had written, which a killed process does not show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +89,64 @@ TEST(InterruptedInstallation, AnEntryCutShortLeavesNoPartialFile) {
       EXPECT_FALSE(SizeOf(dest + "big.bin")) << "big.bin is left with " << SizeOf(dest + "big.bin").value_or(0) << " bytes";
     }
     EXPECT_EQ(Strangers(dest), std::vector<std::string>{});
+  }
+}
+
+// The temporaries of this wizard in a folder that have some bytes in them.
+bool CopyingInto(const std::string& folder, DWORD wizardPid) {
+  WIN32_FIND_DATAA found{};
+  const std::string pattern = folder + "~dv" + std::to_string(wizardPid) + "_*.tmp";
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool writing = false;
+  do {
+    writing = writing || found.nFileSizeLow > 0 || found.nFileSizeHigh > 0;
+  } while (!writing && FindNextFileA(search, &found));
+  FindClose(search);
+  return writing;
+}
+
+TEST(InterruptedInstallation, ASharedFileCutShortLeavesNothingNewInTheSystemFolder) {
+  struct Case {
+    const char* name;
+    bool oldFileThere;  // and "Yes" answers the question about it
+  };
+  for (const Case c : {Case{"a new shared file", false}, Case{"a shared file that was there before", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = UniqueSharedName("big.dll");
+    MediumPlan plan;
+    plan.setupEntries = {name};
+    plan.sharedFiles = {{name, std::string(kBigSize, 'S')}};
+    Medium medium(plan);
+    const std::string oldBytes = "the shared file as an earlier installation left it\r\n";
+    if (c.oldFileThere) {
+      medium.PlaceInSystemFolder(name, oldBytes);
+    } else {
+      medium.CleanUpSystemFile(name);
+    }
+    const std::vector<std::string> before = drv::ListFolder(SystemFolder());
+
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(s->InstallConfirmed(browse));
+    if (c.oldFileThere) {
+      HWND prompt = s->Window(kFileExistsCaption);
+      ASSERT_TRUE(prompt);
+      ASSERT_TRUE(drv::PressButton(prompt, "Yes"));
+    }
+    bool caught = false;
+    const DWORD start = GetTickCount();
+    while (!caught && GetTickCount() - start < kWaitMs && !s->WizardEnded(0)) {
+      caught = CopyingInto(SystemFolder(), s->wizardPid());
+    }
+    ASSERT_TRUE(caught) << "never saw " << name << " being copied";
+    ASSERT_TRUE(s->KillWizard());
+
+    EXPECT_EQ(drv::ListFolder(SystemFolder()), before);
+    if (c.oldFileThere) {
+      EXPECT_EQ(drv::ReadFile(SystemFolder() + name), std::optional<std::string>(oldBytes));
+    }
   }
 }
 

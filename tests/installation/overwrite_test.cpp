@@ -116,5 +116,62 @@ TEST(OverwritePrompt, AnswersDecideWhereExistingSharedFilesGo) {
   }
 }
 
+// The destination typed as the folder that holds the shared file itself:
+// the system folder (as the system spells it, or in other letter case) or
+// the medium's own folder. "No" leaves the user's file as it was, "Yes"
+// replaces it; the runtime installer and the shared file after it still go
+// in, and the ending says "Setup Complete!!!" because everything is in place.
+TEST(OverwritePrompt, DestinationThatHoldsTheFileItself) {
+  enum class Dest { SystemFolder, SystemFolderOtherCase, MediumFolder };
+  struct Case {
+    const char* name;
+    Dest dest;
+    Reply reply;
+    bool overwritten;  // the user's file in the system folder was replaced
+  } cases[] = {
+      {"system folder, No", Dest::SystemFolder, Reply::No, false},
+      {"system folder, Yes", Dest::SystemFolder, Reply::Yes, true},
+      {"system folder in other letter case, No", Dest::SystemFolderOtherCase, Reply::No, false},
+      {"system folder in other letter case, Yes", Dest::SystemFolderOtherCase, Reply::Yes, true},
+      {"medium folder, No", Dest::MediumFolder, Reply::No, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string kept = UniqueSharedName("kept.dll");
+    const std::string later = UniqueSharedName("later.dll");
+    const std::string entry = UniqueSharedName("unpacked.txt");
+    MediumPlan plan;
+    plan.setupEntries = {kept, "VBRun60.exe", later};
+    plan.sharedFiles = {{kept, "new " + kept}, {later, "new " + later}};
+    plan.archive = {{entry, "unpacked " + entry}};
+    Medium medium(plan);
+    medium.PlaceInSystemFolder(kept, "old " + kept);
+    for (const std::string& n : {later, entry, std::string("VBRun60.exe")}) medium.CleanUpSystemFile(n);
+    const std::optional<std::string> runtime = drv::ReadFile(medium / "VBRun60.exe");
+    ASSERT_TRUE(runtime);
+
+    std::string dest = c.dest == Dest::MediumFolder ? medium.folder() : SystemFolder();
+    for (char& ch : dest) {
+      if (c.dest == Dest::SystemFolderOtherCase) ch = static_cast<char>(isupper(ch) ? tolower(ch) : toupper(ch));
+    }
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    TypeInto(DestBox(browse), dest);
+    ASSERT_TRUE(s->InstallConfirmed(browse));
+    AnswerPrompt(*s, browse, kept, c.reply);
+    if (HasFatalFailure()) return;
+    FinishInstallation(*s, "Setup Complete!!!");
+
+    EXPECT_EQ(drv::ReadFile(SystemFolder() + kept), (c.overwritten ? "new " : "old ") + kept);
+    EXPECT_EQ(drv::ReadFile(medium / kept), "new " + kept) << "the medium's copy was changed";
+    EXPECT_EQ(drv::ReadFile(SystemFolder() + later), "new " + later);
+    EXPECT_EQ(drv::ReadFile(dest + "VBRun60.exe"), runtime);
+    EXPECT_EQ(drv::ReadFile(dest + entry), "unpacked " + entry);
+    const std::string temporaries = "~dv" + std::to_string(s->wizardPid()) + "_";
+    for (const std::string& n : drv::ListFolder(dest)) EXPECT_NE(n.rfind(temporaries, 0), 0u) << "left behind: " << n;
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -372,6 +372,70 @@ TEST_F(FlowCopyWithOverwritePrompt, RuntimeEntryGoesToTheDestinationInAnyCase) {
   }
 }
 
+// The destination typed as the system folder, in any spelling: "No" would
+// send the new copy onto the very file the user chose to keep, which stays
+// as it is and counts as in place.
+TEST_F(FlowCopyWithOverwritePrompt, DestinationThatIsTheSystemFolderKeepsTheUsersFile) {
+  std::string upper = system;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  std::string slashes = system + ".\\";
+  for (char& c : slashes) c = c == '\\' ? '/' : c;
+  struct Case {
+    const char* name;
+    std::string dest;
+    std::vector<OverwriteAnswer> answers;
+    const char* system[2];  // the two files in the system folder afterwards
+  } cases[] = {
+      {"no each time", system, {OverwriteAnswer::No, OverwriteAnswer::No}, {"old a.dll", "old b.dll"}},
+      {"other letter case, no to all", upper, {OverwriteAnswer::NoToAll}, {"old a.dll", "old b.dll"}},
+      {"other spelling, closed", slashes, {OverwriteAnswer::Closed, OverwriteAnswer::Closed}, {"old a.dll", "old b.dll"}},
+      {"other letter case, yes then no", upper, {OverwriteAnswer::Yes, OverwriteAnswer::No}, {"new a.dll", "old b.dll"}},
+      {"yes to all", system, {OverwriteAnswer::YesToAll}, {"new a.dll", "new b.dll"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    drv::WriteFile(system + "a.dll", "old a.dll");
+    drv::WriteFile(system + "b.dll", "old b.dll");
+    wiz::DestFolder = c.dest;
+    ScriptedQuestion q;
+    q.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_TRUE(wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q)) << c.name;
+    EXPECT_TRUE(wiz::CopyWithOverwritePrompt("b.dll", system + "b.dll", q)) << c.name;
+    EXPECT_EQ(q.asked.size(), c.answers.size()) << c.name;
+    EXPECT_EQ(Read(system + "a.dll"), c.system[0]) << c.name;
+    EXPECT_EQ(Read(system + "b.dll"), c.system[1]) << c.name;
+    EXPECT_EQ(drv::ListFolder(system), (std::vector<std::string>{"a.dll", "b.dll"})) << c.name;
+  }
+}
+
+// The destination typed as the medium's own folder: the runtime installer
+// and a declined file would be copied onto themselves. That is no copy and
+// no failure, and the later shared files still go in.
+TEST_F(FlowCopyWithOverwritePrompt, DestinationThatIsTheSourceFolderCopiesNothingOntoItself) {
+  drv::WriteFile(source + "VBRun60.exe", "runtime");
+  drv::WriteFile(system + "a.dll", "old a.dll");
+  for (std::string dest : {source, source.substr(0, source.size() - 1) + "\\.\\"}) {
+    SCOPED_TRACE(dest);
+    DeleteFileA((system + "b.dll").c_str());
+    wiz::DestFolder = dest;
+    wiz::OverwriteThis = wiz::OverwriteAll = wiz::SkipAll = 0;
+    const std::vector<std::string> entries = {"a.dll", "VBRun60.exe", "b.dll"};
+    wiz::SystemFileLast = static_cast<int>(entries.size()) - 1;
+    for (size_t k = 0; k < entries.size(); ++k) wiz::SystemFileList[k] = entries[k];
+    wiz::InstallFailures failures;
+    ScriptedQuestion q;
+    q.answers = {OverwriteAnswer::No};
+    wiz::CopySystemFiles(q, failures);
+    EXPECT_EQ(failures.count(), 0u) << (failures.named().empty() ? "" : failures.named().front());
+    EXPECT_EQ(q.asked, std::vector<std::string>{wiz::OverwritePromptFor("a.dll")});
+    EXPECT_EQ(Read(system + "a.dll"), "old a.dll");
+    EXPECT_EQ(Read(system + "b.dll"), "new b.dll");
+    EXPECT_EQ(Read(source + "a.dll"), "new a.dll");
+    EXPECT_EQ(Read(source + "VBRun60.exe"), "runtime");
+    EXPECT_EQ(drv::ListFolder(source), (std::vector<std::string>{"VBRun60.exe", "a.dll", "b.dll", "c.dll"}));
+  }
+}
+
 // Names from setup.inf are joined to three folders: only a bare file name may
 // be, anything else is reported and nothing is written for it.
 TEST_F(FlowCopyWithOverwritePrompt, OnlyBareSharedFileNamesAreCopied) {

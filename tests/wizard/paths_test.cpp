@@ -175,6 +175,67 @@ TEST(PathsCopyFileWhole, ReplacesOrMakesTheTarget) {
             (std::vector<std::string>{"empty.bin", "empty.src", "new.bin", "old.bin", "source.bin"}));
 }
 
+// One file in other spellings, by another name (a link, the short form),
+// and held open by its owner; other files and missing ones.
+TEST(PathsSameFile, SpellingsAndOtherNamesOfOneFile) {
+  drv::TempFolder folder;
+  const std::string file = folder / "Shared Library.dll";
+  ASSERT_TRUE(drv::WriteFile(file, "shared"));
+  ASSERT_TRUE(drv::WriteFile(folder / "other.dll", "other"));
+  ASSERT_TRUE(drv::MakeFolders(folder / "sub"));
+  ASSERT_TRUE(CreateHardLinkA((folder / "linked.dll").c_str(), file.c_str(), nullptr));
+  std::string upper = file;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  std::string slashes = folder / "sub\\..\\.\\Shared Library.dll";
+  for (char& c : slashes) c = c == '\\' ? '/' : c;
+  struct Case {
+    const char* name;
+    std::string other;
+    bool same;
+  } cases[] = {
+      {"itself", file, true},
+      {"other letter case", upper, true},
+      {"other separators, dots", slashes, true},
+      {"trailing dot", file + ".", true},
+      {"a second link to it", folder / "linked.dll", true},
+      {"another file", folder / "other.dll", false},
+      {"a missing file", folder / "missing.dll", false},
+      {"the folder", folder.path(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wiz::SameFile(file, c.other), c.same) << c.name << ": " << c.other;
+    EXPECT_EQ(wiz::SameFile(c.other, file), c.same) << c.name << " (the other way round)";
+  }
+  const std::string shortForm = wiz::GetShortPath(file);
+  if (!shortForm.empty()) {
+    EXPECT_TRUE(wiz::SameFile(shortForm, file)) << shortForm;
+  }
+  // A missing file is itself in any letter case, and no other.
+  EXPECT_TRUE(wiz::SameFile(folder / "missing.dll", folder / "MISSING.DLL"));
+  EXPECT_FALSE(wiz::SameFile(folder / "missing.dll", folder / "gone.dll"));
+  // Its owner holding it open without sharing does not hide it.
+  drv::OwnedHandle locked(CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(locked);
+  EXPECT_TRUE(wiz::SameFile(file, folder / "linked.dll"));
+}
+
+// Copied onto itself, in any spelling, a file stays as it is and counts as
+// in place (the medium's folder chosen as the destination).
+TEST(PathsCopyFileWhole, OntoItselfIsNoCopy) {
+  drv::TempFolder folder;
+  const std::string file = folder / "VBRun60.exe";
+  ASSERT_TRUE(drv::WriteFile(file, "runtime"));
+  std::string upper = file;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(wiz::CopyFileWhole(file, file));
+  EXPECT_TRUE(wiz::CopyFileWhole(file, upper));
+  EXPECT_TRUE(wiz::CopyFileWhole(upper, folder / ".\\VBRun60.exe"));
+  EXPECT_EQ(drv::ReadFile(file), std::optional<std::string>("runtime"));
+  EXPECT_EQ(drv::ListFolder(folder.path()), std::vector<std::string>{"VBRun60.exe"});
+  EXPECT_FALSE(wiz::CopyFileWhole(folder / "missing.exe", folder / "MISSING.EXE"));
+  EXPECT_EQ(drv::ListFolder(folder.path()), std::vector<std::string>{"VBRun60.exe"});
+}
+
 TEST(PathsSplit, FolderFileNameAndExtension) {
   struct Case {
     std::string path, folder, trimmed, fileName, extension;

@@ -26,6 +26,13 @@ struct MadeFolders {
   }
 };
 
+// A file the user chose to keep: the new copy goes to `instead`, unless that
+// is the kept file itself (the destination is the system folder, in any
+// spelling), which then stays untouched. Either way the file is in place.
+bool KeepAndRelocate(const std::string& source, const std::string& instead, const std::string& kept) {
+  return SameFile(instead, kept) || CopyFileWhole(source, instead);
+}
+
 // True when the path or one of the folders along it is a file.
 bool FileAlongPath(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i) {
@@ -84,15 +91,15 @@ void ApplyOverwriteAnswer(OverwriteAnswer answer) {
 bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
                              OverwriteQuestion& question) {
   const std::string source = SourceFolder + fileName;
-  const std::string instead = DestFolder + fileName;
   // A file that cannot be read is still someone's file: it is asked about.
   if (!FilePresent(targetPath) || OverwriteAll == 1) return CopyFileWhole(source, targetPath);
-  if (SkipAll == 1) return CopyFileWhole(source, instead);
+  if (SkipAll == 1) return KeepAndRelocate(source, DestFolder + fileName, targetPath);
   OverwriteThis = 0;
   OverwriteAll = 0;
   OverwritePromptText = OverwritePromptFor(fileName);
   ApplyOverwriteAnswer(question.Ask(OverwritePromptText));
-  return CopyFileWhole(source, OverwriteThis == 1 || OverwriteAll == 1 ? targetPath : instead);
+  if (OverwriteThis == 1 || OverwriteAll == 1) return CopyFileWhole(source, targetPath);
+  return KeepAndRelocate(source, DestFolder + fileName, targetPath);
 }
 
 void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures) {

@@ -63,7 +63,9 @@ void ApplyOverwriteAnswer(OverwriteAnswer answer);
 
 // Copies SourceFolder + fileName to targetPath, asking `question` when a
 // file is there (readable or not); a file that may not overwrite goes to
-// DestFolder instead. True when the file was put in one place or the other.
+// DestFolder instead, unless DestFolder + fileName is the kept file itself,
+// which then stays as it is. True when the file was put in one place or the
+// other, or kept there.
 bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
                              OverwriteQuestion& question);
 

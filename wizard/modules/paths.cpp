@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "modules/same_file.h"
+
 namespace wiz {
 
 namespace {
@@ -56,12 +58,26 @@ class FileSource final : public ByteSource {
   OwnedHandle file_;
 };
 
+// Marks an open file (opened with DELETE access) to be removed by the system
+// when its last handle closes, however the process ends, or takes the mark
+// back. The call came with Vista and the wizard still starts on XP, so it is
+// looked up by name: false where it is missing.
+bool MarkForDeletion(HANDLE file, bool remove) {
+  using SetInformationByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+  constexpr int kFileDispositionInfo = 4;  // FILE_INFO_BY_HANDLE_CLASS
+  const auto setInformation = reinterpret_cast<SetInformationByHandle>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+  BOOLEAN deleteFile = remove ? TRUE : FALSE;  // FILE_DISPOSITION_INFO
+  return setInformation && setInformation(file, kFileDispositionInfo, &deleteFile, sizeof deleteFile) != 0;
+}
+
 // A new file of a name nobody uses, open for writing, deleted at the end
 // unless it was moved into place.
 struct Temporary {
   std::string path;
   OwnedHandle file{INVALID_HANDLE_VALUE};
   bool placed = false;
+  bool provisional = false;  // the system removes it if the process ends first
 
   // GetTempFileName is not used: Wine's answers success even when it could
   // not make the file. A throwaway temporary goes with its handle, even when
@@ -76,6 +92,9 @@ struct Temporary {
       file.h = CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, flags, nullptr);
       if (file.h != INVALID_HANDLE_VALUE) {
         path = name;
+        // Killed while it is incomplete, the process leaves nothing behind
+        // (where the system cannot mark it, the destructor is all there is).
+        if (use == kToPlace) provisional = MarkForDeletion(file.h, true);
         return;
       }
       const DWORD error = GetLastError();
@@ -85,6 +104,13 @@ struct Temporary {
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
   bool made() const { return !path.empty(); }
+  // Its data on the disk, and the deletion mark taken back: what a crash
+  // after the rename over the target leaves is the whole new file. Called
+  // just before that rename.
+  bool MakeLasting() {
+    if (!FlushFileBuffers(file.h)) return false;
+    return !provisional || MarkForDeletion(file.h, false);
+  }
   bool Close() {
     const HANDLE h = file.h;
     file.h = INVALID_HANDLE_VALUE;
@@ -161,6 +187,26 @@ bool FolderWritable(const std::string& folder) {
   return probe.made() && probe.Close();
 }
 
+namespace {
+FileFacts FactsAbout(const std::string& path) {
+  FileFacts facts;
+  // No access asked: a file its owner holds open without sharing answers too.
+  OwnedHandle file{CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file.h, &info)) {
+    facts.identity = FileIdentity{info.dwVolumeSerialNumber,
+                                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+  facts.fullPath = QueryText([&](char* b, DWORD n) { return GetFullPathNameA(path.c_str(), n, b, nullptr); });
+  // Letters beyond ASCII fold as the system's code page has them.
+  if (!facts.fullPath.empty()) CharUpperBuffA(facts.fullPath.data(), static_cast<DWORD>(facts.fullPath.size()));
+  return facts;
+}
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) { return SameFile(FactsAbout(a), FactsAbout(b)); }
+
 bool CopyFileWhole(ByteSource& source, const std::string& target) {
   const std::string folder = GetPathFolder(target);
   Temporary temporary(folder.empty() ? "." : folder, Temporary::kToPlace);
@@ -173,13 +219,16 @@ bool CopyFileWhole(ByteSource& source, const std::string& target) {
     DWORD written = 0;
     if (!WriteFile(temporary.file.h, buffer.data(), got, &written, nullptr) || written != got) return false;
   }
-  if (!temporary.Close()) return false;
+  if (!temporary.MakeLasting() || !temporary.Close()) return false;
   // A rename within one folder: the target is either the old file or the new one.
   temporary.placed = MoveFileExA(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   return temporary.placed;
 }
 
 bool CopyFileWhole(const std::string& sourcePath, const std::string& target) {
+  // A file copied onto itself is in place already; replacing the very file
+  // being read would fail.
+  if (SameFile(sourcePath, target)) return FilePresent(sourcePath);
   FileSource source(sourcePath);
   return source.opened() && CopyFileWhole(source, target);
 }

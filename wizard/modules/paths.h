@@ -30,6 +30,11 @@ bool IsDeviceName(const std::string& name);
 // the current folder or the current drive.
 bool IsFullPath(const std::string& path);
 
+// True when the two paths name one file: the same volume and file number
+// when the system can tell, or the same full path in any letter case and
+// spelling (same_file.h).
+bool SameFile(const std::string& a, const std::string& b);
+
 // True when a new file can be made (and is then removed again) in the folder.
 bool FolderWritable(const std::string& folder);
 
@@ -41,10 +46,12 @@ struct ByteSource {
 };
 
 // Writes the source into a temporary file beside `target` and puts it in the
-// target's place only once whole, so that a failure at any point leaves the
-// old target as it was and no temporary behind. True when the target was
-// replaced (or made).
+// target's place only once whole and on the disk, so that a failure at any
+// point leaves the old target as it was and no temporary behind: the
+// temporary is marked for deletion until just before the rename, so even a
+// killed process leaves none. True when the target was replaced (or made).
 bool CopyFileWhole(ByteSource& source, const std::string& target);
+// A source that is the target itself (SameFile) is no copy: true when it is there.
 bool CopyFileWhole(const std::string& sourcePath, const std::string& target);
 
 // Splitters; "\" and "/" both separate, and a path without a separator has

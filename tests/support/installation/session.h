@@ -48,8 +48,9 @@ class Session {
   // "Install!", then Yes to the confirmation; gives the confirmation's text.
   std::optional<std::string> InstallConfirmed(HWND browse) const;
 
-  // Ends the wizard's process at once, as a power cut or the task manager
-  // would; true once it has ended.
+  // Ends the wizard's process at once, as the task manager would (the
+  // system still writes out what the process wrote, which a power cut need
+  // not); true once it has ended.
   bool KillWizard() const;
   // True once the wizard's process has ended.
   bool WizardEnded(DWORD timeoutMs = kWaitMs) const;
