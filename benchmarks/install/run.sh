@@ -6,6 +6,10 @@
 # then where our time goes: the archive library alone (no window), plain file
 # copies of the same files, the same files written from memory (the floor of
 # what creating them costs under Wine), and the progress window alone.
+# Each installer also runs a second time over its own installation, every
+# file replaced ("over itself"): ours writes each file beside the old one,
+# flushes it to the disk and renames it over the old one; NSIS overwrites
+# each file in place.
 #
 #   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--no-pieces]
 #
@@ -101,20 +105,29 @@ for i in "${!kinds[@]}"; do
   echo "== $kind payload: $expected files, $(du -sh "$payload" | cut -f1)"
 
   ours_ms=(); ours_install=(); nsis_ms=(); floor_ms=()
+  re_ours_ms=(); re_ours_install=(); re_nsis_ms=()
   for round in $(seq 1 "$rounds"); do
     fresh
-    out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null) || true
-    echo "   round $round ours:  $out"
-    got=$(files_in "$drive_c/bench/ours-$kind")
-    [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
-    ours_ms+=("$(field ms <<<"$out")"); ours_install+=("$(field install_ms <<<"$out")")
+    for pass in fresh over; do
+      out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null) || true
+      echo "   round $round ours ($pass):  $out"
+      got=$(files_in "$drive_c/bench/ours-$kind")
+      [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
+      if [ $pass = fresh ]; then
+        ours_ms+=("$(field ms <<<"$out")"); ours_install+=("$(field install_ms <<<"$out")")
+      else
+        re_ours_ms+=("$(field ms <<<"$out")"); re_ours_install+=("$(field install_ms <<<"$out")")
+      fi
+    done
 
     fresh
-    out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind-$arch.exe")" "C:\\bench\\nsis-$kind" </dev/null) || true
-    echo "   round $round NSIS:  $out"
-    got=$(files_in "$drive_c/bench/nsis-$kind")
-    [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
-    nsis_ms+=("$(field ms <<<"$out")")
+    for pass in fresh over; do
+      out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind-$arch.exe")" "C:\\bench\\nsis-$kind" </dev/null) || true
+      echo "   round $round NSIS ($pass):  $out"
+      got=$(files_in "$drive_c/bench/nsis-$kind")
+      [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
+      if [ $pass = fresh ]; then nsis_ms+=("$(field ms <<<"$out")"); else re_nsis_ms+=("$(field ms <<<"$out")"); fi
+    done
 
     # The floor in every round too: the installation is measured against it.
     fresh
@@ -126,6 +139,9 @@ for i in "${!kinds[@]}"; do
   result[$kind.ours_install]=$(median "${ours_install[@]}")
   result[$kind.nsis]=$(median "${nsis_ms[@]}")
   result[$kind.floor]=$(median "${floor_ms[@]}")
+  result[$kind.re_ours]=$(median "${re_ours_ms[@]}")
+  result[$kind.re_ours_install]=$(median "${re_ours_install[@]}")
+  result[$kind.re_nsis]=$(median "${re_nsis_ms[@]}")
 
   if [ $pieces = 1 ]; then
     fresh
@@ -167,4 +183,10 @@ for kind in "${kinds[@]}"; do
   fi
   printf '%-7s %10.1f %10.1f %9.2f %11.2f %12s   %s\n' "$kind" "$(awk "BEGIN{print $o/1000}")" \
     "$(awk "BEGIN{print $n/1000}")" "$(awk "BEGIN{print $o/$n}")" "$(awk "BEGIN{print $i/$n}")" "$ratio_floor" "$extra"
+  # The same payload installed again over itself, beside the fresh figures.
+  o=${result[$kind.re_ours]:-}; n=${result[$kind.re_nsis]:-}; i=${result[$kind.re_ours_install]:-0}
+  if [ -z "$o" ] || [ -z "$n" ]; then printf '%-7s  (a run over itself failed)\n' "  over"; continue; fi
+  printf '%-7s %10.1f %10.1f %9.2f %11.2f %12s   %s\n' "  over" "$(awk "BEGIN{print $o/1000}")" \
+    "$(awk "BEGIN{print $n/1000}")" "$(awk "BEGIN{print $o/$n}")" "$(awk "BEGIN{print $i/$n}")" "-" \
+    "the $kind payload over itself, every file replaced; install $(awk "BEGIN{printf \"%.1f\", $i/1000}") s"
 done

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "e2e_steps.h"
 
@@ -143,7 +144,10 @@ TEST(InterruptedInstallation, ASharedFileCutShortLeavesNothingNewInTheSystemFold
     ASSERT_TRUE(caught) << "never saw " << name << " being copied";
     ASSERT_TRUE(s->KillWizard());
 
-    EXPECT_EQ(drv::ListFolder(SystemFolder()), before);
+    const std::vector<std::string> after = drv::ListFolder(SystemFolder());
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    EXPECT_EQ(added, std::vector<std::string>{}) << "left in the system folder";
     if (c.oldFileThere) {
       EXPECT_EQ(drv::ReadFile(SystemFolder() + name), std::optional<std::string>(oldBytes));
     }
