@@ -20,6 +20,15 @@ using wiz::OverwriteAnswer;
 
 struct EndedNow {};  // the scripted wizard's end: nothing after it runs
 
+// The next answer of a script, or `whenEmpty` once it has run out.
+template <class T>
+T Next(std::deque<T>& script, T whenEmpty) {
+  if (script.empty()) return whenEmpty;
+  const T next = script.front();
+  script.pop_front();
+  return next;
+}
+
 // Answers from its script and writes down everything the driver does with
 // the user, one line each.
 struct ScriptedUser final : wiz::InstallDialogue {
@@ -33,9 +42,7 @@ struct ScriptedUser final : wiz::InstallDialogue {
   }
   bool Confirm(const std::string& text, const std::string& caption) override {
     events.push_back("confirm " + caption + ": " + text);
-    const bool yes = !confirmations.empty() && confirmations.front();
-    if (!confirmations.empty()) confirmations.pop_front();
-    return yes;
+    return Next(confirmations, false);
   }
   void PutInBox(const std::string& folder) override { events.push_back("box " + folder); }
   void BringWizardToFront() override { events.push_back("front"); }
@@ -45,9 +52,7 @@ struct ScriptedUser final : wiz::InstallDialogue {
   }
   OverwriteAnswer Ask(const std::string& promptText) override {
     events.push_back("ask " + promptText);
-    const OverwriteAnswer a = overwrites.empty() ? OverwriteAnswer::Closed : overwrites.front();
-    if (!overwrites.empty()) overwrites.pop_front();
-    return a;
+    return Next(overwrites, OverwriteAnswer::Closed);
   }
   void Show() override { events.push_back("show"); }
   void setStatus(int percent, const std::string& text) override {

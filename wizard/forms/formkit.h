@@ -181,6 +181,8 @@ LRESULT CALLBACK GuardedSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
 }
 
 // --- A window and its state ---------------------------------------------------
+// The windows live on the wizard's one thread; the progress window's
+// catch-up drawing (statusbar.cpp) is the one exception, and says why.
 // Every window of the wizard keeps what it needs in one record of type
 // State, reached from its handle, and its class's procedure is Window::Proc:
 // no exception leaves it (see Guarded), and every message that arrives while
