@@ -60,8 +60,6 @@ struct OutputFile {
   bool IsOpen() const;
   bool Write(const void* data, size_t n);
   bool WriteAt(uint64_t offset, const void* data, size_t n);
-  // Waits until what was written is on the disk, not only in the system's cache.
-  bool Flush();
   // Cuts the file back to length and continues writing there.
   bool Truncate(uint64_t length);
   // Gives the still open file the name path, replacing a file there. Saves

@@ -111,8 +111,6 @@ bool OutputFile::MakeProvisional() { return false; }
 
 bool OutputFile::Keep() { return false; }
 
-bool OutputFile::Flush() { return handle != -1 && ::fsync(static_cast<int>(handle)) == 0; }
-
 bool OutputFile::IsOpen() const { return handle >= 0; }
 
 bool OutputFile::Write(const void* data, size_t n) {

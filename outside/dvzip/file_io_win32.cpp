@@ -219,8 +219,6 @@ bool OutputFile::MakeProvisional() { return handle != kNoHandle && MarkForDeleti
 
 bool OutputFile::Keep() { return handle != kNoHandle && MarkForDeletion(H(handle), false); }
 
-bool OutputFile::Flush() { return handle != kNoHandle && ::FlushFileBuffers(H(handle)) != 0; }
-
 bool OutputFile::IsOpen() const { return handle != kNoHandle; }
 
 bool OutputFile::Write(const void* data, size_t n) {

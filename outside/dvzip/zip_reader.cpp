@@ -440,15 +440,16 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   if (made != OutputFile::Made::kExists && made != OutputFile::Made::kUnsupported) return false;
 
   // A file already there is replaced only by a whole one: written beside it
-  // (provisional too, where the system can) and renamed over it once whole,
-  // checked and on the disk, so that no failure, interruption or crash
-  // leaves a torn file or a stray temporary behind. A new file is not
-  // flushed: a crash can cut it short, but it costs nobody an older file,
-  // and thousands of flushes would double an installation's time.
+  // (provisional too, where the system can) and renamed over it once whole
+  // and checked, so that no failure or interruption leaves a torn file or a
+  // stray temporary behind. Its data is not flushed before the rename: one
+  // flush a file took a reinstall of 20,000 small files under Wine from 16 s
+  // to 249 s (NSIS: 20 s), so after a power cut a replaced entry can read
+  // back cut short, as a file overwritten in place would.
   std::string temporary;
   if (!CreateTemporary(archive, folder, out, temporary)) return false;
   const bool provisional = out.MakeProvisional();
-  bool ok = WriteEntry(archive, *entry, folder, out) && out.Flush() && (!provisional || out.Keep());
+  bool ok = WriteEntry(archive, *entry, folder, out) && (!provisional || out.Keep());
   if (ok && out.RenameTo(outputPath)) return out.Close();
   ok = out.Close() && ok;
   if (ok && RenameOver(temporary, outputPath)) return true;
