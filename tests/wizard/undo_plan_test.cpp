@@ -1,0 +1,176 @@
+// The undo planner: what it plans for an interrupted installation, and what
+// it refuses to touch whatever the record says.
+#include <gtest/gtest.h>
+
+#include "modules/undo_plan.h"
+
+namespace wiz {
+namespace {
+
+constexpr uint64_t kBegan = 133475000000000000ull;
+const UndoPlaces kPlaces{"C:\\windows\\system32\\", "C:\\windows\\desktop\\"};
+
+// A record made of lines in a short form: "new C:\x", "aside C:\x C:\~dvkept1_1.tmp",
+// "made C:\x 10 20", "root system C:\...\", "folder C:\x\", "done".
+std::string Record(const std::vector<std::string>& lines, bool withRoots = true) {
+  RecordLine begin;
+  begin.time = kBegan;
+  std::string text = EncodeRecordLine(begin).value();
+  std::vector<std::string> all = lines;
+  if (withRoots) {
+    all.insert(all.begin(), {"root destination C:\\Dravik2\\", "root system C:\\WINDOWS\\system32\\",
+                             "root desktop C:\\windows\\desktop\\"});
+  }
+  for (const std::string& short_ : all) {
+    std::vector<std::string> w;
+    for (size_t s = 0, e; s <= short_.size(); s = e + 1) {
+      e = std::min(short_.find(' ', s), short_.size());
+      w.push_back(short_.substr(s, e - s));
+    }
+    RecordLine line;
+    if (w[0] == "root") {
+      line.kind = RecordKind::kRoot;
+      line.role = w[1] == "system" ? RootRole::kSystem : w[1] == "desktop" ? RootRole::kDesktop : RootRole::kDestination;
+      line.path = w[2];
+    } else if (w[0] == "new" || w[0] == "folder") {
+      line.kind = w[0] == "new" ? RecordKind::kNew : RecordKind::kFolder;
+      line.path = w[1];
+    } else if (w[0] == "aside") {
+      line.kind = RecordKind::kAside;
+      line.path = w[1];
+      line.aside = w[2];
+    } else if (w[0] == "made") {
+      line.kind = RecordKind::kMade;
+      line.path = w[1];
+      line.size = std::stoull(w[2]);
+      line.time = std::stoull(w[3]);
+    } else {
+      line.kind = RecordKind::kDone;
+    }
+    text += EncodeRecordLine(line).value();
+  }
+  return text;
+}
+
+// A step in the same short form: "remove C:\x", "remove C:\x =10,20",
+// "put back C:\x from C:\~dvkept1_1.tmp", "discard C:\~dvkept1_1.tmp", "remove folder C:\x\".
+std::string Describe(const UndoStep& step) {
+  std::string check = step.made.identity ? " =" + std::to_string(step.made.identity->size) + "," +
+                                               std::to_string(step.made.identity->writeTime)
+                                         : (step.made.writtenSince == kBegan ? "" : " since?");
+  switch (step.kind) {
+    case StepKind::kRemoveFile: return "remove " + step.path + check;
+    case StepKind::kPutBack: return "put back " + step.path + " from " + step.aside + check;
+    case StepKind::kDiscardAside: return "discard " + step.aside;
+    case StepKind::kRemoveFolder: return "remove folder " + step.path;
+  }
+  return "?";
+}
+
+std::vector<std::string> Steps(const UndoPlan& plan) {
+  std::vector<std::string> steps;
+  for (const UndoStep& step : plan.steps) steps.push_back(Describe(step));
+  return steps;
+}
+
+struct PlanCase {
+  const char* what;
+  std::vector<std::string> record;
+  std::vector<std::string> steps;
+  size_t refused;
+};
+
+TEST(UndoPlan, StepsUndoWhatTheRecordSaysLastFirstAndRefuseWhatLiesOutside) {
+  const std::vector<PlanCase> cases = {
+      {"a clean interrupted installation",
+       {"folder C:\\Dravik2\\", "folder C:\\Dravik2\\maps\\", "new C:\\Dravik2\\maps\\a.map", "made C:\\Dravik2\\maps\\a.map 10 20",
+        "aside C:\\WINDOWS\\SYSTEM32\\x.dll C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp", "made C:\\windows\\system32\\x.dll 5 6",
+        "new C:\\Dravik2\\b.txt"},
+       {"remove C:\\Dravik2\\b.txt", "put back C:\\WINDOWS\\SYSTEM32\\x.dll from C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp =5,6",
+        "remove C:\\Dravik2\\maps\\a.map =10,20", "remove folder C:\\Dravik2\\maps\\", "remove folder C:\\Dravik2\\"},
+       0},
+      {"a finished installation only discards what it kept aside",
+       {"new C:\\Dravik2\\a.txt", "aside C:\\Dravik2\\b.txt C:\\Dravik2\\~dvkept1_2.tmp", "folder C:\\Dravik2\\x\\", "done"},
+       {"discard C:\\Dravik2\\~dvkept1_2.tmp"},
+       0},
+      {"a folder made above the destination on the way, never a drive",
+       {"folder C:\\", "folder C:\\Dravik2\\", "folder C:\\Dravik\\"},
+       {"remove folder C:\\Dravik2\\"},
+       2},
+      {"names that leave the folders or open devices",
+       {"new C:\\Dravik2\\..\\boot.ini", "new C:\\Dravik2\\maps\\COM1", "new C:\\Dravik2\\nul.txt", "new C:\\Other\\a.txt",
+        "new D:\\Dravik2\\a.txt", "new C:\\Dravik2", "new C:\\Dravik2\\a/../../b", "new C:\\Dravik2\\a:stream",
+        "new C:\\Dravik2\\ \\a", "new \\\\server\\share\\a", "new C:\\Dravik2\\sub\\"},
+       {},
+       11},
+      {"the system folder and the desktop take files only directly inside",
+       {"new C:\\windows\\system32\\drivers\\x.sys", "new C:\\windows\\desktop\\Dravik2.lnk",
+        "new C:\\windows\\desktop\\sub\\a.lnk"},
+       {"remove C:\\windows\\desktop\\Dravik2.lnk"},
+       2},
+      {"a kept-aside file only under its own kind of name, beside the file",
+       {"aside C:\\Dravik2\\a.txt C:\\Dravik2\\b.txt", "aside C:\\Dravik2\\a.txt C:\\Dravik2\\sub\\~dvkept1_1.tmp",
+        "aside C:\\Dravik2\\a.txt C:\\windows\\system32\\~dvkept1_1.tmp", "aside C:\\Dravik2\\a.txt C:\\Dravik2\\~dvkept1_1.tmp"},
+       {"put back C:\\Dravik2\\a.txt from C:\\Dravik2\\~dvkept1_1.tmp"},
+       3},
+      {"a made line without its change undoes nothing", {"made C:\\Dravik2\\a.txt 1 2"}, {}, 0},
+      {"the same change twice is one step", {"new C:\\Dravik2\\a.txt", "new C:\\DRAVIK2\\A.TXT"}, {"remove C:\\DRAVIK2\\A.TXT"}, 0},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UndoPlan plan = PlanUndo(Record(c.record), kPlaces);
+    EXPECT_EQ(plan.problem, "");
+    EXPECT_EQ(Steps(plan), c.steps);
+    EXPECT_EQ(plan.refused.size(), c.refused);
+  }
+}
+
+TEST(UndoPlan, FoldersNotThoseOfThisMachineOrNamedLateAreNotWritten) {
+  UndoPlan plan = PlanUndo(Record({"root destination C:\\Dravik2\\", "root system C:\\Other\\system\\",
+                                   "new C:\\Other\\system\\x.dll", "new C:\\Dravik2\\a.txt"},
+                                  false),
+                           kPlaces);
+  EXPECT_EQ(Steps(plan), std::vector<std::string>{"remove C:\\Dravik2\\a.txt"});
+  EXPECT_EQ(plan.refused.size(), 2u);  // the root and the file in it
+
+  plan = PlanUndo(Record({"new C:\\Dravik2\\a.txt", "root destination C:\\Dravik2\\", "new C:\\Dravik2\\a.txt"}, false),
+                  kPlaces);
+  EXPECT_TRUE(plan.steps.empty());
+  EXPECT_EQ(plan.refused.size(), 3u);
+}
+
+TEST(UndoPlan, ADamagedRecordIsReportedNotActedOn) {
+  std::string text = Record({"new C:\\Dravik2\\a.txt", "new C:\\Dravik2\\b.txt"});
+  text[text.size() / 2] ^= 1;
+  const UndoPlan plan = PlanUndo(text, kPlaces);
+  EXPECT_NE(plan.problem, "");
+  EXPECT_TRUE(plan.steps.empty());
+}
+
+TEST(UndoPlan, ARecordCutShortInItsLastLineIsActedOnAsFarAsItGoes) {
+  const std::string text = Record({"new C:\\Dravik2\\a.txt", "new C:\\Dravik2\\b.txt"});
+  const UndoPlan plan = PlanUndo(std::string_view(text).substr(0, text.size() - 5), kPlaces);
+  EXPECT_NE(plan.problem, "");
+  EXPECT_EQ(Steps(plan), std::vector<std::string>{"remove C:\\Dravik2\\a.txt"});
+}
+
+TEST(UndoPlan, AFileIsTheInstallationsOnlyWhileItMatchesWhatWasRecorded) {
+  const MadeCheck recorded{FileIdentity{10, 20}, kBegan};
+  EXPECT_TRUE(recorded.Matches({10, 20}));
+  EXPECT_FALSE(recorded.Matches({10, 21}));
+  EXPECT_FALSE(recorded.Matches({11, 20}));
+  const MadeCheck unrecorded{std::nullopt, kBegan};
+  EXPECT_TRUE(unrecorded.Matches({0, kBegan}));
+  EXPECT_TRUE(unrecorded.Matches({99, kBegan + 1}));
+  EXPECT_FALSE(unrecorded.Matches({99, kBegan - 1}));
+}
+
+TEST(UndoPlan, AsideNames) {
+  EXPECT_TRUE(IsAsideName(AsideName(1234, 7)));
+  for (const char* name : {"~dvkept.tmp", "~dvkept1_1.tmp.txt", "~dvkept1 1.tmp", "a~dvkept1_1.tmp", "~DVKEPT1_1.TMP"}) {
+    EXPECT_FALSE(IsAsideName(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace wiz

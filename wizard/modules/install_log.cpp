@@ -1,0 +1,39 @@
+#include "modules/install_log.h"
+
+#include <array>
+#include <cstdio>
+
+namespace wiz {
+
+namespace {
+// Padded to one width so that the paths line up.
+constexpr std::array<std::string_view, 8> kEventWords = {"created   ", "replaced  ", "kept      ", "relocated ",
+                                                         "refused   ", "failed    ", "undone    ", "not undone"};
+}  // namespace
+
+std::string LogHeader(const LogHeading& heading) {
+  return "Dravik2 installation\r\nStarted: " + heading.when + "\r\nMedium: " + heading.medium +
+         "\r\nDestination: " + heading.destination + "\r\nSystem folder: " + heading.systemFolder + "\r\n\r\n";
+}
+
+std::string LogLine(LogEvent event, std::string_view path, std::string_view reason) {
+  std::string line(kEventWords[static_cast<size_t>(event)]);
+  line += ' ';
+  line += path;
+  if (!reason.empty()) {
+    line += " (";
+    for (char c : reason) line += (c == '\r' || c == '\n') ? ' ' : c;
+    while (line.back() == ' ') line.pop_back();  // system messages end in a line end
+    line += ')';
+  }
+  line += "\r\n";
+  return line;
+}
+
+std::string LogTime(int year, int month, int day, int hour, int minute, int second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  return text;
+}
+
+}  // namespace wiz

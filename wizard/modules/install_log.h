@@ -1,0 +1,40 @@
+// The plain-text log of an installation: a heading (when, from which medium,
+// into which folders) and one line per file saying what became of it.
+// Lines are made here; the installation gathers them and writes the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wiz {
+
+enum class LogEvent {
+  kCreated,    // a file that was not there
+  kReplaced,   // a file that was there (kept aside until the end)
+  kKept,       // the user answered No: the file there stays
+  kRelocated,  // ... and the new copy went to the destination instead
+  kRefused,    // not installed, and why
+  kFailed,     // not installed: the system's reason
+  kUndone,     // put back as it was before the installation
+  kNotUndone,  // could not be put back, and why
+};
+
+struct LogHeading {
+  std::string when;  // "2026-12-13 18:40:12"
+  std::string medium;
+  std::string destination;
+  std::string systemFolder;
+};
+
+inline constexpr char kLogFileName[] = "install.log";
+// Where an undone installation's log goes, in the user's temporary folder.
+inline constexpr char kUndoneLogFileName[] = "Dravik2 installation undone.log";
+
+std::string LogHeader(const LogHeading& heading);
+// "created    C:\Dravik2\a.txt", with " (reason)" when there is one. One line,
+// ending in "\r\n"; line ends inside the reason become blanks.
+std::string LogLine(LogEvent event, std::string_view path, std::string_view reason = {});
+// "2026-12-13 18:40:12"
+std::string LogTime(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace wiz

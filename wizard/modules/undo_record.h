@@ -1,0 +1,57 @@
+// The record of an installation in progress: what it is about to change,
+// one line per change, written before the change, so that a later run can
+// undo what an interrupted one did. Each line carries a CRC-32 of its own
+// text: a line damaged on disk, cut short or typed by hand does not read.
+// Windows-free: the lines are text, the times plain numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wiz {
+
+// What one line says.
+enum class RecordKind {
+  kBegin,   // an installation starts: its start time (FILETIME units)
+  kRoot,    // a folder it may write: the destination, the system folder, the desktop
+  kFolder,  // a folder that was not there and is about to be made
+  kNew,     // a file that was not there and is about to be made
+  kAside,   // a file that was there, about to be moved aside under `aside`
+  kMade,    // what the installation left at `path`: its size and last-write time
+  kDone,    // the installation ended: only what was kept aside remains to go
+};
+
+enum class RootRole { kDestination, kSystem, kDesktop };
+
+struct RecordLine {
+  RecordKind kind = RecordKind::kBegin;
+  std::string path;    // every kind but kBegin and kDone
+  std::string aside;   // kAside
+  RootRole role = RootRole::kDestination;  // kRoot
+  uint64_t time = 0;   // kBegin: start; kMade: last write
+  uint64_t size = 0;   // kMade
+};
+
+// One line of the record file, ending in "\n". Paths with a tab or a line
+// end cannot be recorded (Windows names hold neither): nullopt.
+std::optional<std::string> EncodeRecordLine(const RecordLine& line);
+
+// The whole record as read back.
+struct RecordReading {
+  std::vector<RecordLine> lines;
+  // Empty when every line read cleanly. Otherwise what was wrong; `lines`
+  // is then empty, except that a last line cut short (no line end: the
+  // write in flight when the machine stopped) only ends the lines before it.
+  std::string problem;
+  bool cutShort = false;  // the last line was cut short; `lines` hold the rest
+};
+RecordReading ReadRecord(std::string_view text);
+
+// The file name of the record in the user's temporary folder, where the
+// next start of the wizard looks whatever destination was chosen.
+inline constexpr char kRecordFileName[] = "Dravik2 installation.record";
+
+}  // namespace wiz
