@@ -36,4 +36,24 @@ std::string LogTime(int year, int month, int day, int hour, int minute, int seco
   return text;
 }
 
+std::string UndoneMessage(const UndoReport& report) {
+  constexpr size_t kNamed = 10;
+  std::string text;
+  if (!report.actedOn) {
+    text = "Setup found the record of an earlier installation that did not finish, but cannot trust it (" +
+           report.problem + "): nothing was undone.";
+  } else {
+    text = "An earlier installation did not finish. Setup has undone it: " + std::to_string(report.undone) +
+           (report.undone == 1 ? " file or folder is" : " files and folders are") + " back as they were.";
+    if (!report.problem.empty()) text += "\rThe record ends early (" + report.problem + "): what it did last may remain.";
+  }
+  if (!report.notUndone.empty()) {
+    text += "\rCould not be undone:";
+    for (size_t i = 0; i < report.notUndone.size() && i < kNamed; ++i) text += "\r" + report.notUndone[i];
+    if (report.notUndone.size() > kNamed) text += "\rand " + std::to_string(report.notUndone.size() - kNamed) + " more";
+  }
+  text += report.logPath.empty() ? "\rNo log could be written." : "\rThe log is " + report.logPath;
+  return text;
+}
+
 }  // namespace wiz

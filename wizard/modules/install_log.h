@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wiz {
 
@@ -36,5 +37,21 @@ std::string LogHeader(const LogHeading& heading);
 std::string LogLine(LogEvent event, std::string_view path, std::string_view reason = {});
 // "2026-12-13 18:40:12"
 std::string LogTime(int year, int month, int day, int hour, int minute, int second);
+
+// What an undo from the record did.
+struct UndoReport {
+  bool found = false;       // a record was there
+  bool finished = false;    // of an installation that had ended: only kept-aside files went
+  std::string problem;      // why the record was not (wholly) acted on; "" when it was
+  bool actedOn = false;     // its steps were carried out (all of it, or as far as it went)
+  size_t undone = 0;        // files and folders put back as they were
+  std::vector<std::string> notUndone;  // "path (why)"
+  std::string logPath;      // where the log of the undo went ("" when it could not be written)
+};
+
+// The one message at the start of the wizard after an interrupted
+// installation was undone (or could not be): what was undone, what could
+// not be, and where the log is.
+std::string UndoneMessage(const UndoReport& report);
 
 }  // namespace wiz

@@ -1,0 +1,25 @@
+// What the installation steps tell before and after each file they write,
+// so that the change is recorded first (and can be undone) and the log can
+// say what became of the file. The installation record answers it; a step
+// given none writes as it always did.
+#pragma once
+
+#include <string>
+
+namespace wiz {
+
+struct FileChanges {
+  virtual ~FileChanges() = default;
+  // Before `path` is written. A file there is moved aside first; false when
+  // that failed, and the file must then be left as it is.
+  virtual bool BeforeWrite(const std::string& path) = 0;
+  // The file is in place.
+  virtual void Written(const std::string& path) = 0;
+  // It is not, and why; whatever was moved aside for it goes back.
+  virtual void NotWritten(const std::string& path, const std::string& reason) = 0;
+  // The user kept the file there, and the new copy went to `instead` (or
+  // nowhere when `instead` is empty).
+  virtual void KeptByUser(const std::string& path, const std::string& instead) = 0;
+};
+
+}  // namespace wiz

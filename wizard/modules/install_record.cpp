@@ -1,0 +1,237 @@
+// The installation record on disk, and the log beside it.
+#include "modules/install_record.h"
+
+#include <utility>
+
+#include "modules/paths.h"
+
+namespace wiz {
+
+namespace {
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  if (!folded.empty()) CharUpperBuffA(folded.data(), static_cast<DWORD>(folded.size()));
+  return folded;
+}
+
+uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+// Calls `each(name, identity)` for every file in `folder` (ending in "\").
+template <typename Each>
+void ListFiles(const std::string& folder, Each each) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    each(std::string(found.cFileName), FileIdentity{Join(found.nFileSizeHigh, found.nFileSizeLow),
+                                                    Join(found.ftLastWriteTime.dwHighDateTime,
+                                                         found.ftLastWriteTime.dwLowDateTime)});
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+bool WriteWhole(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+}
+
+}  // namespace
+
+uint64_t TimeNow() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return Join(now.dwHighDateTime, now.dwLowDateTime);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return std::nullopt;
+  }
+  return FileIdentity{Join(info.nFileSizeHigh, info.nFileSizeLow),
+                      Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+}
+
+std::string SystemReason(DWORD error) {
+  char* text = nullptr;
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = n && text ? std::string(text, n) : "system error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  return reason;
+}
+
+std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPath, const InstallRoots& roots,
+                                                    const LogHeading& heading) {
+  const HANDLE file = CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  std::unique_ptr<InstallRecord> record(new InstallRecord(recordPath, file, roots, TimeNow(), LogHeader(heading)));
+  RecordLine begin;
+  begin.time = record->began_;
+  bool ok = record->Put(begin);
+  const std::pair<RootRole, const std::string*> named[] = {
+      {RootRole::kDestination, &roots.destination}, {RootRole::kSystem, &roots.system}, {RootRole::kDesktop, &roots.desktop}};
+  for (const auto& [role, folder] : named) {
+    RecordLine root;
+    root.kind = RecordKind::kRoot;
+    root.role = role;
+    root.path = *folder;
+    ok = ok && (folder->empty() || record->Put(root));
+  }
+  ok = ok && record->NoteFolders(roots.destination) && FlushFileBuffers(file);
+  if (!ok) {
+    record->Abandon();
+    DeleteFileA(recordPath.c_str());
+    return nullptr;
+  }
+  return record;
+}
+
+InstallRecord::InstallRecord(std::string path, HANDLE file, InstallRoots roots, uint64_t began, std::string log)
+    : path_(std::move(path)), file_(file), roots_(std::move(roots)), began_(began), log_(std::move(log)) {}
+
+InstallRecord::~InstallRecord() {
+  // Neither finished nor abandoned (an unexpected failure): the record stays
+  // for the next start to undo.
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+}
+
+bool InstallRecord::Put(const RecordLine& line) {
+  const std::optional<std::string> text = EncodeRecordLine(line);
+  return text && file_ != INVALID_HANDLE_VALUE && WriteWhole(file_, *text);
+}
+
+// Records each folder along `folder` that is not there yet: the
+// installation is about to make it.
+bool InstallRecord::NoteFolders(const std::string& folder) {
+  for (size_t i = 3; i <= folder.size(); ++i) {  // past "X:\"
+    if (i < folder.size() && folder[i] != '\\') continue;
+    std::string along = folder.substr(0, i);
+    if (along.back() != '\\') along += '\\';
+    if (!knownFolders_.insert(Folded(along)).second) continue;
+    if (GetFileAttributesA(along.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    RecordLine line;
+    line.kind = RecordKind::kFolder;
+    line.path = along;
+    if (!Put(line)) return false;
+  }
+  return true;
+}
+
+bool InstallRecord::ExistedBefore(const std::string& path) {
+  const std::string folder = Folded(GetPathFolder(path));
+  auto [names, firstVisit] = existing_.try_emplace(folder);
+  // One listing a folder, at its first visit: cheaper than asking for each file.
+  if (firstVisit) ListFiles(GetPathFolder(path), [&](const std::string& name, const FileIdentity&) {
+    names->second.insert(Folded(name));
+  });
+  return names->second.erase(Folded(GetPathFileName(path))) > 0;
+}
+
+bool InstallRecord::BeforeWrite(const std::string& path) {
+  if (!NoteFolders(GetPathFolder(path))) return false;
+  RecordLine line;
+  line.path = path;
+  if (ExistedBefore(path)) {
+    line.kind = RecordKind::kAside;
+    line.aside = GetPathFolder(path) + AsideName(GetCurrentProcessId(), ++asideCount_);
+    if (!Put(line)) return false;
+    // A rename within the folder: the old file keeps its bytes, attributes and times.
+    if (MoveFileExA(path.c_str(), line.aside.c_str(), 0)) {
+      aside_[path] = line.aside;
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  }
+  line.kind = RecordKind::kNew;
+  line.aside.clear();
+  return Put(line);
+}
+
+void InstallRecord::Written(const std::string& path) {
+  madeInStep_.push_back(path);
+  const bool replaced = aside_.count(path) > 0;
+  const bool relocated = !relocating_.empty() && Folded(path) == Folded(relocating_);
+  log_ += LogLine(relocated ? LogEvent::kRelocated : replaced ? LogEvent::kReplaced : LogEvent::kCreated, path);
+  if (relocated) relocating_.clear();
+}
+
+void InstallRecord::NotWritten(const std::string& path, const std::string& reason) {
+  log_ += LogLine(LogEvent::kFailed, path, reason);
+  const auto kept = aside_.find(path);
+  if (kept == aside_.end()) return;
+  // The step leaves nothing at `path` when it fails: the old file goes back.
+  if (!MoveFileExA(kept->second.c_str(), path.c_str(), 0)) {
+    log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept->second + ": " + SystemReason(GetLastError()));
+    return;
+  }
+  aside_.erase(kept);
+}
+
+void InstallRecord::KeptByUser(const std::string& path, const std::string& instead) {
+  log_ += LogLine(LogEvent::kKept, path, "the user answered No");
+  relocating_ = instead;
+}
+
+void InstallRecord::Refused(const std::string& name, const std::string& reason) {
+  log_ += LogLine(LogEvent::kRefused, name, reason);
+}
+
+void InstallRecord::EndStep() {
+  std::map<std::string, std::vector<std::string>> byFolder;
+  for (const std::string& path : madeInStep_) byFolder[GetPathFolder(path)].push_back(path);
+  madeInStep_.clear();
+  std::string lines;
+  for (const auto& [folder, paths] : byFolder) {
+    std::map<std::string, FileIdentity> found;
+    ListFiles(folder, [&](const std::string& name, const FileIdentity& identity) { found[Folded(name)] = identity; });
+    for (const std::string& path : paths) {
+      const auto it = found.find(Folded(GetPathFileName(path)));
+      if (it == found.end()) continue;
+      RecordLine made;
+      made.kind = RecordKind::kMade;
+      made.path = path;
+      made.size = it->second.size;
+      made.time = it->second.writeTime;
+      if (const std::optional<std::string> text = EncodeRecordLine(made)) lines += *text;
+    }
+  }
+  if (file_ == INVALID_HANDLE_VALUE) return;
+  WriteWhole(file_, lines);
+  FlushFileBuffers(file_);
+}
+
+bool InstallRecord::Finish(const std::string& logPath) {
+  EndStep();
+  RecordLine done;
+  done.kind = RecordKind::kDone;
+  Put(done);
+  FlushFileBuffers(file_);
+  for (const auto& [path, aside] : aside_) {
+    if (!DeleteFileA(aside.c_str())) log_ += LogLine(LogEvent::kFailed, aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
+  }
+  aside_.clear();
+  const HANDLE log = CreateFileA(logPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool logged = log != INVALID_HANDLE_VALUE && WriteWhole(log, log_);
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+  CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  DeleteFileA(path_.c_str());
+  return logged;
+}
+
+std::string InstallRecord::Abandon() {
+  if (file_ != INVALID_HANDLE_VALUE) {
+    EndStep();
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+  return path_;
+}
+
+}  // namespace wiz

@@ -1,0 +1,90 @@
+// The record of one installation while it runs (undo_record.h gives its
+// lines): started before the first change, a line written before each change
+// it announces, flushed to the disk at the end of each step, and removed,
+// with what was kept aside, when the installation ends. It keeps the
+// installation's log as well.
+//
+// Lines are written (handed to the system) before each change but flushed
+// only at step boundaries: a killed process loses nothing the system was
+// handed; a power cut can lose the lines of the step in progress.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "modules/file_changes.h"
+#include "modules/install_log.h"
+#include "modules/undo_plan.h"
+#include "modules/undo_record.h"
+
+namespace wiz {
+
+struct InstallRoots {
+  std::string destination, system, desktop;  // each ending in "\"
+};
+
+class InstallRecord final : public FileChanges {
+ public:
+  // Creates the record at `recordPath` (replacing one there) and writes its
+  // start: the time and the folders the installation may write, and the
+  // folders along the destination that are not there yet (the installation
+  // is about to make them). Nullptr when the record cannot be written.
+  static std::unique_ptr<InstallRecord> Start(const std::string& recordPath, const InstallRoots& roots,
+                                              const LogHeading& heading);
+  ~InstallRecord() override;
+  InstallRecord(const InstallRecord&) = delete;
+  InstallRecord& operator=(const InstallRecord&) = delete;
+
+  bool BeforeWrite(const std::string& path) override;
+  void Written(const std::string& path) override;
+  void NotWritten(const std::string& path, const std::string& reason) override;
+  void KeptByUser(const std::string& path, const std::string& instead) override;
+  // A file the installation refused to write, and why (for the log).
+  void Refused(const std::string& name, const std::string& reason);
+
+  // The end of a step: the size and time of each file made in it, then
+  // everything to the disk.
+  void EndStep();
+  // The installation ended (complete or not): what was kept aside goes, the
+  // log goes to `logPath`, the record is removed. False when the log could
+  // not be written.
+  bool Finish(const std::string& logPath);
+  // The installation is to be undone: the record is closed, flushed and left
+  // for the undo to read. Answers its path.
+  std::string Abandon();
+  const std::string& log() const { return log_; }
+
+ private:
+  InstallRecord(std::string path, HANDLE file, InstallRoots roots, uint64_t began, std::string log);
+  bool Put(const RecordLine& line);
+  bool NoteFolders(const std::string& folder);
+  bool ExistedBefore(const std::string& path);
+
+  std::string path_;
+  HANDLE file_;
+  InstallRoots roots_;
+  uint64_t began_;
+  std::string log_;
+  std::set<std::string> knownFolders_;                     // folded: visited or made
+  std::map<std::string, std::set<std::string>> existing_;  // folded folder -> folded names there at its first visit
+  std::map<std::string, std::string> aside_;               // path -> where its old file is kept
+  std::vector<std::string> madeInStep_;
+  std::string relocating_;  // where the copy the user did not let in goes instead
+  uint32_t asideCount_ = 0;
+};
+
+// What a file at `path` is now: nullopt when no file is there.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+// Now, in FILETIME units.
+uint64_t TimeNow();
+// The system's text for an error number, without its line end.
+std::string SystemReason(DWORD error);
+
+}  // namespace wiz

@@ -1,0 +1,128 @@
+// Carrying out an undo plan, one checked step at a time.
+#include "modules/undo_run.h"
+
+#include <windows.h>
+
+#include "modules/MODULE11.h"
+#include "modules/dvzip.h"
+#include "modules/install_record.h"
+#include "modules/paths.h"
+
+namespace wiz {
+
+namespace {
+
+constexpr char kUndoingText[] = "Undoing the installation: ";
+// A record larger than any installation writes is not one of ours.
+constexpr size_t kRecordLimit = 64u << 20;
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+struct StepResult {
+  bool acted = false;  // something was changed (or failed to be)
+  std::string failure;  // why it could not be undone; "" when it was
+};
+
+// Whether what is at `path` now may be removed or written over: nothing is
+// there, or the file the installation wrote.
+bool OursOrNothing(const UndoStep& step, std::string& failure) {
+  const std::optional<FileIdentity> now = IdentityOf(step.path);
+  if (!now) return !Exists(step.path) || (failure = "a folder is there now", false);
+  if (step.made.Matches(*now)) return true;
+  failure = "changed since the installation wrote it";
+  return false;
+}
+
+StepResult Carry(const UndoStep& step) {
+  StepResult result;
+  switch (step.kind) {
+    case StepKind::kRemoveFile:
+      if (!Exists(step.path)) return result;  // never made
+      result.acted = true;
+      if (OursOrNothing(step, result.failure) && !DeleteFileA(step.path.c_str())) result.failure = SystemReason(GetLastError());
+      return result;
+    case StepKind::kPutBack:
+      if (!Exists(step.aside)) return result;  // never moved aside
+      result.acted = true;
+      if (!OursOrNothing(step, result.failure)) {
+        result.failure += "; the earlier file is kept as " + step.aside;
+      } else if (!MoveFileExA(step.aside.c_str(), step.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        result.failure = SystemReason(GetLastError()) + "; the earlier file is kept as " + step.aside;
+      }
+      return result;
+    case StepKind::kDiscardAside:
+      if (Exists(step.aside) && !DeleteFileA(step.aside.c_str())) {
+        result.acted = true;
+        result.failure = SystemReason(GetLastError());
+      }
+      return result;
+    case StepKind::kRemoveFolder:
+      if (!Exists(step.path)) return result;
+      result.acted = true;
+      // Only an empty folder goes: whatever else is in it stays, and so does the folder.
+      if (!RemoveDirectoryA(step.path.c_str())) result.failure = "it holds what the installation did not make";
+      return result;
+  }
+  return result;
+}
+
+std::optional<std::string> ReadRecordFile(const std::string& path) {
+  if (!Exists(path)) return std::nullopt;
+  std::optional<std::string> text = ReadFileStart(path, kRecordLimit + 1);
+  if (text && text->size() > kRecordLimit) text->resize(kRecordLimit);  // cut short: reads as damaged at its end
+  return text ? text : std::string();
+}
+
+bool WriteLog(const std::string& path, const std::string& log) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, log.data(), static_cast<DWORD>(log.size()), &written, nullptr) && written == log.size();
+  return CloseHandle(file) && ok;
+}
+
+}  // namespace
+
+UndoPlaces ThisMachinesPlaces(const std::string& desktop) {
+  return UndoPlaces{GetSystemFolder(), EnsureTrailingBackslash(desktop)};
+}
+
+UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
+                          std::string log, const std::string& logPath) {
+  UndoReport report;
+  const std::optional<std::string> text = ReadRecordFile(recordPath);
+  if (!text) return report;
+  report.found = true;
+  const UndoPlan plan = PlanUndo(*text, places);
+  report.finished = plan.finished;
+  report.problem = plan.problem;
+  report.actedOn = plan.problem.empty() || !plan.steps.empty() || plan.finished;
+  for (const std::string& refused : plan.refused) log += LogLine(LogEvent::kNotUndone, refused);
+  if (!plan.problem.empty()) log += "The record: " + plan.problem + "\r\n";
+
+  const bool shown = !plan.steps.empty() && !plan.finished;
+  if (shown) progress.Show();
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    const UndoStep& step = plan.steps[i];
+    if (shown) progress.setStatus(ProgressPercent(static_cast<int>(i + 1), static_cast<int>(plan.steps.size())),
+                                  kUndoingText + step.path);
+    const StepResult result = Carry(step);
+    if (!result.acted) continue;
+    const std::string& named = step.kind == StepKind::kDiscardAside ? step.aside : step.path;
+    if (!result.failure.empty()) {
+      log += LogLine(LogEvent::kNotUndone, named, result.failure);
+      report.notUndone.push_back(named + " (" + result.failure + ")");
+    } else if (step.kind != StepKind::kDiscardAside) {
+      log += LogLine(LogEvent::kUndone, named);
+      ++report.undone;
+    }
+  }
+  if (shown) progress.Unload();
+  // A finished installation's record leaves no log of its own: its log is
+  // in the destination already.
+  if (!plan.finished || !report.notUndone.empty()) report.logPath = WriteLog(logPath, log) ? logPath : "";
+  DeleteFileA(recordPath.c_str());
+  return report;
+}
+
+}  // namespace wiz

@@ -1,0 +1,25 @@
+// Undoing an installation from its record: after "Cancel" answered Yes, and
+// at the next start of the wizard when an installation never ended. The
+// planner (undo_plan.h) decides the steps; this carries them out, checking
+// each file against what the installation recorded just before touching it.
+#pragma once
+
+#include <string>
+
+#include "modules/dvzip.h"
+#include "modules/install_log.h"
+#include "modules/undo_plan.h"
+
+namespace wiz {
+
+// Reads the record at `recordPath`, undoes what it says under `progress`
+// (shown only while there are steps), appends what became of each file to
+// `log` and writes it to `logPath`, then removes the record. A record of an
+// installation that had ended only has its kept-aside files removed.
+UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
+                          std::string log, const std::string& logPath);
+
+// The machine's folders the record may name.
+UndoPlaces ThisMachinesPlaces(const std::string& desktop);
+
+}  // namespace wiz
