@@ -1,4 +1,4 @@
-// dvzip.dll, the archive library: nine stdcall functions exported by their
+// dvzip.dll, the archive library: ten stdcall functions exported by their
 // plain names. Strings are zero-terminated ANSI bytes; results are 32-bit.
 //
 // The library keeps one archive open for reading (ZIPOpen .. ZIPClose) and one
@@ -36,6 +36,9 @@ int32_t DVZIP_CALL ZIPGetFileCount();
 // Writes entry index's name, as stored in the archive, into buffer (400
 // bytes), zero-terminated when shorter than 400; answers its length or -1.
 int32_t DVZIP_CALL ZIPGetFile(int32_t index, char* buffer);
+// Writes the size entry index unpacks to (as its directory record declares)
+// into *size; 1, or 0 when there is no such entry.
+int32_t DVZIP_CALL ZIPGetFileSize(int32_t index, uint64_t* size);
 // Writes the entry called entryName to outputPath ("\" or "/" separators),
 // creating the folders on the way. The file appears (replacing an existing
 // one) only once the entry has been read whole and its CRC checked; on any
@@ -59,6 +62,6 @@ int32_t DVZIP_CALL ZIPCloseNew();
 }  // extern "C"
 
 static_assert(dv::kAllStdcall<decltype(&ZIPTest), decltype(&ZIPOpen), decltype(&ZIPGetFileCount),
-                              decltype(&ZIPGetFile), decltype(&ZIPExtract), decltype(&ZIPClose),
+                              decltype(&ZIPGetFile), decltype(&ZIPGetFileSize), decltype(&ZIPExtract), decltype(&ZIPClose),
                               decltype(&ZIPCreate), decltype(&ZIPAdd), decltype(&ZIPCloseNew)>,
               "callers reach every operation with the stdcall convention");

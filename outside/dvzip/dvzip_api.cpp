@@ -71,6 +71,13 @@ int32_t DVZIP_CALL ZIPGetFile(int32_t index, char* buffer) {
   return static_cast<int32_t>(name.size());
 }
 
+int32_t DVZIP_CALL ZIPGetFileSize(int32_t index, uint64_t* size) {
+  const dvzip::Archive& archive = State().reading;
+  if (!size || index < 0 || static_cast<size_t>(index) >= archive.entries.size()) return 0;
+  *size = archive.entries[static_cast<size_t>(index)].size;
+  return 1;
+}
+
 int32_t DVZIP_CALL ZIPExtract(const char* entryName, const char* outputPath) {
   return Guarded(0, [&] {
     if (!entryName || !outputPath) return 0;

@@ -42,6 +42,7 @@ struct Binding {
     Bind(functions.Create, "ZIPCreate");
     Bind(functions.Add, "ZIPAdd");
     Bind(functions.CloseNew, "ZIPCloseNew");
+    Bind(functions.GetFileSize, "ZIPGetFileSize");
   }
 };
 

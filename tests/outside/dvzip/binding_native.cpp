@@ -1,8 +1,8 @@
 #include "dvzip_binding.h"
 
 const DvzipFunctions& Dvzip() {
-  static const DvzipFunctions functions{ZIPTest,  ZIPOpen,  ZIPGetFileCount, ZIPGetFile, ZIPExtract,
-                                        ZIPClose, ZIPCreate, ZIPAdd,         ZIPCloseNew};
+  static const DvzipFunctions functions{ZIPTest,  ZIPOpen,   ZIPGetFileCount, ZIPGetFile,  ZIPExtract,
+                                        ZIPClose, ZIPCreate, ZIPAdd,          ZIPCloseNew, ZIPGetFileSize};
   return functions;
 }
 

@@ -45,6 +45,9 @@ TEST_P(ExtractTree, EveryEntryComesOutByteForByte) {
       unpacked.insert(*name);
     } else {
       EXPECT_EQ(ReadBytes(out), ReadBytes(Join(Fixture(a.tree), *name))) << *name;
+      uint64_t declared = 0;
+      EXPECT_EQ(zip.GetFileSize(i, &declared), 1) << *name;
+      EXPECT_EQ(declared, ReadBytes(out).value_or("").size()) << *name;
       unpacked.insert(*name);
     }
   }
@@ -148,6 +151,8 @@ TEST_F(DvzipTest, WithNoArchiveOpenEveryEntryCallFails) {
   auto expectNothingOpen = [&] {
     EXPECT_EQ(zip.GetFileCount(), 0);
     EXPECT_EQ(EntryName(0), std::nullopt);
+    uint64_t size = 0;
+    EXPECT_EQ(zip.GetFileSize(0, &size), 0);
     EXPECT_EQ(zip.Extract("readme.txt", out.c_str()), 0);
     EXPECT_EQ(zip.Close(), 0);
   };
@@ -173,10 +178,13 @@ TEST_F(DvzipTest, OpeningAnotherArchiveReplacesTheFirst) {
 
 TEST_F(DvzipTest, EntryIndexesOutsideTheArchiveFail) {
   ASSERT_EQ(zip.Open(Fixture("one.zip").c_str()), 1);
+  uint64_t size = 0;
   for (int32_t index : {-1, 1, 2, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(EntryName(index), std::nullopt) << index;
+    EXPECT_EQ(zip.GetFileSize(index, &size), 0) << index;
   }
   EXPECT_EQ(zip.GetFile(0, nullptr), -1);
+  EXPECT_EQ(zip.GetFileSize(0, nullptr), 0);
 }
 
 TEST_F(DvzipTest, UnknownAndInexactNamesAreNotFound) {
