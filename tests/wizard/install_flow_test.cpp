@@ -4,12 +4,14 @@
 // ended up in the system folder, the destination and on the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
 #include "driver.h"
 #include "modules/MODULE11.h"
 #include "modules/install_driver.h"
+#include "modules/undo_run.h"
 #include "test_files.h"
 #include "zip_builder.h"
 
@@ -36,30 +38,36 @@ struct ScriptedUser final : wiz::InstallDialogue {
   std::deque<bool> confirmations;          // Yes / No, in order
   std::deque<OverwriteAnswer> overwrites;  // the "File Exists" answers
   std::function<void(int percent)> onStatus;
+  std::function<void(const std::string& event)> onEvent;  // after each event
+
+  void Note(const std::string& event) {
+    events.push_back(event);
+    if (onEvent) onEvent(event);
+  }
 
   void Tell(const std::string& text, const std::string& caption) override {
-    events.push_back("tell " + caption + ": " + text);
+    Note("tell " + caption + ": " + text);
   }
   bool Confirm(const std::string& text, const std::string& caption) override {
-    events.push_back("confirm " + caption + ": " + text);
+    Note("confirm " + caption + ": " + text);
     return Next(confirmations, false);
   }
-  void PutInBox(const std::string& folder) override { events.push_back("box " + folder); }
-  void BringWizardToFront() override { events.push_back("front"); }
+  void PutInBox(const std::string& folder) override { Note("box " + folder); }
+  void BringWizardToFront() override { Note("front"); }
   void EndNow() override {
-    events.push_back("end now");
+    Note("end now");
     throw EndedNow{};
   }
   OverwriteAnswer Ask(const std::string& promptText) override {
-    events.push_back("ask " + promptText);
+    Note("ask " + promptText);
     return Next(overwrites, OverwriteAnswer::Closed);
   }
-  void Show() override { events.push_back("show"); }
+  void Show() override { Note("show"); }
   void setStatus(int percent, const std::string& text) override {
-    events.push_back("status " + std::to_string(percent) + " " + text);
+    Note("status " + std::to_string(percent) + " " + text);
     if (onStatus) onStatus(percent);
   }
-  void Unload() override { events.push_back("unload"); }
+  void Unload() override { Note("unload"); }
 };
 
 // A medium, a system folder with an older copy of one shared file, a
@@ -71,10 +79,11 @@ class InstallFlow : public ::testing::Test {
   std::string system = root / "system\\";
   std::string desktop = root / "desktop\\";
   std::string defaultDest = root / "Dravik2\\";
+  std::string temp = root / "temp\\";  // the record and an undone installation's log
   wiz::DvzipDll library{drv::FromHostPath(DVZIP_DLL)};
 
   void SetUp() override {
-    for (const std::string& f : {medium, system, desktop}) drv::MakeFolders(f);
+    for (const std::string& f : {medium, system, desktop, temp}) drv::MakeFolders(f);
     drv::WriteFile(medium + "a.dll", "new a.dll");
     drv::WriteFile(medium + "b.dll", "new b.dll");
     drv::WriteFile(medium + "VBRun60.exe", "runtime");
@@ -91,7 +100,7 @@ class InstallFlow : public ::testing::Test {
 
   // Everything as SetUp left it, for the next case of a table.
   void Fresh() {
-    for (const std::string& f : {medium, system, desktop, defaultDest, root / "Games\\", root / "evil.txt"}) {
+    for (const std::string& f : {medium, system, desktop, temp, defaultDest, root / "Games\\", root / "evil.txt"}) {
       drv::RemoveTree(f);
     }
     SetUp();
@@ -105,10 +114,12 @@ class InstallFlow : public ::testing::Test {
     for (size_t k = 0; k < names.size(); ++k) wiz::SystemFileList[k] = names[k];
   }
 
+  wiz::InstallPlaces Places() const { return wiz::InstallPlaces{"zip.zip", desktop, system, temp, {}}; }
+
   // Runs one click of "Install!"; nullopt when the wizard ended at once.
   std::optional<InstallEnd> Install(ScriptedUser& user, const std::string& typed) {
     archive_test::CurrentFolderScope onMedium(medium);
-    wiz::InstallDriver driver(user, library, wiz::InstallPlaces{"zip.zip", desktop, system});
+    wiz::InstallDriver driver(user, library, Places());
     if (!user.onStatus) user.onStatus = [](int) {};
     try {
       return driver.Run(typed);
@@ -165,8 +176,9 @@ TEST_F(InstallFlow, EveryWayBackToTheWindowWritesNothing) {
     EXPECT_EQ(Install(user, c.typed), InstallEnd::kBackToWindow) << c.name;
     EXPECT_EQ(user.events, c.events) << c.name;
     EXPECT_EQ(drv::ListFolder(root.path()),
-              (std::vector<std::string>{"desktop", "file.txt", "medium", "system"}))
+              (std::vector<std::string>{"desktop", "file.txt", "medium", "system", "temp"}))
         << c.name;
+    EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{}) << c.name;
     EXPECT_EQ(drv::ListFolder(system), std::vector<std::string>{"a.dll"}) << c.name;
     EXPECT_EQ(Read(system + "a.dll"), "old a.dll") << c.name;
     EXPECT_EQ(drv::ListFolder(desktop), std::vector<std::string>{}) << c.name;
@@ -178,7 +190,7 @@ TEST_F(InstallFlow, EveryWayBackToTheWindowWritesNothing) {
 // the closing message that names what failed.
 TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
   const std::string other = root / "Games\\Dravik\\";
-  const std::vector<std::string> product = {"Dravik.exe", "VBRun60.exe", "maps\\start.map"};
+  const std::vector<std::string> product = {"Dravik.exe", "VBRun60.exe", "install.log", "maps\\start.map"};
   const std::vector<std::string> shortcuts = {"Ambrel2.lnk", "Dravik2.lnk"};
   struct Case {
     const char* name;
@@ -202,7 +214,7 @@ TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
        defaultDest, product, "new a.dll", shortcuts},
       {"another folder typed: no shortcuts; No keeps the old file", other, true, OverwriteAnswer::No, "", {},
        Join({{Confirmation(other), AskAbout("a.dll")}, kExtraction, {"front", "tell SETUP: Setup Complete!!!"}}),
-       other, {"Dravik.exe", "VBRun60.exe", "a.dll", "maps\\start.map"}, "old a.dll", {}},
+       other, {"Dravik.exe", "VBRun60.exe", "a.dll", "install.log", "maps\\start.map"}, "old a.dll", {}},
       {"another folder, box untouched since Default", other, false, OverwriteAnswer::Yes, "", {},
        Join({{Confirmation(other), AskAbout("a.dll")}, kExtraction, {"front", "tell SETUP: Setup Complete!!!"}}),
        other, product, "new a.dll", shortcuts},
@@ -210,8 +222,9 @@ TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
        {{"Dravik.exe", "program"}, {"../evil.txt", "evil"}},
        Join({{Confirmation(defaultDest), AskAbout("a.dll"), "show", "status 50 Extracting Dravik.exe",
               "status 100 Extracting ../evil.txt", "unload", "front",
-              "tell SETUP: Setup Not Complete!!!\r2 files were not installed:\rb.dll\r../evil.txt"}}),
-       defaultDest, {"Dravik.exe", "VBRun60.exe"}, "new a.dll", shortcuts},
+              "tell SETUP: Setup Not Complete!!!\r2 files were not installed:\rb.dll\r../evil.txt\rThe log is " +
+                  defaultDest + "install.log"}}),
+       defaultDest, {"Dravik.exe", "VBRun60.exe", "install.log"}, "new a.dll", shortcuts},
   };
   for (const Case& c : cases) {
     Fresh();
@@ -229,52 +242,223 @@ TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
     EXPECT_EQ(Read(system + "a.dll"), c.systemCopy) << c.name;
     EXPECT_EQ(drv::ListFolder(desktop), c.onDesktop) << c.name;
     EXPECT_FALSE(drv::PathExists(root / "evil.txt")) << c.name;
+    // Nothing of the record is left: no record, nothing kept aside.
+    EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{}) << c.name;
+    for (const std::string& name : drv::ListFolder(system)) EXPECT_NE(name.rfind("~dv", 0), 0u) << c.name;
   }
 }
 
-// "Cancel" while the product is unpacked: Yes ends the wizard there, with
-// no closing message and no shortcuts; No changes nothing.
-TEST_F(InstallFlow, CancelDuringTheExtraction) {
-  const std::string question =
-      "confirm Cancel: Installation is not complete! Are you sure you want to cancel?";
+// Every file and folder below `folder`: its name, attributes, size, last
+// write time and bytes, one line each.
+std::vector<std::string> Snapshot(const std::string& folder) {
+  std::vector<std::string> lines;
+  drv::WalkTree(folder, [&](const std::string& relative, const WIN32_FIND_DATAA& e) {
+    std::string line = relative + " attributes " + std::to_string(e.dwFileAttributes);
+    if (!(e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      line += " size " + std::to_string(e.nFileSizeLow) + " written " + std::to_string(e.ftLastWriteTime.dwHighDateTime) +
+              ":" + std::to_string(e.ftLastWriteTime.dwLowDateTime) + " bytes " +
+              drv::ReadFile(folder + relative).value_or("<unreadable>");
+    }
+    lines.push_back(line);
+  });
+  return lines;
+}
+
+const std::string kCancelQuestionEvent =
+    "confirm Cancel: Installation is not complete! Are you sure you want to cancel?";
+
+// What an installation changes, from before it to after it was undone: the
+// system folder, the destination's parent (and the destination) and the
+// desktop, file by file.
+struct Machine {
+  std::vector<std::string> system, parent, desktop;
+  bool operator==(const Machine&) const = default;
+};
+
+void PrintTo(const Machine& m, std::ostream* os) {
+  for (const auto* part : {&m.system, &m.parent, &m.desktop}) {
+    for (const std::string& line : *part) *os << "\n  " << line;
+    *os << "\n  --";
+  }
+}
+
+// An earlier installation of the product, with a file of the user's own,
+// for the reinstall cases.
+void EarlierInstallation(const std::string& dest) {
+  drv::MakeFolders(dest + "maps\\");
+  drv::WriteFile(dest + "Dravik.exe", "the earlier program");
+  drv::WriteFile(dest + "maps\\start.map", "the earlier map");
+  drv::WriteFile(dest + "notes.txt", "the user's own notes");
+  SetFileAttributesA((dest + "notes.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+class InstallUndo : public InstallFlow {
+ protected:
+  Machine Now() { return {Snapshot(system), Snapshot(root / "parent\\"), Snapshot(desktop)}; }
+  std::string dest = root / "parent\\Dravik2\\";
+
+  void SetUp() override {
+    InstallFlow::SetUp();
+    drv::MakeFolders(root / "parent\\");
+    drv::WriteFile(root / "parent\\beside.txt", "beside the destination");
+    drv::WriteFile(desktop + "Ambrel2.lnk", "an earlier shortcut");
+    wiz::DefaultDestFolder = dest;  // the shortcuts are placed too
+  }
+  void TearDown() override {
+    SetFileAttributesA((dest + "notes.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    drv::RemoveTree(root / "parent\\");
+  }
+  std::string UndoneLog() { return Read(temp + wiz::kUndoneLogFileName); }
+};
+
+struct Stop {};  // the wizard killed: nothing after it runs, the record stays
+
+// "Cancel" answered Yes at the start, the middle and the end of the
+// extraction, on a fresh machine and over an earlier installation: the
+// progress window says it is undoing, and afterwards the system folder, the
+// destination's parent and the desktop are as they were, file by file; the
+// log in the temporary folder says what was undone.
+TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
   struct Case {
     const char* name;
-    bool yes;
-    std::optional<InstallEnd> end;
-    std::vector<std::string> events;
-    std::vector<std::string> onDesktop;
-  } cases[] = {
-      {"Yes", true, std::nullopt,
-       {Confirmation(defaultDest), AskAbout("a.dll"), "show", "status 50 Extracting Dravik.exe", question,
-        "end now"},
-       {}},
-      {"No", false, InstallEnd::kFinished,
-       Join({{Confirmation(defaultDest), AskAbout("a.dll"), "show", "status 50 Extracting Dravik.exe", question},
-             {kExtraction.begin() + 2, kExtraction.end()},
-             {"front", "tell SETUP: Setup Complete!!!"}}),
-       {"Ambrel2.lnk", "Dravik2.lnk"}},
-  };
+    bool reinstall;
+    int cancelAt;  // percent of the extraction
+  } cases[] = {{"fresh, 1 %", false, 1}, {"fresh, 50 %", false, 50}, {"fresh, 100 %", false, 100},
+               {"reinstall, 1 %", true, 1}, {"reinstall, 50 %", true, 50}, {"reinstall, 100 %", true, 100}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
     Fresh();
+    std::vector<testzip::ZipEntry> entries;
+    for (int i = 0; i < 100; ++i) entries.push_back({"maps/m" + std::to_string(i) + ".map", "map " + std::to_string(i)});
+    entries.push_back({"Dravik.exe", "program"});
+    entries.push_back({"maps/start.map", "map"});
+    WriteArchive(entries);
+    if (c.reinstall) EarlierInstallation(dest);
+    Sleep(20);  // times written from here on differ from the earlier ones
+    const Machine before = Now();
+
     ScriptedUser user;
-    user.confirmations = {true, c.yes};
+    user.confirmations = {true, true};
     user.overwrites = {OverwriteAnswer::Yes};
-    wiz::InstallDriver* running = nullptr;
-    user.onStatus = [&](int percent) {
-      if (percent == 50) running->CancelClicked();
-    };
     archive_test::CurrentFolderScope onMedium(medium);
-    wiz::InstallDriver driver(user, library, wiz::InstallPlaces{"zip.zip", desktop, system});
-    running = &driver;
-    std::optional<InstallEnd> end;
-    try {
-      end = driver.Run(defaultDest);
-    } catch (const EndedNow&) {
-    }
-    EXPECT_EQ(end, c.end) << c.name;
-    EXPECT_EQ(user.events, c.events) << c.name;
-    EXPECT_EQ(drv::ListFolder(desktop), c.onDesktop) << c.name;
+    wiz::InstallDriver driver(user, library, Places());
+    bool extracting = false;
+    user.onStatus = [&](int percent) {
+      if (user.events.back().rfind("status", 0) == 0 && user.events.back().find("Extracting") != std::string::npos)
+        extracting = true;
+      if (extracting && percent >= c.cancelAt) driver.CancelClicked();
+    };
+    EXPECT_THROW(driver.Run(dest), EndedNow);
+    const auto undoing = std::find_if(user.events.begin(), user.events.end(), [](const std::string& e) {
+      return e.find("Undoing the installation: ") != std::string::npos;
+    });
+    EXPECT_NE(undoing, user.events.end());
+    EXPECT_EQ(std::count(user.events.begin(), user.events.end(), kCancelQuestionEvent), 1);
+    EXPECT_EQ(user.events.back(), "end now");
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{wiz::kUndoneLogFileName});
+    EXPECT_NE(UndoneLog().find("undone     " + system + "a.dll"), std::string::npos) << UndoneLog();
   }
+}
+
+// "Cancel" answered No changes nothing: the installation runs to its end.
+TEST_F(InstallUndo, CancelNoChangesNothing) {
+  ScriptedUser user;
+  user.confirmations = {true, false};
+  user.overwrites = {OverwriteAnswer::Yes};
+  archive_test::CurrentFolderScope onMedium(medium);
+  wiz::InstallDriver driver(user, library, Places());
+  user.onStatus = [&](int percent) {
+    if (percent == 50) driver.CancelClicked();
+  };
+  EXPECT_EQ(driver.Run(dest), InstallEnd::kFinished);
+  EXPECT_EQ(user.events.back(), "tell SETUP: Setup Complete!!!");
+  EXPECT_EQ(archive_test::ListTree(dest), (std::vector<std::string>{"Dravik.exe", "VBRun60.exe", "install.log", "maps\\start.map"}));
+  EXPECT_EQ(Read(system + "a.dll"), "new a.dll");
+  EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
+}
+
+// The wizard killed during the extraction (or right after it), fresh
+// and over an earlier installation: the next start finds the record, undoes
+// the installation and says so in one message that names the log.
+TEST_F(InstallUndo, AnInterruptedInstallationIsUndoneAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool reinstall;
+    std::string stopAt;  // the event that is the last before the wizard dies
+  } cases[] = {{"fresh, at the first entry", false, "status 50 Extracting Dravik.exe"},
+               {"fresh, at the last entry", false, "status 100 Extracting maps/start.map"},
+               {"fresh, after the extraction", false, "front"},
+               {"reinstall, at the first entry", true, "status 50 Extracting Dravik.exe"},
+               {"reinstall, after the extraction", true, "front"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    Fresh();
+    if (c.reinstall) EarlierInstallation(dest);
+    Sleep(20);
+    const Machine before = Now();
+    {
+      ScriptedUser user;
+      user.confirmations = {true};
+      user.overwrites = {OverwriteAnswer::Yes};
+      archive_test::CurrentFolderScope onMedium(medium);
+      wiz::InstallDriver driver(user, library, Places());
+      user.onEvent = [&](const std::string& event) {
+        if (event == c.stopAt) throw Stop{};
+      };
+      EXPECT_THROW(driver.Run(dest), Stop);
+    }
+    ASSERT_EQ(drv::ListFolder(temp), std::vector<std::string>{wiz::kRecordFileName});
+    ScriptedUser nextStart;
+    const std::optional<std::string> message = wiz::UndoInterruptedInstallation(nextStart, Places());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->rfind("An earlier installation did not finish. Setup has undone it: ", 0), 0u) << *message;
+    EXPECT_NE(message->find("The log is " + temp + wiz::kUndoneLogFileName), std::string::npos) << *message;
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{wiz::kUndoneLogFileName});
+    EXPECT_NE(UndoneLog().find("undone     " + system + "a.dll"), std::string::npos) << UndoneLog();
+  }
+}
+
+// A record that does not read is reported and not acted on; no record, no message.
+TEST_F(InstallUndo, ARecordThatDoesNotReadIsReportedNotActedOn) {
+  ScriptedUser nextStart;
+  EXPECT_EQ(wiz::UndoInterruptedInstallation(nextStart, Places()), std::nullopt);
+  drv::MakeFolders(dest);
+  drv::WriteFile(dest + "Dravik.exe", "someone's file");
+  drv::WriteFile(temp + wiz::kRecordFileName, "00000000 begin\t1\t0\n00000000 new\t" + dest + "Dravik.exe\n");
+  const Machine before = Now();
+  const std::optional<std::string> message = wiz::UndoInterruptedInstallation(nextStart, Places());
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->rfind("Setup found the record of an earlier installation that did not finish, but cannot trust it "
+                           "(its line 1 does not read): nothing was undone.", 0),
+            0u)
+      << *message;
+  EXPECT_EQ(Now(), before);
+  EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{wiz::kUndoneLogFileName});
+}
+
+// Room for the whole installation on every volume it writes, before anything
+// is written: otherwise "Cannot install!" with what is needed and what is free.
+TEST_F(InstallUndo, TooLittleRoomIsRefusedBeforeAnythingIsWritten) {
+  const Machine before = Now();
+  ScriptedUser user;
+  user.confirmations = {true};
+  archive_test::CurrentFolderScope onMedium(medium);
+  wiz::InstallPlaces places = Places();
+  places.volumeFacts = [](const std::string&) { return std::optional<wiz::VolumeFacts>(wiz::VolumeFacts{100000, 4096}); };
+  wiz::InstallDriver driver(user, library, places);
+  EXPECT_EQ(driver.Run(dest), InstallEnd::kBackToWindow);
+  const std::string volume = wiz::VolumeOf(dest);
+  // Five files of one cluster each, and the margin.
+  EXPECT_EQ(user.events, (std::vector<std::string>{Confirmation(dest),
+                                                   "tell Cannot install!: There is not enough room for the installation!\r" +
+                                                       volume + " needs 1.0 MB and has 98 KB free.",
+                                                   std::string("box ") + wiz::kBadFolderReplacement}));
+  EXPECT_EQ(Now(), before);
+  EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
 }
 
 }  // namespace

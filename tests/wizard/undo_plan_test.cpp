@@ -155,7 +155,7 @@ TEST(UndoPlan, ARecordCutShortInItsLastLineIsActedOnAsFarAsItGoes) {
 }
 
 TEST(UndoPlan, AFileIsTheInstallationsOnlyWhileItMatchesWhatWasRecorded) {
-  const MadeCheck recorded{FileIdentity{10, 20}, kBegan};
+  const MadeCheck recorded{WrittenFile{10, 20}, kBegan};
   EXPECT_TRUE(recorded.Matches({10, 20}));
   EXPECT_FALSE(recorded.Matches({10, 21}));
   EXPECT_FALSE(recorded.Matches({11, 20}));

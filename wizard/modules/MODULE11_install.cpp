@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modules/MODULE11.h"
+#include "modules/install_record.h"
 #include "modules/paths.h"
 
 namespace wiz {
@@ -26,11 +27,30 @@ struct MadeFolders {
   }
 };
 
+// Copies `source` to `target` with the change announced first and reported
+// after. A source that is the target itself is no copy: nothing to announce.
+bool AnnouncedCopy(const std::string& source, const std::string& target, FileChanges& changes) {
+  if (SameFile(source, target)) return CopyFileWhole(source, target);
+  if (!changes.BeforeWrite(target)) {
+    changes.NotWritten(target, "the file there could not be kept aside");
+    return false;
+  }
+  if (CopyFileWhole(source, target)) {
+    changes.Written(target);
+    return true;
+  }
+  changes.NotWritten(target, SystemReason(GetLastError()));
+  return false;
+}
+
 // A file the user chose to keep: the new copy goes to `instead`, unless that
 // is the kept file itself (the destination is the system folder, in any
 // spelling), which then stays untouched. Either way the file is in place.
-bool KeepAndRelocate(const std::string& source, const std::string& instead, const std::string& kept) {
-  return SameFile(instead, kept) || CopyFileWhole(source, instead);
+bool KeepAndRelocate(const std::string& source, const std::string& instead, const std::string& kept,
+                     FileChanges& changes) {
+  const bool itself = SameFile(instead, kept);
+  changes.KeptByUser(kept, itself ? std::string() : instead);
+  return itself || AnnouncedCopy(source, instead, changes);
 }
 
 // True when the path or one of the folders along it is a file.
@@ -89,28 +109,33 @@ void ApplyOverwriteAnswer(OverwriteAnswer answer) {
 }
 
 bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
-                             OverwriteQuestion& question) {
+                             OverwriteQuestion& question, FileChanges* changes) {
+  UnrecordedChanges unrecorded;
+  FileChanges& record = changes ? *changes : unrecorded;
   const std::string source = SourceFolder + fileName;
   // A file that cannot be read is still someone's file: it is asked about.
-  if (!FilePresent(targetPath) || OverwriteAll == 1) return CopyFileWhole(source, targetPath);
-  if (SkipAll == 1) return KeepAndRelocate(source, DestFolder + fileName, targetPath);
+  if (!FilePresent(targetPath) || OverwriteAll == 1) return AnnouncedCopy(source, targetPath, record);
+  if (SkipAll == 1) return KeepAndRelocate(source, DestFolder + fileName, targetPath, record);
   OverwriteThis = 0;
   OverwriteAll = 0;
   OverwritePromptText = OverwritePromptFor(fileName);
   ApplyOverwriteAnswer(question.Ask(OverwritePromptText));
-  if (OverwriteThis == 1 || OverwriteAll == 1) return CopyFileWhole(source, targetPath);
-  return KeepAndRelocate(source, DestFolder + fileName, targetPath);
+  if (OverwriteThis == 1 || OverwriteAll == 1) return AnnouncedCopy(source, targetPath, record);
+  return KeepAndRelocate(source, DestFolder + fileName, targetPath, record);
 }
 
-void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures) {
+void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures, FileChanges* changes) {
+  UnrecordedChanges unrecorded;
+  FileChanges& record = changes ? *changes : unrecorded;
   for (int k = 0; k <= SystemFileLast; ++k) {
     const std::string& entry = SystemFileList[static_cast<size_t>(k)];
     if (entry.empty()) continue;  // a blank line names no file
     if (!IsBareFileName(entry)) {
-      failures.NotInstalled(entry);  // it would land outside the folders it is meant for
+      record.Refused(entry, "it would land outside the folders it is meant for");
+      failures.NotInstalled(entry);
     } else if (UpperCase(entry) != kRuntimeEntry) {
-      if (!CopyWithOverwritePrompt(entry, SystemFolder + entry, question)) failures.NotInstalled(entry);
-    } else if (!CopyFileWhole(SourceFolder + kRuntimeFile, DestFolder + kRuntimeFile)) {
+      if (!CopyWithOverwritePrompt(entry, SystemFolder + entry, question, &record)) failures.NotInstalled(entry);
+    } else if (!AnnouncedCopy(SourceFolder + kRuntimeFile, DestFolder + kRuntimeFile, record)) {
       // A failed runtime copy ends this step: it and every later entry stay out.
       failures.NotInstalled(kRuntimeFile);
       for (++k; k <= SystemFileLast; ++k) {
@@ -122,15 +147,40 @@ void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures) {
   }
 }
 
-void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
-                   InstallFailures& failures) {
-  ExtractArchive(library, progress, archive, DestFolder, failures);
+std::vector<RoomDemand> InstallationDemands(ArchiveLibrary& library, const std::string& archive) {
+  std::vector<RoomDemand> demands;
+  const auto sizeOf = [](const std::string& path) {
+    const std::optional<WrittenFile> file = WrittenFileAt(path);
+    return file ? file->size : 0;
+  };
+  for (int k = 0; k <= SystemFileLast; ++k) {
+    const std::string& entry = SystemFileList[static_cast<size_t>(k)];
+    if (entry.empty() || !IsBareFileName(entry)) continue;
+    const bool runtime = UpperCase(entry) == kRuntimeEntry;
+    const std::string source = SourceFolder + (runtime ? kRuntimeFile : entry);
+    demands.push_back({runtime ? DestFolder + kRuntimeFile : SystemFolder + entry, sizeOf(source)});
+  }
+  if (library.Open(archive) == 1) {
+    const int32_t count = library.GetFileCount().value_or(0);
+    for (int32_t i = 0; i < count; ++i) {
+      demands.push_back({DestFolder + GetArchiveEntryName(library, i), library.GetFileSize(i).value_or(0)});
+    }
+    library.Close();
+  }
+  return demands;
 }
 
-void PlaceShortcuts(const std::string& desktop) {
+void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
+                   InstallFailures& failures, FileChanges* changes) {
+  ExtractArchive(library, progress, archive, DestFolder, failures, changes);
+}
+
+void PlaceShortcuts(const std::string& desktop, FileChanges* changes) {
+  UnrecordedChanges unrecorded;
+  FileChanges& record = changes ? *changes : unrecorded;
   // Not counted when they fail: most systems have no such desktop folder.
-  CopyFileWhole("Dravik.lnk", desktop + "Dravik2.lnk");
-  CopyFileWhole("Ambrel2.lnk", desktop + "Ambrel2.lnk");
+  AnnouncedCopy("Dravik.lnk", desktop + "Dravik2.lnk", record);
+  AnnouncedCopy("Ambrel2.lnk", desktop + "Ambrel2.lnk", record);
 }
 
 }  // namespace wiz

@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "modules/archive.h"
 #include "modules/install_failures.h"
+#include "modules/room.h"
 
 namespace wiz {
 
@@ -66,20 +68,27 @@ void ApplyOverwriteAnswer(OverwriteAnswer answer);
 // DestFolder instead, unless DestFolder + fileName is the kept file itself,
 // which then stays as it is. True when the file was put in one place or the
 // other, or kept there.
+// With `changes`, each copy is announced before it is made and reported after.
 bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
-                             OverwriteQuestion& question);
+                             OverwriteQuestion& question, FileChanges* changes = nullptr);
+
+// The files the three steps would write, each with its size: the shared
+// files (their copies on the medium), the runtime installer and every entry
+// of the archive (as it declares). Asked before anything is written.
+std::vector<RoomDemand> InstallationDemands(ArchiveLibrary& library, const std::string& archive);
 
 // --- The installation steps ---------------------------------------------------------
-// Each step records in `failures` what it could not install and goes on.
+// Each step records in `failures` what it could not install and goes on; given
+// `changes`, it announces each file before writing it and reports it after.
 
 // The shared files of setup.inf into SystemFolder (asking `question` about
 // files that are there) and the runtime installer into DestFolder.
-void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures);
+void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures, FileChanges* changes = nullptr);
 // Unpacks the product's archive into DestFolder under `progress`.
 void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
-                   InstallFailures& failures);
+                   InstallFailures& failures, FileChanges* changes = nullptr);
 // The two desktop shortcuts into `desktop` (ending with "\\"); not counted
 // when they fail.
-void PlaceShortcuts(const std::string& desktop);
+void PlaceShortcuts(const std::string& desktop, FileChanges* changes = nullptr);
 
 }  // namespace wiz

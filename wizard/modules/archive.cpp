@@ -20,11 +20,12 @@ using OneText = int32_t(__stdcall*)(const char*);
 using TwoTexts = int32_t(__stdcall*)(const char*, const char*);
 using TextAndInt = int32_t(__stdcall*)(const char*, int32_t);
 using IntAndBuffer = int32_t(__stdcall*)(int32_t, char*);
-static_assert(dv::kAllStdcall<NoArgs, OneText, TwoTexts, TextAndInt, IntAndBuffer>);
+using IntAndSize = int32_t(__stdcall*)(int32_t, uint64_t*);
+static_assert(dv::kAllStdcall<NoArgs, OneText, TwoTexts, TextAndInt, IntAndBuffer, IntAndSize>);
 
 constexpr const char* kOperationNames[DvzipDll::kOperationCount] = {
     "ZIPTest", "ZIPOpen", "ZIPGetFileCount", "ZIPGetFile", "ZIPExtract",
-    "ZIPClose", "ZIPCreate", "ZIPAdd", "ZIPCloseNew"};
+    "ZIPClose", "ZIPCreate", "ZIPAdd", "ZIPCloseNew", "ZIPGetFileSize"};
 
 // GetProcAddress answers a generic function pointer; the cast through
 // void(*)() is the documented way to reach the real signature.
@@ -167,6 +168,13 @@ std::optional<int32_t> DvzipDll::CloseNew() {
   return std::nullopt;
 }
 
+std::optional<uint64_t> DvzipDll::GetFileSize(int32_t index) {
+  uint64_t size = 0;
+  const FARPROC p = Lookup(kGetFileSize);
+  if (!p || As<IntAndSize>(p)(index, &size) != 1) return std::nullopt;
+  return size;
+}
+
 ArchiveLibrary& DvzipLibrary() {
   static DvzipDll library;
   return library;
@@ -226,7 +234,9 @@ std::string GetArchiveEntryName(ArchiveLibrary& library, int32_t index) {
 std::string GetArchiveEntryName(int32_t index) { return GetArchiveEntryName(DvzipLibrary(), index); }
 
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
-                    const std::string& destFolder, InstallFailures& failures) {
+                    const std::string& destFolder, InstallFailures& failures, FileChanges* changes) {
+  UnrecordedChanges unrecorded;
+  FileChanges& record = changes ? *changes : unrecorded;
   // The library answers 1 for done; anything else, or no answer, failed.
   const bool opened = library.Open(archivePath) == 1;
   const std::optional<int32_t> listed = library.GetFileCount();
@@ -237,10 +247,28 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
     const int percentage = ProgressPercent(i + 1, count);
     const std::string name = GetArchiveEntryName(library, i);
     progress.setStatus(percentage, "Extracting " + name);
+    if (!IsSafeEntryName(name)) {
+      record.Refused(name, "its name would leave the destination or is not allowed");
+      failures.NotInstalled(name);
+      continue;
+    }
+    // The record names the file with "\\" only, as the system shows it.
+    std::string target = destFolder + name;
+    for (char& c : target) c = c == '/' ? '\\' : c;
+    const bool announced = record.BeforeWrite(target);
+    const bool unpacked = announced && library.Extract(name, destFolder + name) == 1;
     // An entry whose name cannot be read names no file, whatever the library says.
-    const bool unpacked = IsSafeEntryName(name) && library.Extract(name, destFolder + name) == 1;
-    if (unpacked && !name.empty()) continue;
-    failures.NotInstalled(name.empty() ? "entry " + std::to_string(i + 1) + " of " + archivePath : name);
+    if (unpacked && !name.empty()) {
+      record.Written(target);
+      continue;
+    }
+    const std::string shown = name.empty() ? "entry " + std::to_string(i + 1) + " of " + archivePath : name;
+    if (name.empty()) {
+      record.Refused(shown, "its name cannot be read");
+    } else {
+      record.NotWritten(target, announced ? "the archive library could not unpack it" : "the file there could not be kept aside");
+    }
+    failures.NotInstalled(shown);
   }
   library.Close();
   progress.Unload();

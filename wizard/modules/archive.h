@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "modules/file_changes.h"
 #include "modules/install_failures.h"
 
 namespace wiz {
 
-// The library's nine operations as the module calls them. A call that cannot
+// The library's nine operations, and the size query, as the module calls them. A call that cannot
 // be made (library or operation missing) answers nullopt; otherwise the
 // operation's own 32-bit result.
 struct ArchiveLibrary {
@@ -31,6 +32,9 @@ struct ArchiveLibrary {
   virtual std::optional<int32_t> Create(const std::string& archivePath, int32_t mode) = 0;
   virtual std::optional<int32_t> Add(const std::string& filePath, const std::string& entryName) = 0;
   virtual std::optional<int32_t> CloseNew() = 0;
+  // The size entry `index` declares, for the room check before an
+  // installation; nullopt where the library cannot tell.
+  virtual std::optional<uint64_t> GetFileSize(int32_t) { return std::nullopt; }
 };
 
 constexpr int kEntryNameBuffer = 400;
@@ -54,8 +58,10 @@ class DvzipDll final : public ArchiveLibrary {
   std::optional<int32_t> Create(const std::string& archivePath, int32_t mode) override;
   std::optional<int32_t> Add(const std::string& filePath, const std::string& entryName) override;
   std::optional<int32_t> CloseNew() override;
+  std::optional<uint64_t> GetFileSize(int32_t index) override;
 
-  enum Operation { kTest, kOpen, kGetFileCount, kGetFile, kExtract, kClose, kCreate, kAdd, kCloseNew, kOperationCount };
+  enum Operation { kTest, kOpen, kGetFileCount, kGetFile, kExtract, kClose, kCreate, kAdd, kCloseNew, kGetFileSize,
+                   kOperationCount };
 
  private:
   // nullptr when the library cannot be loaded or lacks the operation.
@@ -112,8 +118,9 @@ std::string GetArchiveEntryName(int32_t index);
 // under a progress display. Entries whose names would leave destFolder are
 // shown but not unpacked. Failing steps are skipped; an archive that cannot
 // be opened or listed, and every entry not unpacked, go into `failures`.
+// With `changes`, each file is announced before it is written and reported after.
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
-                    const std::string& destFolder, InstallFailures& failures);
+                    const std::string& destFolder, InstallFailures& failures, FileChanges* changes = nullptr);
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress,
                     const std::string& archivePath, const std::string& destFolder);
 

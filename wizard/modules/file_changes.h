@@ -20,6 +20,17 @@ struct FileChanges {
   // The user kept the file there, and the new copy went to `instead` (or
   // nowhere when `instead` is empty).
   virtual void KeptByUser(const std::string& path, const std::string& instead) = 0;
+  // A file the installation does not write, and why.
+  virtual void Refused(const std::string& name, const std::string& reason) = 0;
+};
+
+// For steps run without a record: every file is written as it always was.
+struct UnrecordedChanges final : FileChanges {
+  bool BeforeWrite(const std::string&) override { return true; }
+  void Written(const std::string&) override {}
+  void NotWritten(const std::string&, const std::string&) override {}
+  void KeptByUser(const std::string&, const std::string&) override {}
+  void Refused(const std::string&, const std::string&) override {}
 };
 
 }  // namespace wiz

@@ -4,15 +4,23 @@
 // user, a script answers it in tests.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "modules/MODULE11_install.h"
 #include "modules/install_failures.h"
+#include "modules/install_record.h"
+#include "modules/room.h"
 
 namespace wiz {
 
 inline constexpr char kCancelQuestion[] = "Installation is not complete! Are you sure you want to cancel?";
 inline constexpr char kCancelCaption[] = "Cancel";
+inline constexpr char kNoRecordMessage[] =
+    "Setup cannot keep the record of the installation in the temporary folder!\rPlease make room there and try again.";
+inline constexpr char kShortcutFolder[] = "c:\\windows\\desktop\\";
 
 // What the installation asks of the user and shows to the user. It is the
 // overwrite question and the progress display too, so one object stands for
@@ -33,8 +41,11 @@ struct InstallDialogue : OverwriteQuestion, ProgressDisplay {
 // Where an installation reads and writes besides the folders the user chose.
 struct InstallPlaces {
   std::string archive = "zip.zip";                // on the medium, the current folder
-  std::string desktop = "c:\\windows\\desktop\\";  // where the shortcuts go
+  std::string desktop = kShortcutFolder;          // where the shortcuts go
   std::string systemFolder;                       // "" for the system's own
+  std::string temporary;  // the record, and the log of an undone installation; "" for the user's temporary folder
+  // Free space of a volume; empty for the system's answer.
+  std::function<std::optional<VolumeFacts>(const std::string& volume)> volumeFacts;
 };
 
 enum class InstallEnd {
@@ -52,19 +63,25 @@ class InstallDriver {
   // gone); the steps and messages in their order.
   InstallEnd Run(const std::string& typedFolder);
 
-  // "Cancel" pressed while the installation runs: asks the cancel question
-  // and ends the wizard on Yes; No changes nothing.
+  // "Cancel" pressed while the installation runs: asks the cancel question;
+  // Yes undoes whatever the installation did (the progress window says so)
+  // and ends the wizard; No changes nothing.
   void CancelClicked();
 
  private:
   InstallEnd RefuseEmptyBox();
   InstallEnd RefuseDestination(const std::string& refusal);
+  std::optional<std::string> RoomRefusal();
   void InstallFiles();
+  void UndoNow();
+  std::string TemporaryFolder() const;
 
   InstallDialogue& user_;
   ArchiveLibrary& library_;
   InstallPlaces places_;
   InstallFailures failures_;
+  std::unique_ptr<InstallRecord> record_;  // from the first change to the end
+  bool undoing_ = false;
 };
 
 }  // namespace wiz

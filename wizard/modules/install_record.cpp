@@ -25,7 +25,7 @@ void ListFiles(const std::string& folder, Each each) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    each(std::string(found.cFileName), FileIdentity{Join(found.nFileSizeHigh, found.nFileSizeLow),
+    each(std::string(found.cFileName), WrittenFile{Join(found.nFileSizeHigh, found.nFileSizeLow),
                                                     Join(found.ftLastWriteTime.dwHighDateTime,
                                                          found.ftLastWriteTime.dwLowDateTime)});
   } while (FindNextFileA(search, &found));
@@ -45,13 +45,13 @@ uint64_t TimeNow() {
   return Join(now.dwHighDateTime, now.dwLowDateTime);
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
+std::optional<WrittenFile> WrittenFileAt(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return std::nullopt;
   }
-  return FileIdentity{Join(info.nFileSizeHigh, info.nFileSizeLow),
+  return WrittenFile{Join(info.nFileSizeHigh, info.nFileSizeLow),
                       Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
 }
 
@@ -109,6 +109,7 @@ bool InstallRecord::Put(const RecordLine& line) {
 // Records each folder along `folder` that is not there yet: the
 // installation is about to make it.
 bool InstallRecord::NoteFolders(const std::string& folder) {
+  if (knownFolders_.count(Folded(folder))) return true;  // the usual case: a folder seen before
   for (size_t i = 3; i <= folder.size(); ++i) {  // past "X:\"
     if (i < folder.size() && folder[i] != '\\') continue;
     std::string along = folder.substr(0, i);
@@ -127,14 +128,17 @@ bool InstallRecord::ExistedBefore(const std::string& path) {
   const std::string folder = Folded(GetPathFolder(path));
   auto [names, firstVisit] = existing_.try_emplace(folder);
   // One listing a folder, at its first visit: cheaper than asking for each file.
-  if (firstVisit) ListFiles(GetPathFolder(path), [&](const std::string& name, const FileIdentity&) {
+  if (firstVisit) ListFiles(GetPathFolder(path), [&](const std::string& name, const WrittenFile&) {
     names->second.insert(Folded(name));
   });
   return names->second.erase(Folded(GetPathFileName(path))) > 0;
 }
 
 bool InstallRecord::BeforeWrite(const std::string& path) {
-  if (!NoteFolders(GetPathFolder(path))) return false;
+  // Only the destination gets folders made: elsewhere a missing folder fails the copy.
+  const bool inDestination = Folded(path).compare(0, roots_.destination.size(), Folded(roots_.destination)) == 0;
+  if (inDestination && !NoteFolders(GetPathFolder(path))) return false;
+  if (path.back() == '\\') return true;  // a folder entry: the folder is all it makes
   RecordLine line;
   line.path = path;
   if (ExistedBefore(path)) {
@@ -154,6 +158,7 @@ bool InstallRecord::BeforeWrite(const std::string& path) {
 }
 
 void InstallRecord::Written(const std::string& path) {
+  if (path.back() == '\\') return;
   madeInStep_.push_back(path);
   const bool replaced = aside_.count(path) > 0;
   const bool relocated = !relocating_.empty() && Folded(path) == Folded(relocating_);
@@ -188,8 +193,8 @@ void InstallRecord::EndStep() {
   madeInStep_.clear();
   std::string lines;
   for (const auto& [folder, paths] : byFolder) {
-    std::map<std::string, FileIdentity> found;
-    ListFiles(folder, [&](const std::string& name, const FileIdentity& identity) { found[Folded(name)] = identity; });
+    std::map<std::string, WrittenFile> found;
+    ListFiles(folder, [&](const std::string& name, const WrittenFile& identity) { found[Folded(name)] = identity; });
     for (const std::string& path : paths) {
       const auto it = found.find(Folded(GetPathFileName(path)));
       if (it == found.end()) continue;
@@ -223,6 +228,11 @@ bool InstallRecord::Finish(const std::string& logPath) {
   file_ = INVALID_HANDLE_VALUE;
   DeleteFileA(path_.c_str());
   return logged;
+}
+
+void InstallRecord::Discard() {
+  Abandon();
+  DeleteFileA(path_.c_str());
 }
 
 std::string InstallRecord::Abandon() {

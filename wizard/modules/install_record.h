@@ -46,8 +46,7 @@ class InstallRecord final : public FileChanges {
   void Written(const std::string& path) override;
   void NotWritten(const std::string& path, const std::string& reason) override;
   void KeptByUser(const std::string& path, const std::string& instead) override;
-  // A file the installation refused to write, and why (for the log).
-  void Refused(const std::string& name, const std::string& reason);
+  void Refused(const std::string& name, const std::string& reason) override;
 
   // The end of a step: the size and time of each file made in it, then
   // everything to the disk.
@@ -56,6 +55,8 @@ class InstallRecord final : public FileChanges {
   // log goes to `logPath`, the record is removed. False when the log could
   // not be written.
   bool Finish(const std::string& logPath);
+  // The installation was refused before it changed anything: the record goes.
+  void Discard();
   // The installation is to be undone: the record is closed, flushed and left
   // for the undo to read. Answers its path.
   std::string Abandon();
@@ -81,7 +82,7 @@ class InstallRecord final : public FileChanges {
 };
 
 // What a file at `path` is now: nullopt when no file is there.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
+std::optional<WrittenFile> WrittenFileAt(const std::string& path);
 // Now, in FILETIME units.
 uint64_t TimeNow();
 // The system's text for an error number, without its line end.

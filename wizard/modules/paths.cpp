@@ -182,6 +182,14 @@ bool IsFullPath(const std::string& path) {
   return drive || network;
 }
 
+std::optional<VolumeFacts> VolumeFactsOf(const std::string& volume) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExA(volume.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  const bool sized = GetDiskFreeSpaceA(volume.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters);
+  return VolumeFacts{available.QuadPart, sized ? uint64_t{sectorsPerCluster} * bytesPerSector : 4096};
+}
+
 bool FolderWritable(const std::string& folder) {
   Temporary probe(folder, Temporary::kThrowaway);
   return probe.made() && probe.Close();

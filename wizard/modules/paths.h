@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "modules/room.h"
 
 namespace wiz {
 
@@ -34,6 +37,10 @@ bool IsFullPath(const std::string& path);
 // when the system can tell, or the same full path in any letter case and
 // spelling (same_file.h).
 bool SameFile(const std::string& a, const std::string& b);
+
+// Free space and cluster size of a volume ("C:\\", "\\\\server\\share\\"); nullopt
+// when the system cannot tell.
+std::optional<VolumeFacts> VolumeFactsOf(const std::string& volume);
 
 // True when a new file can be made (and is then removed again) in the folder.
 bool FolderWritable(const std::string& folder);

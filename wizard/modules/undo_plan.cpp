@@ -139,7 +139,7 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places) {
   Roots roots;
   bool changesBegan = false;
   std::vector<const RecordLine*> changes;
-  std::map<std::string, FileIdentity> made;  // folded path -> the last identity recorded
+  std::map<std::string, WrittenFile> made;  // folded path -> the last identity recorded
   for (const RecordLine& line : reading.lines) {
     if (line.kind == RecordKind::kBegin) continue;
     if (line.kind == RecordKind::kDone) {
@@ -157,7 +157,7 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places) {
       continue;
     }
     if (line.kind == RecordKind::kMade) {
-      made[Folded(line.path)] = FileIdentity{line.size, line.time};
+      made[Folded(line.path)] = WrittenFile{line.size, line.time};
     } else {
       changes.push_back(&line);
     }

@@ -22,10 +22,10 @@ struct UndoPlaces {
 };
 
 // What the installation left at a path.
-struct FileIdentity {
+struct WrittenFile {
   uint64_t size = 0;
   uint64_t writeTime = 0;  // FILETIME units
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const WrittenFile&) const = default;
 };
 
 // Whether what is at a path now is what the installation wrote there: the
@@ -33,9 +33,9 @@ struct FileIdentity {
 // recording them, a file written since the installation began (the path
 // was free when it began).
 struct MadeCheck {
-  std::optional<FileIdentity> identity;
+  std::optional<WrittenFile> identity;
   uint64_t writtenSince = 0;
-  bool Matches(const FileIdentity& found) const {
+  bool Matches(const WrittenFile& found) const {
     return identity ? *identity == found : found.writeTime >= writtenSince;
   }
 };

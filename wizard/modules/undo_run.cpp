@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "modules/MODULE11.h"
-#include "modules/dvzip.h"
+#include "modules/archive.h"
 #include "modules/install_record.h"
 #include "modules/paths.h"
 
@@ -26,7 +26,7 @@ struct StepResult {
 // Whether what is at `path` now may be removed or written over: nothing is
 // there, or the file the installation wrote.
 bool OursOrNothing(const UndoStep& step, std::string& failure) {
-  const std::optional<FileIdentity> now = IdentityOf(step.path);
+  const std::optional<WrittenFile> now = WrittenFileAt(step.path);
   if (!now) return !Exists(step.path) || (failure = "a folder is there now", false);
   if (step.made.Matches(*now)) return true;
   failure = "changed since the installation wrote it";
@@ -83,10 +83,6 @@ bool WriteLog(const std::string& path, const std::string& log) {
 
 }  // namespace
 
-UndoPlaces ThisMachinesPlaces(const std::string& desktop) {
-  return UndoPlaces{GetSystemFolder(), EnsureTrailingBackslash(desktop)};
-}
-
 UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
                           std::string log, const std::string& logPath) {
   UndoReport report;
@@ -123,6 +119,20 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
   if (!plan.finished || !report.notUndone.empty()) report.logPath = WriteLog(logPath, log) ? logPath : "";
   DeleteFileA(recordPath.c_str());
   return report;
+}
+
+std::optional<std::string> UndoInterruptedInstallation(ProgressDisplay& progress, const InstallPlaces& places) {
+  const std::string folder = places.temporary.empty() ? GetTempFolder() : EnsureTrailingBackslash(places.temporary);
+  const UndoPlaces machine{places.systemFolder.empty() ? GetSystemFolder() : EnsureTrailingBackslash(places.systemFolder),
+                           EnsureTrailingBackslash(places.desktop)};
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::string heading = "Dravik2 installation, interrupted; undone at the next start of Setup: " +
+                              LogTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) + "\r\n\r\n";
+  const UndoReport report =
+      UndoFromRecord(folder + kRecordFileName, machine, progress, heading, folder + kUndoneLogFileName);
+  if (!report.found || report.finished) return std::nullopt;
+  return UndoneMessage(report);
 }
 
 }  // namespace wiz

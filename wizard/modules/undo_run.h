@@ -4,9 +4,11 @@
 // each file against what the installation recorded just before touching it.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "modules/dvzip.h"
+#include "modules/archive.h"
+#include "modules/install_driver.h"
 #include "modules/install_log.h"
 #include "modules/undo_plan.h"
 
@@ -19,7 +21,13 @@ namespace wiz {
 UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
                           std::string log, const std::string& logPath);
 
-// The machine's folders the record may name.
-UndoPlaces ThisMachinesPlaces(const std::string& desktop);
+// At the start of the wizard, before the start screen: an installation
+// whose record is still in the temporary folder of `places` never ended; it
+// is undone under `progress`, and the answer is the one message that tells
+// the user what was undone and what could not be, and where the log is.
+// Nullopt when there was no such record; a record of an installation that
+// ended only has its kept-aside files removed, silently.
+std::optional<std::string> UndoInterruptedInstallation(ProgressDisplay& progress, const InstallPlaces& places);
+
 
 }  // namespace wiz
