@@ -46,13 +46,17 @@ void ExpectEnding(const Case& c, const Outcome& out, const e2e::Medium& medium) 
 }
 
 // Every file in the destination is a true copy of an archive entry, of the
-// runtime installer or of a shared file of the medium.
+// runtime installer or of a shared file of the medium, or the installation's log.
 void ExpectOnlyTrueCopies(const Case& c, const e2e::Medium& medium, const std::set<std::string>& shared) {
   std::map<std::string, std::string> allowed;
   for (const Entry& e : c.archive) allowed.emplace(WindowsName(e.name), e.bytes);
   for (const std::string& name : shared) allowed.emplace(name, drv::ReadFile(medium / name).value_or(""));
   allowed.emplace("VBRun60.exe", drv::ReadFile(medium / "VBRun60.exe").value_or(""));
   for (const auto& [path, bytes] : FilesBelow(medium.defaultDest())) {
+    if (path == "install.log") {
+      EXPECT_EQ(bytes.rfind("Dravik2 installation\r\n", 0), 0u) << "the log does not start with its heading";
+      continue;
+    }
     const auto it = allowed.find(path);
     if (it == allowed.end()) {
       ADD_FAILURE() << "unexpected file in the destination: " << path.substr(0, 200);
@@ -113,7 +117,15 @@ void RunCase(const Case& c) {
   // beside itself.
   const Watch watch(medium.Scratch(""), medium.defaultDest(), {"medium\\VBRun60.log"}, shared);
 
-  const Outcome out = InstallThroughLauncher(medium, c.limitMs, c.fileExistsAnswer);
+  Outcome out = InstallThroughLauncher(medium, c.limitMs, c.fileExistsAnswer);
+  // "Setup Not Complete!!!" ends with where its log is; the cases read the list before it.
+  const std::string logLine = "\rThe log is " + medium.defaultDest() + "install.log";
+  if (c.ending == Ending::kNotComplete && !out.messages.empty()) {
+    std::string& closing = out.messages.back();
+    const size_t at = closing.size() >= logLine.size() ? closing.size() - logLine.size() : 0;
+    EXPECT_EQ(closing.substr(at), logLine) << "the closing message does not name the log";
+    if (closing.substr(at) == logLine) closing.erase(at);
+  }
   ::testing::Test::RecordProperty("wine_ms", static_cast<int>(out.elapsedMs));
   std::printf("[ %s ] ran %lu ms under Wine\n", c.name, static_cast<unsigned long>(out.elapsedMs));
 

@@ -29,7 +29,7 @@ TEST(HostileArchive, SeventyThousandEntriesAllArrive) {
              return Prepared{};
            },
            [](const e2e::Medium& m, const Outcome&) {
-             EXPECT_EQ(FilesBelow(m.defaultDest()).size(), static_cast<size_t>(kEntries));
+             EXPECT_EQ(FilesBelow(m.defaultDest()).size(), static_cast<size_t>(kEntries) + 1);  // and the log
            },
            50 * 60 * 1000});
 }

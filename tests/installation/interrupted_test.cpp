@@ -1,7 +1,8 @@
-// The wizard ended in the middle of a copy (killed, as the task manager
-// ends it): the file it was writing is gone, and a file of that name that
-// was there before is still whole. What a power cut leaves also depends on
-// what the disk had written, which a killed process does not show.
+// The wizard ended in the middle of a copy (killed, as the task manager ends
+// it; the system keeps what it was handed): the file it was writing is gone,
+// and the next start of the wizard undoes the rest of the installation before
+// its start screen. What a power cut leaves also depends on what the disk had
+// written, which a killed process does not show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,75 +22,96 @@ std::optional<uint64_t> SizeOf(const std::string& path) {
   return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
 
-// Names in dest other than the archive's: the temporaries that setup and the
-// archive library write beside a file before it replaces it, or to learn
-// whether the folder can be written to.
-std::vector<std::string> Strangers(const std::string& dest) {
-  std::vector<std::string> names = drv::ListFolder(dest);
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const std::string& n) { return n == "small.txt" || n == "big.bin"; }),
-              names.end());
-  return names;
-}
-
-// Some bytes in, as for a new file: the temporary has been marked
-// provisional by then (the create call and the mark are two calls, and an
-// end between them is not what this test is about).
-bool WritingBesideBigBin(const std::string& dest) {
-  for (const std::string& name : Strangers(dest)) {
-    if (name.rfind(".dvzip-", 0) != 0) continue;
-    const std::optional<uint64_t> size = SizeOf(dest + name);
-    if (size && *size > 0) return true;
+bool KeptAsideThere(const std::string& folder) {
+  for (const std::string& name : drv::ListFolder(folder)) {
+    if (name.rfind("~dvkept", 0) == 0) return true;
   }
   return false;
 }
 
-TEST(InterruptedInstallation, AnEntryCutShortLeavesNoPartialFile) {
+// The next start of the wizard from the same medium: the message about the
+// undone installation comes before the start screen, names the log, and the
+// start screen follows.
+void ExpectUndoneAtNextStart(const Medium& medium) {
+  auto next = Session::Direct(medium);
+  ASSERT_TRUE(next->started());
+  std::optional<drv::MessageBoxInfo> told = next->Box("SETUP");
+  ASSERT_TRUE(told) << "no message about the undone installation";
+  EXPECT_EQ(told->text.rfind("An earlier installation did not finish. Setup has undone it: ", 0), 0u) << told->text;
+  EXPECT_NE(told->text.find("The log is " + medium.temporary() + "Dravik2 installation undone.log"), std::string::npos)
+      << told->text;
+  EXPECT_TRUE(next->NoWindow(kSetupCaption, 0)) << "the start screen came before the message";
+  ASSERT_TRUE(Answer(*told, "OK"));
+  EXPECT_TRUE(next->Window(kSetupCaption)) << "no start screen after the message";
+}
+
+// The wizard killed while it writes a large entry, on a fresh machine and
+// over an earlier installation with a file of the user's own: right after
+// the kill no torn file is left, and the next start of the wizard undoes
+// the installation before its start screen and says so in one message.
+// The destination's parent and the system folder's shared file are then as
+// they were before, file by file (names, bytes, attributes, times).
+TEST(InterruptedInstallation, TheNextStartUndoesAnInstallationKilledMidEntry) {
   struct Case {
     const char* name;
-    bool oldFileThere;
+    bool reinstall;
   };
-  for (const Case c : {Case{"a new file", false}, Case{"a file that was there before", true}}) {
+  for (const Case c : {Case{"a fresh installation", false}, Case{"over an earlier installation", true}}) {
     SCOPED_TRACE(c.name);
     MediumPlan plan;
+    const std::string shared = UniqueSharedName("undo");
+    plan.setupEntries = {shared};
+    plan.sharedFiles = {{shared, "the new shared file"}};
     plan.archive = {{"small.txt", "a small file\r\n"}, {"big.bin", std::string(kBigSize, '\0')}};
     Medium medium(plan);
+    medium.CleanUpSystemFile(shared);
     const std::string dest = medium.defaultDest();
-    const std::string oldBytes = "the file as an earlier installation left it\r\n";
-    if (c.oldFileThere) {
+    const std::string parent = medium.Scratch("");
+    if (c.reinstall) {
       ASSERT_TRUE(drv::MakeFolders(dest));
-      ASSERT_TRUE(drv::WriteFile(dest + "big.bin", oldBytes));
+      ASSERT_TRUE(drv::WriteFile(dest + "big.bin", "the file as an earlier installation left it\r\n"));
+      ASSERT_TRUE(drv::WriteFile(dest + "notes.txt", "the user's own notes\r\n"));
+      medium.PlaceInSystemFolder(shared, "the shared file as it was");
     }
+    Sleep(20);  // what the installation writes is younger than all of this
+    const std::vector<std::string> parentBefore = drv::TreeSnapshot(parent + "Dravik2\\");
+    const std::optional<std::string> sharedBefore = drv::ReadFile(SystemFolder() + shared);
 
-    auto s = Session::Direct(medium);
-    ASSERT_TRUE(s->started());
-    HWND browse = s->ToDestinationWindow();
-    ASSERT_TRUE(browse);
-    ASSERT_TRUE(s->InstallConfirmed(browse));
-
-    // Caught while big.bin is being written: under its own name when it is
-    // new, beside the old one otherwise.
-    bool caught = false;
-    const DWORD start = GetTickCount();
-    while (!caught && GetTickCount() - start < kWaitMs && !s->WizardEnded(0)) {
-      if (c.oldFileThere) {
-        caught = WritingBesideBigBin(dest);
-      } else {
-        // Some bytes in: the file has been marked provisional by then.
-        const std::optional<uint64_t> size = SizeOf(dest + "big.bin");
-        caught = size && *size > 0 && *size < kBigSize;
+    {
+      auto s = Session::Direct(medium);
+      ASSERT_TRUE(s->started());
+      HWND browse = s->ToDestinationWindow();
+      ASSERT_TRUE(browse);
+      ASSERT_TRUE(s->InstallConfirmed(browse));
+      if (c.reinstall) {  // Yes: the shared file there is replaced
+        HWND prompt = s->Window(kFileExistsCaption);
+        ASSERT_TRUE(prompt);
+        ASSERT_TRUE(drv::ClickButton(drv::FindChild(prompt, "Button", "Yes")));
       }
+      // Caught while big.bin is being written: a new file under its own
+      // name, provisional; the earlier one is kept aside meanwhile.
+      bool caught = false;
+      const DWORD start = GetTickCount();
+      while (!caught && GetTickCount() - start < kWaitMs && !s->WizardEnded(0)) {
+        const std::optional<uint64_t> size = SizeOf(dest + "big.bin");
+        caught = size && *size > 0 && *size < kBigSize && (!c.reinstall || KeptAsideThere(dest));
+      }
+      ASSERT_TRUE(caught) << "never saw big.bin being written";
+      ASSERT_TRUE(s->KillWizard());
     }
-    ASSERT_TRUE(caught) << "never saw big.bin being written";
-    ASSERT_TRUE(s->KillWizard());
-
+    EXPECT_FALSE(SizeOf(dest + "big.bin").value_or(0) == kBigSize) << "a torn or whole new big.bin was left";
     EXPECT_EQ(drv::ReadFile(dest + "small.txt"), std::optional<std::string>("a small file\r\n"));
-    if (c.oldFileThere) {
-      EXPECT_EQ(drv::ReadFile(dest + "big.bin"), std::optional<std::string>(oldBytes));
-    } else {
-      EXPECT_FALSE(SizeOf(dest + "big.bin")) << "big.bin is left with " << SizeOf(dest + "big.bin").value_or(0) << " bytes";
-    }
-    EXPECT_EQ(Strangers(dest), std::vector<std::string>{});
+    EXPECT_EQ(drv::ListFolder(medium.temporary()), std::vector<std::string>{"Dravik2 installation.record"});
+
+    ExpectUndoneAtNextStart(medium);
+    const std::string log = medium.temporary() + "Dravik2 installation undone.log";
+    EXPECT_EQ(drv::TreeSnapshot(parent + "Dravik2\\"), parentBefore);
+    EXPECT_EQ(drv::PathExists(dest), c.reinstall);
+    EXPECT_EQ(drv::ReadFile(SystemFolder() + shared), sharedBefore);
+    EXPECT_EQ(drv::ListFolder(medium.temporary()), std::vector<std::string>{"Dravik2 installation undone.log"});
+    const std::string logText = drv::ReadFile(log).value_or("");
+    EXPECT_NE(logText.find("undone     " + dest + "small.txt"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("undone     " + SystemFolder() + shared), std::string::npos) << logText;
   }
 }
 
@@ -107,7 +129,9 @@ bool CopyingInto(const std::string& folder, DWORD wizardPid) {
   return writing;
 }
 
-TEST(InterruptedInstallation, ASharedFileCutShortLeavesNothingNewInTheSystemFolder) {
+// Killed while it copies a large shared file into the system folder: the
+// next start leaves the system folder as it was (the earlier file back).
+TEST(InterruptedInstallation, ASharedFileCutShortIsUndoneAtTheNextStart) {
   struct Case {
     const char* name;
     bool oldFileThere;  // and "Yes" answers the question about it
@@ -143,6 +167,8 @@ TEST(InterruptedInstallation, ASharedFileCutShortLeavesNothingNewInTheSystemFold
     }
     ASSERT_TRUE(caught) << "never saw " << name << " being copied";
     ASSERT_TRUE(s->KillWizard());
+    s.reset();
+    ExpectUndoneAtNextStart(medium);
 
     const std::vector<std::string> after = drv::ListFolder(SystemFolder());
     std::vector<std::string> added;
@@ -150,6 +176,8 @@ TEST(InterruptedInstallation, ASharedFileCutShortLeavesNothingNewInTheSystemFold
     EXPECT_EQ(added, std::vector<std::string>{}) << "left in the system folder";
     if (c.oldFileThere) {
       EXPECT_EQ(drv::ReadFile(SystemFolder() + name), std::optional<std::string>(oldBytes));
+    } else {
+      EXPECT_FALSE(drv::PathExists(SystemFolder() + name));
     }
   }
 }

@@ -84,8 +84,8 @@ TEST(DamagedMedium, InstallationGoesOnAndSaysWhatWasNotInstalled) {
     HWND browse = s->ToDestinationWindow();
     ASSERT_TRUE(browse);
     ASSERT_TRUE(s->InstallConfirmed(browse));
-    FinishInstallation(*s, c.closing);
     const std::string dest = medium.defaultDest();
+    FinishInstallation(*s, c.closing + "\rThe log is " + dest + "install.log");
     EXPECT_TRUE(drv::IsFolder(dest));
     EXPECT_EQ(drv::ReadFile(SystemFolder() + before), "before");
     if (c.damagedZip) {
@@ -118,10 +118,10 @@ TEST(DamagedMedium, EntryNamesCannotWriteOutsideTheDestination) {
   HWND browse = s->ToDestinationWindow();
   ASSERT_TRUE(browse);
   ASSERT_TRUE(s->InstallConfirmed(browse));
+  const std::string dest = medium.defaultDest();
   FinishInstallation(*s,
                      "Setup Not Complete!!!\r4 files were not installed:\r../escape1.txt\r..\\escape2.txt"
-                     "\rdata/../../escape3.txt\rdata\\..\\..\\escape4.txt");
-  const std::string dest = medium.defaultDest();
+                     "\rdata/../../escape3.txt\rdata\\..\\..\\escape4.txt\rThe log is " + dest + "install.log");
   EXPECT_EQ(drv::ReadFile(dest + "inside.txt"), "inside");
   EXPECT_EQ(drv::ReadFile(dest + "data\\deeper.txt"), "deeper");
   for (const char* name : {"escape1.txt", "escape2.txt", "escape3.txt", "escape4.txt"}) {

@@ -248,22 +248,6 @@ TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
   }
 }
 
-// Every file and folder below `folder`: its name, attributes, size, last
-// write time and bytes, one line each.
-std::vector<std::string> Snapshot(const std::string& folder) {
-  std::vector<std::string> lines;
-  drv::WalkTree(folder, [&](const std::string& relative, const WIN32_FIND_DATAA& e) {
-    std::string line = relative + " attributes " + std::to_string(e.dwFileAttributes);
-    if (!(e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      line += " size " + std::to_string(e.nFileSizeLow) + " written " + std::to_string(e.ftLastWriteTime.dwHighDateTime) +
-              ":" + std::to_string(e.ftLastWriteTime.dwLowDateTime) + " bytes " +
-              drv::ReadFile(folder + relative).value_or("<unreadable>");
-    }
-    lines.push_back(line);
-  });
-  return lines;
-}
-
 const std::string kCancelQuestionEvent =
     "confirm Cancel: Installation is not complete! Are you sure you want to cancel?";
 
@@ -294,7 +278,7 @@ void EarlierInstallation(const std::string& dest) {
 
 class InstallUndo : public InstallFlow {
  protected:
-  Machine Now() { return {Snapshot(system), Snapshot(root / "parent\\"), Snapshot(desktop)}; }
+  Machine Now() { return {drv::TreeSnapshot(system), drv::TreeSnapshot(root / "parent\\"), drv::TreeSnapshot(desktop)}; }
   std::string dest = root / "parent\\Dravik2\\";
 
   void SetUp() override {

@@ -66,12 +66,31 @@ StepResult Carry(const UndoStep& step) {
   return result;
 }
 
-std::optional<std::string> ReadRecordFile(const std::string& path) {
-  if (!Exists(path)) return std::nullopt;
-  std::optional<std::string> text = ReadFileStart(path, kRecordLimit + 1);
-  if (text && text->size() > kRecordLimit) text->resize(kRecordLimit);  // cut short: reads as damaged at its end
-  return text ? text : std::string();
-}
+// The record, opened for this process alone: a record that another wizard
+// holds open belongs to an installation still running, and is not touched.
+struct HeldRecord {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  explicit HeldRecord(const std::string& path)
+      : file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  HeldRecord(const HeldRecord&) = delete;
+  HeldRecord& operator=(const HeldRecord&) = delete;
+  ~HeldRecord() { Release(); }
+  void Release() {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
+  // Its text; one larger than any installation writes is cut, and then reads as damaged at its end.
+  std::string Text() const {
+    std::string text;
+    std::string piece(64 << 10, '\0');
+    DWORD got = 0;
+    while (text.size() <= kRecordLimit && ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got) {
+      text.append(piece, 0, got);
+    }
+    if (text.size() > kRecordLimit) text.resize(kRecordLimit);
+    return text;
+  }
+};
 
 bool WriteLog(const std::string& path, const std::string& log) {
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -86,10 +105,10 @@ bool WriteLog(const std::string& path, const std::string& log) {
 UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
                           std::string log, const std::string& logPath) {
   UndoReport report;
-  const std::optional<std::string> text = ReadRecordFile(recordPath);
-  if (!text) return report;
+  HeldRecord record(recordPath);
+  if (record.file == INVALID_HANDLE_VALUE) return report;
   report.found = true;
-  const UndoPlan plan = PlanUndo(*text, places);
+  const UndoPlan plan = PlanUndo(record.Text(), places);
   report.finished = plan.finished;
   report.problem = plan.problem;
   report.actedOn = plan.problem.empty() || !plan.steps.empty() || plan.finished;
@@ -117,6 +136,7 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
   // A finished installation's record leaves no log of its own: its log is
   // in the destination already.
   if (!plan.finished || !report.notUndone.empty()) report.logPath = WriteLog(logPath, log) ? logPath : "";
+  record.Release();
   DeleteFileA(recordPath.c_str());
   return report;
 }

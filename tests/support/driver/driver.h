@@ -214,6 +214,11 @@ using TreeVisitor = std::function<void(const std::string& relative, const WIN32_
 void WalkTree(const std::string& folder, const TreeVisitor& visit,
               int depth = std::numeric_limits<int>::max());
 
+// Every entry below `folder`, one line each: its relative path, attributes,
+// and for a file its size, last-write time and bytes; for comparing a tree
+// before and after.
+std::vector<std::string> TreeSnapshot(const std::string& folder);
+
 // "Z:\..." for a host path "/...", as Wine shows the host file system.
 std::string FromHostPath(const std::string& hostPath);
 // Folder of the running test program, ending with a backslash.

@@ -51,6 +51,9 @@ class Medium {
   // A folder of this medium's temporary tree for destinations; not created.
   std::string Scratch(const std::string& name) const { return root_.path() + name; }
   const std::string& defaultDest() const { return defaultDest_; }
+  // The temporary folder (TEMP and TMP) of every wizard started from this
+  // medium, where it keeps its record; made with the medium.
+  const std::string& temporary() const { return temporary_; }
 
   // Puts a file into the system folder now and removes it at the end.
   void PlaceInSystemFolder(const std::string& name, const std::string& bytes);
@@ -64,6 +67,7 @@ class Medium {
   drv::TempFolder root_{"dvmedium"};
   std::string folder_;
   std::string defaultDest_;
+  std::string temporary_;
   std::vector<std::string> systemFiles_;
 };
 

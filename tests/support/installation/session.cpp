@@ -20,6 +20,12 @@ std::string ImagePath(HANDLE process) {
   return std::string(path, n);
 }
 
+// Each medium's wizards keep their records in a temporary folder of its own,
+// so that one test's interrupted installation is never undone by another's.
+std::vector<drv::EnvChange> OwnTemporaryFolder(const Medium& medium) {
+  return {drv::SetEnv("TEMP", medium.temporary()), drv::SetEnv("TMP", medium.temporary())};
+}
+
 }  // namespace
 
 drv::OwnedHandle FindWizardProcess(const std::string& instwizPath, DWORD* pid) {
@@ -52,7 +58,7 @@ std::unique_ptr<Session> Session::Attach(const std::string& instwizPath, DWORD t
 
 std::unique_ptr<Session> Session::ViaLauncher(const Medium& medium) {
   std::unique_ptr<Session> s(new Session);
-  s->launcher_ = drv::StartProcess(drv::Quote(medium / "launcher.exe"), medium.folder());
+  s->launcher_ = drv::StartProcess(drv::Quote(medium / "launcher.exe"), medium.folder(), OwnTemporaryFolder(medium));
   if (!s->launcher_.started()) return s;
   std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", s->launcher_.id(), kWaitMs);
   if (!question || !Answer(*question, "Yes")) return s;
@@ -64,7 +70,7 @@ std::unique_ptr<Session> Session::ViaLauncher(const Medium& medium) {
 
 std::unique_ptr<Session> Session::Direct(const Medium& medium) {
   std::unique_ptr<Session> s(new Session);
-  drv::ChildProcess child = drv::StartProcess(drv::Quote(medium / "instwiz.exe"), medium.folder());
+  drv::ChildProcess child = drv::StartProcess(drv::Quote(medium / "instwiz.exe"), medium.folder(), OwnTemporaryFolder(medium));
   if (!child.started()) return s;
   s->wizardPid_ = child.id();
   HANDLE own = nullptr;
