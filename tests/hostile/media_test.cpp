@@ -230,7 +230,7 @@ Case ZipTruncated(const char* name, size_t cut) {
           [cut](e2e::Medium& m) { return WithZip(m, Truncated(MakeStoredZip(SmallArchive()), cut)); },
           [](const e2e::Medium& m, const Outcome& out) {
             EXPECT_EQ(out.messages.back(), NotComplete({"zip.zip could not be read: nothing was unpacked from it."}));
-            EXPECT_EQ(FilesBelow(m.defaultDest()).size(), 0u);
+            EXPECT_EQ(FilesBelow(m.defaultDest()).size(), 1u);  // the log alone
           }};
 }
 
@@ -337,7 +337,7 @@ Case ZipWithDeviceNames() {
                                                         "data/PRN", "LPT1.dat"}));
             std::vector<std::string> names;
             for (const auto& file : FilesBelow(m.defaultDest())) names.push_back(file.first);
-            EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "last.txt"}));
+            EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "install.log", "last.txt"}));
           }};
 }
 

@@ -55,6 +55,17 @@ std::optional<WrittenFile> WrittenFileAt(const std::string& path) {
                       Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
 }
 
+bool RemoveKeptAside(const std::string& path) {
+  if (DeleteFileA(path.c_str())) return true;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) && DeleteFileA(path.c_str())) return true;
+  const DWORD error = GetLastError();
+  SetFileAttributesA(path.c_str(), attributes);
+  SetLastError(error);
+  return false;
+}
+
 std::string SystemReason(DWORD error) {
   char* text = nullptr;
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -218,7 +229,7 @@ bool InstallRecord::Finish(const std::string& logPath) {
   Put(done);
   FlushFileBuffers(file_);
   for (const auto& [path, aside] : aside_) {
-    if (!DeleteFileA(aside.c_str())) log_ += LogLine(LogEvent::kFailed, aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
+    if (!RemoveKeptAside(aside)) log_ += LogLine(LogEvent::kFailed, aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
   }
   aside_.clear();
   const HANDLE log = CreateFileA(logPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -83,6 +83,8 @@ class InstallRecord final : public FileChanges {
 
 // What a file at `path` is now: nullopt when no file is there.
 std::optional<WrittenFile> WrittenFileAt(const std::string& path);
+// Removes a kept-aside file, read-only or not (a rename keeps the attribute).
+bool RemoveKeptAside(const std::string& path);
 // Now, in FILETIME units.
 uint64_t TimeNow();
 // The system's text for an error number, without its line end.

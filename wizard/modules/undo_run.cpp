@@ -51,7 +51,7 @@ StepResult Carry(const UndoStep& step) {
       }
       return result;
     case StepKind::kDiscardAside:
-      if (Exists(step.aside) && !DeleteFileA(step.aside.c_str())) {
+      if (Exists(step.aside) && !RemoveKeptAside(step.aside)) {
         result.acted = true;
         result.failure = SystemReason(GetLastError());
       }
