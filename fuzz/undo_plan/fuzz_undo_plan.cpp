@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const wiz::RecordLine& line : reading.lines) {
     if (line.kind == wiz::RecordKind::kRoot && line.role == wiz::RootRole::kDestination) destinations.push_back(line.path);
   }
+  if (destinations.empty()) destinations.emplace_back();  // the system folder and the desktop still count
   if (!plan.problem.empty() && !plan.steps.empty()) {
     Require(reading.cutShort && !text.empty() && text.back() != '\n', "steps from a record that did not read");
   }
