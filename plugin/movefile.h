@@ -17,13 +17,4 @@ namespace dv {
 void ReadSpecialMoveLines(std::string_view fileName, std::span<const int32_t> wanted,
                           std::span<int32_t> values);
 
-// A name that would leave the special-move folder: absolute, with a drive,
-// or with a ".." part.
-bool LeavesMoveFolder(std::string_view fileName);
-
-// A name with a part that Windows opens as a device wherever it stands: CON,
-// PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, in any case, with any
-// extension and with blanks before it ("com1 .spc", "Nul.txt").
-bool NamesDevice(std::string_view fileName);
-
 }  // namespace dv

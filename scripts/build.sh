@@ -5,8 +5,9 @@
 #           and the main job on machines that cannot run 32-bit programs
 #   native  the plug-in and the stand-ins for Linux, under the sanitizers
 #   fuzz    the libFuzzer targets (clang)
-#   scripts/build.sh [--target NAME]... [win32] [win64] [native] [fuzz]
-# Without a tree, all four; without --target, everything in each tree (the
+#   tsan    the archive library and its tests under ThreadSanitizer (clang)
+#   scripts/build.sh [--target NAME]... [win32] [win64] [native] [fuzz] [tsan]
+# Without a tree, all five; without --target, everything in each tree (the
 # tests included), otherwise only the named targets and what they need.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
     *) trees+=("$1"); shift ;;
   esac
 done
-[ ${#trees[@]} -eq 0 ] && trees=(win32 win64 native fuzz)
+[ ${#trees[@]} -eq 0 ] && trees=(win32 win64 native fuzz tsan)
 
 for t in "${trees[@]}"; do
   dir="$root/build/$t"
@@ -28,6 +29,7 @@ for t in "${trees[@]}"; do
     win64)  args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
     native) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     fuzz)   args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    tsan)   args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDV_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     *) echo "build: unknown tree $t" >&2; exit 2 ;;
   esac
   log="$root/build/$t.configure.log"

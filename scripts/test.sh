@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# The whole test suite: native tests under sanitizers; the Windows suite under
-# Wine on the 32-bit tree (the deliverables) where this machine runs 32-bit
-# programs and on the 64-bit tree everywhere; the 32-bit deliverables checked
-# from their files on every machine; short fuzz runs. Ends with one summary
-# line over all of them.
+# The whole test suite: native tests under sanitizers, the archive library's
+# again under ThreadSanitizer; the Windows suite under Wine on the 32-bit tree
+# (the deliverables) where this machine runs 32-bit programs and on the 64-bit
+# tree everywhere; the 32-bit deliverables checked from their files on every
+# machine; short fuzz runs. Ends with one summary line over all of them.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/windows-arch.sh"
 
 "$root/scripts/deps.sh" || exit 1
-"$root/scripts/build.sh" native win32 win64 fuzz || exit 1
+"$root/scripts/build.sh" native tsan win32 win64 fuzz || exit 1
 
 arches=$(dv_runnable_arches)
 if dv_runs_arch win32; then
@@ -28,6 +28,7 @@ run() {  # run TITLE FOLDER: ctest in build/FOLDER (a tree, or a part of one)
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 }
 run "native tests (sanitizers)" native
+run "archive library under ThreadSanitizer" tsan
 if [[ " $arches " == *" win32 "* ]]; then
   run "32-bit Windows tests under 32-bit Wine" win32
 else

@@ -43,7 +43,8 @@ int32_t DVZIP_CALL ZIPGetFileSize(int32_t index, uint64_t* size);
 // creating the folders on the way. The file appears (replacing an existing
 // one) only once the entry has been read whole and its CRC checked; on any
 // failure nothing is left behind. A folder entry creates the folder. Names
-// that would leave the destination ("..", rooted names) are refused. So are,
+// that would leave the destination ("..", rooted names, ":") or name a device
+// in any part ("COM1", "data/nul.txt", "LPT\xB2") are refused. So are,
 // creating nothing: an entry whose local record shares bytes with another
 // entry's, one whose local name differs from its directory name, one claiming
 // more than deflate can make of its compressed size (1032:1), and one whose

@@ -87,6 +87,8 @@ bool ReadDosTime(const std::string& path, DosTime& out);
 // Renames from onto to, replacing a file already at to.
 bool RenameOver(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
+// Removes a folder only while it is empty.
+bool RemoveEmptyFolder(const std::string& path);
 // True when something (file or folder) exists at path.
 bool PathExists(const std::string& path);
 // True when path names an existing folder.

@@ -155,6 +155,8 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
+bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(NativePath(path).c_str()) == 0; }
+
 bool PathExists(const std::string& path) {
   struct stat st {};
   return ::lstat(NativePath(path).c_str(), &st) == 0;

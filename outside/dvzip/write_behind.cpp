@@ -5,9 +5,12 @@
 
 namespace dvzip {
 
-WriteBehind::WriteBehind(OutputFile& out) : out_(out), thread_([this] { Run(); }) {
+WriteBehind::WriteBehind(OutputFile& out) : out_(out) {
   filling_.reserve(kPiece);
   writing_.reserve(kPiece);
+  // Started last, once the buffers it shares are whole: a reservation that
+  // fails throws before any thread exists, and the caller fails the entry.
+  thread_ = std::thread([this] { Run(); });
 }
 
 WriteBehind::~WriteBehind() {

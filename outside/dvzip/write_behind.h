@@ -19,6 +19,8 @@ constexpr uint64_t kWriteBehindFrom = 2 * 1024 * 1024;
 
 class WriteBehind {
  public:
+  // Throws (std::bad_alloc, std::system_error) when its buffers or its
+  // thread cannot be had; nothing is left running then.
   explicit WriteBehind(OutputFile& out);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -44,7 +46,7 @@ class WriteBehind {
   std::condition_variable changed_;
   bool failed_ = false;
   bool ending_ = false;
-  std::thread thread_;  // last: starts once the members it uses exist
+  std::thread thread_;  // started by the constructor's last statement
 };
 
 }  // namespace dvzip

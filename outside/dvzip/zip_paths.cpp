@@ -28,29 +28,7 @@ size_t RootLength(std::string_view path) {
   return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
 }
 
-// "..", and the forms Windows trims to it ("... ", ".. .").
-bool IsParentStep(std::string_view component) {
-  int dots = 0;
-  for (char c : component) {
-    if (c == '.') ++dots;
-    else if (c != ' ') return false;
-  }
-  return dots >= 2;
-}
-
 }  // namespace
-
-bool IsEscapingName(std::string_view name) {
-  if (name.empty() || IsSeparator(name[0]) || HasDrive(name)) return true;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = start;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
-    if (IsParentStep(name.substr(start, end - start))) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 bool IsFolderName(std::string_view name) { return !name.empty() && IsSeparator(name.back()); }
 
@@ -61,7 +39,7 @@ std::string FolderOf(const std::string& path) {
   return {};
 }
 
-bool MakeFolders(const std::string& path) {
+bool MakeFolders(const std::string& path, std::vector<std::string>* made) {
   std::string trimmed = path;
   const size_t root = RootLength(trimmed);
   while (trimmed.size() > root && IsSeparator(trimmed.back())) trimmed.pop_back();
@@ -69,19 +47,28 @@ bool MakeFolders(const std::string& path) {
   // while unpacking) one call makes the folder. Only when the system says a
   // parent is missing does the walk go up; then it comes back down making
   // each missing level once.
+  const auto make = [&](size_t end) {
+    if (!made) return MakeFolder(trimmed.substr(0, end));
+    // Noted before it exists, so that no failed allocation after the system
+    // made it can lose it; taken off again when this call did not make it.
+    made->push_back(trimmed.substr(0, end));
+    const FolderMade answer = MakeFolder(made->back());
+    if (answer != FolderMade::kMade) made->pop_back();
+    return answer;
+  };
   std::vector<size_t> missing;  // ends of the levels still to make, deepest first
   for (size_t end = trimmed.size(); end > root;) {
-    const FolderMade made = MakeFolder(trimmed.substr(0, end));
-    if (made == FolderMade::kMade || made == FolderMade::kAlreadyThere) break;
-    if (made != FolderMade::kMissingParent) return false;
+    const FolderMade answer = make(end);
+    if (answer == FolderMade::kMade || answer == FolderMade::kAlreadyThere) break;
+    if (answer != FolderMade::kMissingParent) return false;
     missing.push_back(end);
     while (end > root && !IsSeparator(trimmed[end - 1])) --end;  // to the start of this level
     while (end > root && IsSeparator(trimmed[end - 1])) --end;   // past its separators
     if (end <= root) return false;  // the system finds a parent missing that is not there to make
   }
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    const FolderMade made = MakeFolder(trimmed.substr(0, *level));
-    if (made != FolderMade::kMade && made != FolderMade::kAlreadyThere) return false;
+    const FolderMade answer = make(*level);
+    if (answer != FolderMade::kMade && answer != FolderMade::kAlreadyThere) return false;
   }
   return true;
 }

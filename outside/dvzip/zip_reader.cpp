@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 
+#include "names.h"
 #include "write_behind.h"
 #include "zip_format.h"
 #include "zip_paths.h"
@@ -305,15 +306,40 @@ bool ReadDeflated(Archive& archive, const Entry& entry, uint64_t data, const Byt
   }
 }
 
+// What one entry made on the way to its file: the folders along its path
+// and a temporary beside the target. Unless the entry is written, they go
+// again when this ends, however it ends (a failed step, a failed
+// allocation): the temporary first, then each folder while it is empty,
+// deepest first. Declared before the entry's OutputFile, so that the file is
+// closed before they are removed.
+struct EntryLeftovers {
+  std::vector<std::string> folders;  // in the order they were made
+  std::string temporary;
+  bool temporaryMade = false;  // false again once it took the target's place
+  bool written = false;
+
+  EntryLeftovers() = default;
+  EntryLeftovers(const EntryLeftovers&) = delete;
+  EntryLeftovers& operator=(const EntryLeftovers&) = delete;
+  ~EntryLeftovers() {
+    if (temporaryMade) RemoveFile(temporary);
+    if (written) return;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveEmptyFolder(*folder);
+  }
+};
+
 // Temporary file beside the target; creates the target's folders on the way
 // when the first try finds them missing.
-bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& out, std::string& path) {
+bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& out, EntryLeftovers& made) {
   bool madeFolders = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = TemporaryName(folder, ProcessNumber(), archive.temporarySerial++);
-    if (out.CreateNew(path)) return true;
-    if (PathExists(path)) continue;  // a leftover of an earlier run: pick another name
-    if (madeFolders || folder.empty() || !MakeFolders(folder)) return false;
+    // Named where the leftovers are noted, so that nothing needs to be
+    // allocated between making the file and noting it.
+    made.temporary = TemporaryName(folder, ProcessNumber(), archive.temporarySerial++);
+    made.temporaryMade = out.CreateNew(made.temporary);
+    if (made.temporaryMade) return true;
+    if (PathExists(made.temporary)) continue;  // a leftover of an earlier run: pick another name
+    if (madeFolders || folder.empty() || !MakeFolders(folder, &made.folders)) return false;
     madeFolders = true;
   }
   return false;
@@ -416,12 +442,15 @@ bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
 
 bool ExtractEntry(Archive& archive, std::string_view name, const std::string& outputPath) {
   const Entry* entry = FindEntry(archive, name);
-  if (!entry || IsEscapingName(name) || outputPath.empty()) return false;
+  if (!entry || !names::IsSafeEntryPath(name) || outputPath.empty()) return false;
   if (entry->isFolder) return MakeFolders(outputPath);
-  // A refused entry creates nothing, not even its folders.
+  // A refused entry creates nothing, not even its folders: those made on the
+  // way for an entry that then fails (no room on the volume, a bad checksum)
+  // go again.
   if (IsSeparator(outputPath.back()) || !Plausible(*entry)) return false;
 
   const std::string folder = FolderOf(outputPath);
+  EntryLeftovers made;
   OutputFile out;
   // A new file is written under its own name but provisional, kept only once
   // whole and checked: whatever fails, or if the process is ended on the way,
@@ -429,15 +458,16 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   // of thousands of small files. (Ended between the create call and the
   // marking, the process would leave an empty file: no byte is written
   // before the mark.)
-  OutputFile::Made made = out.CreateProvisional(outputPath);
-  if (made == OutputFile::Made::kNoFolder && !folder.empty() && MakeFolders(folder)) {
-    made = out.CreateProvisional(outputPath);
+  OutputFile::Made created = out.CreateProvisional(outputPath);
+  if (created == OutputFile::Made::kNoFolder && !folder.empty() && MakeFolders(folder, &made.folders)) {
+    created = out.CreateProvisional(outputPath);
   }
-  if (made == OutputFile::Made::kCreated) {
+  if (created == OutputFile::Made::kCreated) {
     const bool ok = WriteEntry(archive, *entry, folder, out) && out.Keep();
-    return out.Close() && ok;
+    made.written = out.Close() && ok;
+    return made.written;
   }
-  if (made != OutputFile::Made::kExists && made != OutputFile::Made::kUnsupported) return false;
+  if (created != OutputFile::Made::kExists && created != OutputFile::Made::kUnsupported) return false;
 
   // A file already there is replaced only by a whole one: written beside it
   // (provisional too, where the system can) and renamed over it once whole
@@ -446,15 +476,20 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   // flush a file took a reinstall of 20,000 small files under Wine from 16 s
   // to 249 s (NSIS: 20 s), so after a power cut a replaced entry can read
   // back cut short, as a file overwritten in place would.
-  std::string temporary;
-  if (!CreateTemporary(archive, folder, out, temporary)) return false;
+  if (!CreateTemporary(archive, folder, out, made)) return false;
   const bool provisional = out.MakeProvisional();
   bool ok = WriteEntry(archive, *entry, folder, out) && (!provisional || out.Keep());
-  if (ok && out.RenameTo(outputPath)) return out.Close();
+  if (ok && out.RenameTo(outputPath)) {
+    made.temporaryMade = false;
+    made.written = true;
+    return out.Close();
+  }
   ok = out.Close() && ok;
-  if (ok && RenameOver(temporary, outputPath)) return true;
-  RemoveFile(temporary);
-  return false;
+  if (ok && RenameOver(made.temporary, outputPath)) {
+    made.temporaryMade = false;
+    made.written = true;
+  }
+  return made.written;
 }
 
 }  // namespace dvzip

@@ -110,8 +110,9 @@ bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink);
 // A file appears only whole and checked: a new one is written under its own
 // name but marked for deletion until then, and one already there is replaced
 // by a temporary written beside it. Creates the folders along outputPath.
-// Names that would leave the destination folder are refused, and so is an
-// entry whose size (with kFreeSpaceMargin) the destination volume cannot hold.
+// Names that would leave the destination folder or name a device are
+// refused, and so is an entry whose size (with kFreeSpaceMargin) the
+// destination volume cannot hold.
 bool ExtractEntry(Archive& archive, std::string_view name, const std::string& outputPath);
 
 }  // namespace dvzip

@@ -321,23 +321,28 @@ Case ZipWithEscapingNames() {
           }};
 }
 
-// Names that Windows takes for devices wherever they stand: unpacking them
-// must neither write to a device nor leave a file of that name.
+// Names that Windows takes for devices wherever they stand, in their plain,
+// superscript ("COM\xB9": COM and the ANSI superscript one) and ":" spellings:
+// unpacking them must neither write to a device nor leave a file or a folder
+// of that name.
 std::vector<Entry> DeviceNameArchive() {
   return {{"first.txt", "first"}, {"NUL", "to the null device"},     {"CON", "to the console"},
           {"COM1", "to a serial port"}, {"aux.txt", "to the auxiliary device"}, {"data/PRN", "to a printer"},
-          {"LPT1.dat", "to a printer port"}, {"last.txt", "last"}};
+          {"LPT1.dat", "to a printer port"}, {"COM\xB9.txt", "to a serial port"},
+          {"data/COM1:", "to a serial port"}, {"nul:", "to the null device"}, {"last.txt", "last"}};
 }
 
 Case ZipWithDeviceNames() {
   return {"zip.zip with device names", Ending::kNotComplete, DeviceNameArchive(),
           [](e2e::Medium& m) { return WithZip(m, MakeStoredZip(DeviceNameArchive()).bytes); },
           [](const e2e::Medium& m, const Outcome& out) {
-            EXPECT_EQ(out.messages.back(), NotComplete({"6 files were not installed:", "NUL", "CON", "COM1", "aux.txt",
-                                                        "data/PRN", "LPT1.dat"}));
+            EXPECT_EQ(out.messages.back(),
+                      NotComplete({"9 files were not installed:", "NUL", "CON", "COM1", "aux.txt", "data/PRN",
+                                   "LPT1.dat", "COM\xB9.txt", "data/COM1:", "nul:"}));
             std::vector<std::string> names;
             for (const auto& file : FilesBelow(m.defaultDest())) names.push_back(file.first);
             EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "install.log", "last.txt"}));
+            EXPECT_FALSE(drv::PathExists(m.defaultDest() + "data")) << "a folder made for a refused entry";
           }};
 }
 
@@ -399,13 +404,16 @@ Case SharedFilesReadOnlyOrLocked() {
 }
 
 // Names that would be joined into paths outside the system folder, device
-// names and a file the medium lacks: each is reported, none is written.
+// names (a superscript and a ":" spelling among them) and a file the medium
+// lacks: each is reported, none is written. The medium holds a file of the
+// superscript name, so only the name rule keeps it out of the system folder.
 Case SharedNamesThatCannotBeCopied() {
   static const std::string up = e2e::UniqueSharedName("up.dll");
   static const std::string twoUp = e2e::UniqueSharedName("twoup.dll");
   static const std::string missing = e2e::UniqueSharedName("missing.dll");
   static const std::string fresh = e2e::UniqueSharedName("ok.dll");
-  static const std::vector<std::string> refused = {"..\\" + up, "x\\..\\..\\" + twoUp, "NUL", "com1.dll"};
+  static const std::vector<std::string> refused = {"..\\" + up, "x\\..\\..\\" + twoUp, "NUL", "com1.dll",
+                                                   "COM1:", "LPT\xB2.dat"};
   return {"setup.inf naming shared files that cannot be copied", Ending::kNotComplete, SmallArchive(),
           [](e2e::Medium& m) {
             std::vector<std::string> names = refused;
@@ -415,13 +423,14 @@ Case SharedNamesThatCannotBeCopied() {
             // Where the climbing names find their sources.
             for (const std::string& n : {up, twoUp}) EXPECT_TRUE(drv::WriteFile(m.Scratch(n), "escaped " + n));
             Put(m, "com1.dll", "a device name");
+            Put(m, "LPT\xB2.dat", "a device name");
             Put(m, fresh, "new " + fresh);
             m.CleanUpSystemFile(fresh);
             Put(m, "zip.zip", MakeStoredZip(SmallArchive()).bytes);
             return Prepared{{fresh}, nullptr};
           },
           [](const e2e::Medium& m, const Outcome& out) {
-            std::vector<std::string> lines{"5 files were not installed:"};
+            std::vector<std::string> lines{"7 files were not installed:"};
             lines.insert(lines.end(), refused.begin(), refused.end());
             lines.push_back(missing);
             EXPECT_EQ(out.messages.back(), NotComplete(lines));

@@ -67,51 +67,6 @@ TEST(ArchiveEntryName, FollowsTheBufferRules) {
   }
 }
 
-TEST(ArchiveEntrySafety, RejectsNamesThatLeaveTheDestination) {
-  struct Case {
-    const char* name;
-    bool safe;
-  } cases[] = {
-      {"readme.txt", true},
-      {"data/maps/a.map", true},
-      {"data\\maps\\a.map", true},
-      {"a..b.txt", true},
-      {"..a", true},
-      {"a/.hidden", true},
-      {"./a.txt", true},
-      {"dir//a.txt", true},
-      {"", true},
-      {"..", false},
-      {"../evil.txt", false},
-      {"..\\evil.txt", false},
-      {"a/../../evil.txt", false},
-      {"a\\..\\b.txt", false},
-      {"a/..", false},
-      {"a/.. /b", false},
-      {"a/.../b", false},
-      {"\\evil.txt", false},
-      {"/etc/passwd", false},
-      {"\\\\server\\share\\x", false},
-      {"//server/share/x", false},
-      {"C:evil.txt", false},
-      {"C:\\Windows\\evil.dll", false},
-      {"z:/tmp/evil", false},
-      {"COM1", false},
-      {"data/PRN", false},
-      {"LPT1.dat", false},
-      {"aux.txt", false},
-      {"nul ", false},
-      {"Con.tar.gz", false},
-      {"conout$", false},
-      {"COM1/inside.txt", false},
-      {"COM10", true},
-      {"com0.txt", true},
-      {"console.txt", true},
-      {"data/prn2", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(wiz::IsSafeEntryName(c.name), c.safe) << '"' << c.name << '"';
-}
-
 // --- ExtractArchive ---------------------------------------------------------------------
 
 struct Extraction {

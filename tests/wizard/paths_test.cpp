@@ -87,30 +87,6 @@ TEST(PathsFilePresent, ReadableOrNotButNeverAFolder) {
   EXPECT_FALSE(wiz::FilePresent(""));
 }
 
-TEST(PathsBareFileName, OnlyNamesThatStayInTheirFolder) {
-  struct Case {
-    std::string name;
-    bool bare;
-  };
-  const Case cases[] = {
-      {"a.dll", true},          {"MSVBVM60.DLL", true},     {" VBRun60.exe", true},  {"a b.ocx", true},
-      {"no extension", true},   {"a.dll.", true},           {"..a", true},           {"nullx.dll", true},
-      {"COM10", true},          {"LPT0", true},             {"CONSOLE.DLL", true},   {"x.NUL", true},
-      {"", false},              {".", false},               {"..", false},           {"...", false},
-      {". .", false},           {" ", false},               {"a\\b.dll", false},     {"a/b.dll", false},
-      {"..\\evil.dll", false},  {"x\\..\\..\\evil.dll", false}, {"C:evil.dll", false}, {"C:\\evil.dll", false},
-      {"\\\\server\\share\\x", false}, {"a:b", false},    {"a*.dll", false},       {"a?.dll", false},
-      {"a<b", false},           {"a>b", false},             {"a|b", false},          {"a\"b", false},
-      {"a\tb", false},          {std::string("a\0b", 3), false},
-      {"NUL", false},           {"nul", false},             {"Nul.txt", false},      {"NUL.", false},
-      {"NUL ", false},          {"nul .dll", false},        {"NUL.tar.gz", false},   {"CON", false},
-      {"con.dll", false},       {"AUX", false},             {"prn.txt", false},      {"COM1", false},
-      {"com9.dll", false},      {"LPT1", false},            {"lpt9.x", false},       {"CONIN$", false},
-      {"conout$.txt", false},   {"COM1...", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(wiz::IsBareFileName(c.name), c.bare) << '"' << c.name << '"';
-}
-
 TEST(PathsFullPath, DriveWithRootOrNetworkShare) {
   struct Case {
     std::string path;

@@ -9,6 +9,7 @@
 #include "modules/MODULE11.h"
 #include "modules/install_record.h"
 #include "modules/paths.h"
+#include "names.h"
 
 namespace wiz {
 
@@ -130,7 +131,7 @@ void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures, Fil
   for (int k = 0; k <= SystemFileLast; ++k) {
     const std::string& entry = SystemFileList[static_cast<size_t>(k)];
     if (entry.empty()) continue;  // a blank line names no file
-    if (!IsBareFileName(entry)) {
+    if (!names::IsBareFileName(entry)) {
       record.Refused(entry, "it would land outside the folders it is meant for");
       failures.NotInstalled(entry);
     } else if (UpperCase(entry) != kRuntimeEntry) {
@@ -155,7 +156,7 @@ std::vector<RoomDemand> InstallationDemands(ArchiveLibrary& library, const std::
   };
   for (int k = 0; k <= SystemFileLast; ++k) {
     const std::string& entry = SystemFileList[static_cast<size_t>(k)];
-    if (entry.empty() || !IsBareFileName(entry)) continue;
+    if (entry.empty() || !names::IsBareFileName(entry)) continue;
     const bool runtime = UpperCase(entry) == kRuntimeEntry;
     const std::string source = SourceFolder + (runtime ? kRuntimeFile : entry);
     demands.push_back({runtime ? DestFolder + kRuntimeFile : SystemFolder + entry, sizeOf(source)});

@@ -9,6 +9,7 @@
 
 #include "modules/MODULE11.h"
 #include "modules/paths.h"
+#include "names.h"
 #include "stdcall_check.h"
 
 namespace wiz {
@@ -35,14 +36,6 @@ Fn As(FARPROC proc) {
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// A component Windows would resolve to the parent folder: "..", and any run
-// of dots and blanks holding two dots, since trailing dots and blanks are
-// dropped from path components.
-bool IsParentComponent(const std::string& component) {
-  if (component.find_first_not_of(". ") != std::string::npos) return false;
-  return std::count(component.begin(), component.end(), '.') >= 2;
-}
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(),
@@ -205,23 +198,6 @@ std::string EntryNameFromBuffer(const char* buffer, std::optional<int32_t> lengt
   return std::string(buffer, end ? static_cast<size_t>(end - buffer) : n);
 }
 
-bool IsSafeEntryName(const std::string& name) {
-  if (name.empty()) return true;  // names destFolder itself; the library finds no such entry
-  if (IsSeparator(name[0])) return false;  // "\x", "/x", "\\server\share"
-  if (name.size() > 1 && name[1] == ':') return false;  // "C:x", "C:\x"
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string::npos) end = name.size();
-    const std::string component = name.substr(start, end - start);
-    // A device name would send the entry's bytes to a port or a printer
-    // instead of a file, wherever it stands.
-    if (IsParentComponent(component) || IsDeviceName(component)) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 // --- Operations -----------------------------------------------------------------------
 
 std::string GetArchiveEntryName(ArchiveLibrary& library, int32_t index) {
@@ -247,7 +223,10 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
     const int percentage = ProgressPercent(i + 1, count);
     const std::string name = GetArchiveEntryName(library, i);
     progress.setStatus(percentage, "Extracting " + name);
-    if (!IsSafeEntryName(name)) {
+    // An entry whose name cannot be read is handed over as the empty name (the
+    // library finds no such entry); one that would leave destFolder or open a
+    // device is not.
+    if (!name.empty() && !names::IsSafeEntryPath(name)) {
       record.Refused(name, "its name would leave the destination or is not allowed");
       failures.NotInstalled(name);
       continue;

@@ -101,12 +101,6 @@ int ProgressPercent(int done, int total);
 // never past a NUL (the library and the file system stop there too).
 std::string EntryNameFromBuffer(const char* buffer, std::optional<int32_t> length);
 
-// True when destFolder + name names a file inside destFolder: the name is
-// not absolute ("\x", "/x", "C:...", "\\server\share"), no component of it is
-// ".." (or a run of dots and blanks that Windows would take as one), and
-// none is a device name ("COM1", "data/PRN", "aux.txt"), which Windows opens
-// as that device in any folder.
-bool IsSafeEntryName(const std::string& name);
 
 // --- Operations --------------------------------------------------------------
 
@@ -115,8 +109,8 @@ std::string GetArchiveEntryName(ArchiveLibrary& library, int32_t index);
 std::string GetArchiveEntryName(int32_t index);
 
 // Unpacks every entry of the archive into destFolder (ending in a backslash)
-// under a progress display. Entries whose names would leave destFolder are
-// shown but not unpacked. Failing steps are skipped; an archive that cannot
+// under a progress display. Entries whose names would leave destFolder or
+// name a device are shown but not unpacked. Failing steps are skipped; an archive that cannot
 // be opened or listed, and every entry not unpacked, go into `failures`.
 // With `changes`, each file is announced before it is written and reported after.
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,

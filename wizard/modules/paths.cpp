@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <string_view>
 
 #include "modules/same_file.h"
@@ -153,26 +152,6 @@ bool FileFound(const std::string& path) {
 bool FilePresent(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsDeviceName(const std::string& name) {
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const char* device : {"NUL", "CON", "AUX", "PRN", "CONIN$", "CONOUT$"})
-    if (base == device) return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
-bool IsBareFileName(const std::string& name) {
-  // Only dots and blanks would name the folder itself or its parent.
-  if (name.find_first_not_of(". ") == std::string::npos) return false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/\\|?*", c)) return false;
-  }
-  return !IsDeviceName(name);
 }
 
 bool IsFullPath(const std::string& path) {

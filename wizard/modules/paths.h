@@ -20,15 +20,6 @@ bool FileFound(const std::string& path);
 // True when a file (not a folder) of that name is there, readable or not.
 bool FilePresent(const std::string& path);
 
-// True for a name that stays inside whatever folder it is joined to: no
-// separator, drive or ":", not "." or "..", no character file names cannot
-// hold, and no device name (NUL, CON, COM1, ... with or without an
-// extension, in any case, with trailing dots or blanks).
-bool IsBareFileName(const std::string& name);
-// True for a name Windows opens as a device in any folder: NUL, CON, AUX,
-// PRN, COM1 to COM9, LPT1 to LPT9, CONIN$ and CONOUT$, in any case, with any
-// extension, trailing dots or blanks.
-bool IsDeviceName(const std::string& name);
 // True for "X:\..." and "\\server\share\...": paths that do not depend on
 // the current folder or the current drive.
 bool IsFullPath(const std::string& path);

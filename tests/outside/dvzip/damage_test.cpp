@@ -343,7 +343,8 @@ TEST_F(DvzipTest, ArchiveAtDeflatesRealMaximumUnpacks) {
 
 // A size beyond what deflate can make of the compressed bytes is a lie: the
 // entry is refused before a byte is inflated or a folder created. At the
-// bound itself the data is read (and fails, being shorter than claimed).
+// bound itself the data is read (and fails, being shorter than claimed), and
+// the folder made for it goes again.
 TEST_F(DvzipTest, EntryClaimingMoreThanDeflateCanMakeIsRefusedUnread) {
   const ZerosArchive probe = ZerosClaiming(0);
   const uint64_t bound = probe.packed * dvzip::kMaxDeflateRatio;
@@ -356,8 +357,7 @@ TEST_F(DvzipTest, EntryClaimingMoreThanDeflateCanMakeIsRefusedUnread) {
     ASSERT_TRUE(WriteBytes(archive, ZerosClaiming(c.declared).bytes));
     ASSERT_EQ(zip.Open(archive.c_str()), 1);
     EXPECT_EQ(zip.Extract("big/zeros.bin", Join(scratch, "out/big/zeros.bin").c_str()), 0) << c.declared;
-    EXPECT_EQ(ListTree(Join(scratch, "out")), c.read ? std::vector<std::string>{"big/"} : std::vector<std::string>{})
-        << c.declared;
+    EXPECT_FALSE(IsFolder(Join(scratch, "out"))) << c.declared;
     ASSERT_EQ(zip.Extract("good.txt", Join(scratch, "good.txt").c_str()), 1);
     zip.Close();
     const Delivered d = ReadThroughTheReader(archive, "big/zeros.bin");
@@ -388,9 +388,10 @@ TEST_F(DvzipTest, EntryHoldingMoreThanItsDeclaredSizeStopsThere) {
 }
 
 // The free space of the destination, answered by the test: entries that do
-// not fit (with the margin) are refused before a byte is written, a run of
-// entries into one folder is checked against the space as a whole, and the
-// volume is asked once while the entries going into one folder follow each other.
+// not fit (with the margin) are refused before a byte is written and leave
+// none of the folders made for them, a run of entries into one folder is
+// checked against the space as a whole, and the volume is asked once while
+// the entries going into one folder follow each other.
 TEST_F(DvzipTest, EntriesThatDoNotFitTheFreeSpaceAreRefused) {
   const std::string payload(600000, 'p');
   const std::string archive = Join(scratch, "two.zip");
@@ -428,9 +429,14 @@ TEST_F(DvzipTest, EntriesThatDoNotFitTheFreeSpaceAreRefused) {
     if (!asked.empty()) {
       EXPECT_EQ(asked[0], dest + kSeparator);
     }
-    // Another folder is asked about again.
-    EXPECT_EQ(dvzip::ExtractEntry(reader, "a.bin", Join(scratch, "other/a.bin")), c.free >= margin + size || !c.known);
+    // Another folder, made for the entry, is asked about again; when the
+    // entry is refused, the folders made for it go again.
+    const bool fits = c.free >= margin + size || !c.known;
+    EXPECT_EQ(dvzip::ExtractEntry(reader, "a.bin", Join(scratch, "other/deeper/a.bin")), fits);
     EXPECT_EQ(asked.size(), c.known ? 2u : 3u) << c.free;
+    const std::vector<std::string> made = {"deeper/", "deeper/a.bin"};
+    EXPECT_EQ(ListTree(Join(scratch, "other")), fits ? made : std::vector<std::string>{}) << c.free;
+    EXPECT_EQ(IsFolder(Join(scratch, "other")), fits) << c.free;
     std::error_code ec;
     std::filesystem::remove_all(dest, ec);
     std::filesystem::remove_all(Join(scratch, "other"), ec);

@@ -43,7 +43,8 @@ TEST_F(DvzipTest, LargeEntriesUnpackByteForByte) {
 }
 
 // The wrong checksum is found only after the last byte was written: the new
-// file goes again, and a file that was there stays as it was.
+// file and the folder made for it go again, and a file that was there stays
+// as it was.
 TEST_F(DvzipTest, LargeEntryWithAWrongChecksumLeavesNothing) {
   testzip::ZipFile bad = testzip::WriteZip({{"large.txt", LargeContents()}}, testzip::ZipMethod::Deflated);
   Put32At(bad.bytes, bad.centralRecordOffsets[0] + kCentralCrc, 0x12345678u);
@@ -56,7 +57,7 @@ TEST_F(DvzipTest, LargeEntryWithAWrongChecksumLeavesNothing) {
   ASSERT_TRUE(WriteBytes(there, "what was there before\n"));
   EXPECT_EQ(zip.Extract("large.txt", there.c_str()), 0);
   EXPECT_EQ(ReadBytes(there), "what was there before\n");
-  EXPECT_EQ(ListTree(scratch), (std::vector<std::string>{"bad.zip", "out/", "there.txt"}));
+  EXPECT_EQ(ListTree(scratch), (std::vector<std::string>{"bad.zip", "there.txt"}));
 }
 
 // A write that fails on the second thread stops the caller at its next

@@ -1,5 +1,5 @@
-// The path rules inside the library: which names may be written, the folder
-// part of a path, and creating the folders along an output path.
+// The path rules inside the library: the folder part of a path, and
+// creating the folders along an output path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,26 +10,6 @@
 #include "zip_paths.h"
 
 namespace {
-
-TEST(ZipPaths, EscapingNames) {
-  struct Case {
-    const char* name;
-    bool escaping;
-  };
-  const Case cases[] = {
-      {"readme.txt", false},       {"data/maps/a.map", false}, {"data\\maps\\a.map", false},
-      {"folder/", false},          {"..name", false},          {"a..b/c", false},
-      {"./here.txt", false},       {".hidden", false},         {"...x", false},
-      {"", true},                  {"/rooted", true},          {"\\rooted", true},
-      {"C:drive", true},           {"c:\\windows\\x", true},   {"..", true},
-      {"../up", true},             {"..\\up", true},           {"a/../../up", true},
-      {"a/b/..", true},            {"a/.. /b", true},          {"a/.../b", true},
-      {"a\\. .\\b", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dvzip::IsEscapingName(c.name), c.escaping) << '"' << c.name << '"';
-  }
-}
 
 TEST(ZipPaths, FolderNamesEndInASeparator) {
   EXPECT_TRUE(dvzip::IsFolderName("a/"));
