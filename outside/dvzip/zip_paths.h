@@ -1,6 +1,7 @@
 // Path rules of the archive code (which entry names may be written is the
-// bundle's one rule, names::IsSafeEntryPath): folder entries, the folders along an output path and temporary names.
-// Both "\" and "/" count as separators everywhere.
+// bundle's one rule, names::IsSafeEntryPath): folder entries, the folders
+// along an output path and temporary names. Both "\" and "/" count as
+// separators everywhere.
 #pragma once
 
 #include <cstdint>
