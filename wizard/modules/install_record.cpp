@@ -104,7 +104,10 @@ std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPat
 }
 
 InstallRecord::InstallRecord(std::string path, HANDLE file, InstallRoots roots, uint64_t began, std::string log)
-    : path_(std::move(path)), file_(file), roots_(std::move(roots)), began_(began), log_(std::move(log)) {}
+    : path_(std::move(path)), file_(file), roots_(std::move(roots)),
+      foldedDestination_(Folded(roots_.destination)),
+      began_(began),
+      log_(std::move(log)) {}
 
 InstallRecord::~InstallRecord() {
   // Neither finished nor abandoned (an unexpected failure): the record stays
@@ -147,7 +150,7 @@ bool InstallRecord::ExistedBefore(const std::string& path) {
 
 bool InstallRecord::BeforeWrite(const std::string& path) {
   // Only the destination gets folders made: elsewhere a missing folder fails the copy.
-  const bool inDestination = Folded(path).compare(0, roots_.destination.size(), Folded(roots_.destination)) == 0;
+  const bool inDestination = Folded(path).compare(0, foldedDestination_.size(), foldedDestination_) == 0;
   if (inDestination && !NoteFolders(GetPathFolder(path))) return false;
   if (path.back() == '\\') return true;  // a folder entry: the folder is all it makes
   RecordLine line;

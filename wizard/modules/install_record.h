@@ -71,6 +71,7 @@ class InstallRecord final : public FileChanges {
   std::string path_;
   HANDLE file_;
   InstallRoots roots_;
+  std::string foldedDestination_;  // roots_.destination in upper case, asked about every file
   uint64_t began_;
   std::string log_;
   std::set<std::string> knownFolders_;                     // folded: visited or made
