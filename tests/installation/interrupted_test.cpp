@@ -16,33 +16,11 @@ namespace {
 // Large enough that unpacking it takes a while, small as an archive (zeros).
 constexpr size_t kBigSize = 192u << 20;
 
-std::optional<uint64_t> SizeOf(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA info{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return std::nullopt;
-  return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-}
-
 bool KeptAsideThere(const std::string& folder) {
   for (const std::string& name : drv::ListFolder(folder)) {
     if (name.rfind("~dvkept", 0) == 0) return true;
   }
   return false;
-}
-
-// The next start of the wizard from the same medium: the message about the
-// undone installation comes before the start screen, names the log, and the
-// start screen follows.
-void ExpectUndoneAtNextStart(const Medium& medium) {
-  auto next = Session::Direct(medium);
-  ASSERT_TRUE(next->started());
-  std::optional<drv::MessageBoxInfo> told = next->Box("SETUP");
-  ASSERT_TRUE(told) << "no message about the undone installation";
-  EXPECT_EQ(told->text.rfind("An earlier installation did not finish. Setup has undone it: ", 0), 0u) << told->text;
-  EXPECT_NE(told->text.find("The log is " + medium.temporary() + "Dravik2 installation undone.log"), std::string::npos)
-      << told->text;
-  EXPECT_TRUE(next->NoWindow(kSetupCaption, 0)) << "the start screen came before the message";
-  ASSERT_TRUE(Answer(*told, "OK"));
-  EXPECT_TRUE(next->Window(kSetupCaption)) << "no start screen after the message";
 }
 
 // The wizard killed while it writes a large entry, on a fresh machine and
@@ -104,7 +82,7 @@ TEST(InterruptedInstallation, TheNextStartUndoesAnInstallationKilledMidEntry) {
     EXPECT_EQ(drv::ListFolder(medium.temporary()), std::vector<std::string>{"Dravik2 installation.record"});
 
     ExpectUndoneAtNextStart(medium);
-    const std::string log = medium.temporary() + "Dravik2 installation undone.log";
+    const std::string log = UndoneLogPath(medium);
     EXPECT_EQ(drv::TreeSnapshot(parent + "Dravik2\\"), parentBefore);
     EXPECT_EQ(drv::PathExists(dest), c.reinstall);
     EXPECT_EQ(drv::ReadFile(SystemFolder() + shared), sharedBefore);
@@ -113,20 +91,6 @@ TEST(InterruptedInstallation, TheNextStartUndoesAnInstallationKilledMidEntry) {
     EXPECT_NE(logText.find("undone     " + dest + "small.txt"), std::string::npos) << logText;
     EXPECT_NE(logText.find("undone     " + SystemFolder() + shared), std::string::npos) << logText;
   }
-}
-
-// The temporaries of this wizard in a folder that have some bytes in them.
-bool CopyingInto(const std::string& folder, DWORD wizardPid) {
-  WIN32_FIND_DATAA found{};
-  const std::string pattern = folder + "~dv" + std::to_string(wizardPid) + "_*.tmp";
-  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool writing = false;
-  do {
-    writing = writing || found.nFileSizeLow > 0 || found.nFileSizeHigh > 0;
-  } while (!writing && FindNextFileA(search, &found));
-  FindClose(search);
-  return writing;
 }
 
 // Killed while it copies a large shared file into the system folder: the

@@ -38,6 +38,7 @@ struct ScriptedUser final : wiz::InstallDialogue {
   std::deque<bool> confirmations;          // Yes / No, in order
   std::deque<OverwriteAnswer> overwrites;  // the "File Exists" answers
   std::function<void(int percent)> onStatus;
+  std::function<void()> onPendingEvents;
   std::function<void(const std::string& event)> onEvent;  // after each event
 
   void Note(const std::string& event) {
@@ -54,6 +55,9 @@ struct ScriptedUser final : wiz::InstallDialogue {
   }
   void PutInBox(const std::string& folder) override { Note("box " + folder); }
   void BringWizardToFront() override { Note("front"); }
+  void HandlePendingEvents() override {
+    if (onPendingEvents) onPendingEvents();
+  }
   void EndNow() override {
     Note("end now");
     throw EndedNow{};
@@ -306,9 +310,11 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
   struct Case {
     const char* name;
     bool reinstall;
-    int cancelAt;  // percent of the extraction
+    int cancelAt;  // percent of the extraction; above 100: pressed during the last entry, heard after it
   } cases[] = {{"fresh, 1 %", false, 1}, {"fresh, 50 %", false, 50}, {"fresh, 100 %", false, 100},
-               {"reinstall, 1 %", true, 1}, {"reinstall, 50 %", true, 50}, {"reinstall, 100 %", true, 100}};
+               {"fresh, during the last entry", false, 101}, {"reinstall, 1 %", true, 1},
+               {"reinstall, 50 %", true, 50}, {"reinstall, 100 %", true, 100},
+               {"reinstall, during the last entry", true, 101}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -332,6 +338,9 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
       if (user.events.back().rfind("status", 0) == 0 && user.events.back().find("Extracting") != std::string::npos)
         extracting = true;
       if (extracting && percent >= c.cancelAt) driver.CancelClicked();
+    };
+    user.onPendingEvents = [&] {
+      if (c.cancelAt > 100) driver.CancelClicked();
     };
     EXPECT_THROW(driver.Run(dest), EndedNow);
     const auto undoing = std::find_if(user.events.begin(), user.events.end(), [](const std::string& e) {

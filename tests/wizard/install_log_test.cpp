@@ -26,5 +26,28 @@ TEST(InstallLog, OneLineAFileWithItsReason) {
   for (const auto& [event, path, reason, line] : cases) EXPECT_EQ(LogLine(event, path, reason), line);
 }
 
+// After "Cancel" the user hears only of what stays: every file that could
+// not be undone is named with its reason (ten at most), and so is the log.
+TEST(InstallLog, CancelNamesWhatCouldNotBeUndone) {
+  const auto report = [](size_t undone, size_t failed, const char* logPath) {
+    UndoReport r;
+    r.found = r.actedOn = true;
+    r.undone = undone;
+    for (size_t i = 1; i <= failed; ++i) r.notUndone.push_back("C:\\D\\f" + std::to_string(i) + " (in use)");
+    r.logPath = logPath;
+    return r;
+  };
+  const std::string log = "C:\\T\\Dravik2 installation undone.log";
+  EXPECT_EQ(CancelUndoneMessage(report(7, 0, log.c_str())), std::nullopt);
+  EXPECT_EQ(CancelUndoneMessage(report(1, 1, log.c_str())),
+            "Setup has undone the installation as far as it could: 1 file or folder is back as they were.\r"
+            "Could not be undone:\rC:\\D\\f1 (in use)\rThe log is " + log);
+  const std::optional<std::string> many = CancelUndoneMessage(report(3, 12, ""));
+  ASSERT_TRUE(many);
+  EXPECT_NE(many->find("3 files and folders are back"), std::string::npos) << *many;
+  EXPECT_NE(many->find("\rC:\\D\\f10 (in use)\rand 2 more\rNo log could be written."), std::string::npos) << *many;
+  EXPECT_EQ(many->find("f11"), std::string::npos) << *many;
+}
+
 }  // namespace
 }  // namespace wiz

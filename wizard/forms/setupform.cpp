@@ -93,6 +93,7 @@ class WindowDialogue final : public InstallDialogue {
   void PutInBox(const std::string& folder) override {
     if (IsWindow(dest_)) SetWindowTextA(dest_, folder.c_str());
   }
+  void HandlePendingEvents() override { form::PumpMessages(form::Pump::kPending); }
   void BringWizardToFront() override {
     // The destination window ends on top, the maximised start screen behind it.
     form::BringToFront(setup::Window());

@@ -60,8 +60,10 @@ void InstallDriver::UndoNow() {
   undoing_ = true;
   std::string log = record_->log();
   const std::string recordPath = record_->Abandon();
-  UndoFromRecord(recordPath, UndoPlaces{SystemFolder, EnsureTrailingBackslash(places_.desktop)}, user_, std::move(log),
-                 TemporaryFolder() + kUndoneLogFileName);
+  const UndoReport report = UndoFromRecord(recordPath, UndoPlaces{SystemFolder, EnsureTrailingBackslash(places_.desktop)},
+                                           user_, std::move(log), TemporaryFolder() + kUndoneLogFileName);
+  // What stays is never hidden: the user is told before the wizard ends.
+  if (const std::optional<std::string> told = CancelUndoneMessage(report)) user_.Tell(*told, kSetupCaption);
 }
 
 std::string InstallDriver::TemporaryFolder() const {
@@ -96,6 +98,7 @@ void InstallDriver::InstallFiles() {
   record_->EndStep();
   UnpackProduct(library_, user_, places_.archive, failures_, record_.get());
   record_->EndStep();
+  user_.HandlePendingEvents();
   user_.BringWizardToFront();
   if (ShortcutsWanted(DefaultDestFolder, DestFolder, DestEdited)) PlaceShortcuts(places_.desktop, record_.get());
 }

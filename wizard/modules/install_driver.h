@@ -34,6 +34,9 @@ struct InstallDialogue : OverwriteQuestion, ProgressDisplay {
   virtual void PutInBox(const std::string& folder) = 0;
   // Once the product is unpacked: the wizard's windows come back in front.
   virtual void BringWizardToFront() = 0;
+  // Lets what the user did while a long step ran be handled now: "Cancel"
+  // pressed during the last entry is heard before the installation goes on.
+  virtual void HandlePendingEvents() = 0;
   // Ends the wizard at once; does not come back to the installation.
   virtual void EndNow() = 0;
 };

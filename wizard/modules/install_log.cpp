@@ -36,8 +36,21 @@ std::string LogTime(int year, int month, int day, int hour, int minute, int seco
   return text;
 }
 
-std::string UndoneMessage(const UndoReport& report) {
+namespace {
+// What could not be undone, the first ten by name, and where the log is.
+std::string NotUndoneAndLog(const UndoReport& report) {
   constexpr size_t kNamed = 10;
+  std::string text;
+  if (!report.notUndone.empty()) {
+    text += "\rCould not be undone:";
+    for (size_t i = 0; i < report.notUndone.size() && i < kNamed; ++i) text += "\r" + report.notUndone[i];
+    if (report.notUndone.size() > kNamed) text += "\rand " + std::to_string(report.notUndone.size() - kNamed) + " more";
+  }
+  return text + (report.logPath.empty() ? "\rNo log could be written." : "\rThe log is " + report.logPath);
+}
+}  // namespace
+
+std::string UndoneMessage(const UndoReport& report) {
   std::string text;
   if (!report.actedOn) {
     text = "Setup found the record of an earlier installation that did not finish, but cannot trust it (" +
@@ -47,13 +60,14 @@ std::string UndoneMessage(const UndoReport& report) {
            (report.undone == 1 ? " file or folder is" : " files and folders are") + " back as they were.";
     if (!report.problem.empty()) text += "\rThe record ends early (" + report.problem + "): what it did last may remain.";
   }
-  if (!report.notUndone.empty()) {
-    text += "\rCould not be undone:";
-    for (size_t i = 0; i < report.notUndone.size() && i < kNamed; ++i) text += "\r" + report.notUndone[i];
-    if (report.notUndone.size() > kNamed) text += "\rand " + std::to_string(report.notUndone.size() - kNamed) + " more";
-  }
-  text += report.logPath.empty() ? "\rNo log could be written." : "\rThe log is " + report.logPath;
-  return text;
+  return text + NotUndoneAndLog(report);
+}
+
+std::optional<std::string> CancelUndoneMessage(const UndoReport& report) {
+  if (report.notUndone.empty()) return std::nullopt;
+  return "Setup has undone the installation as far as it could: " + std::to_string(report.undone) +
+         (report.undone == 1 ? " file or folder is" : " files and folders are") + " back as they were." +
+         NotUndoneAndLog(report);
 }
 
 }  // namespace wiz

@@ -3,6 +3,7 @@
 // Lines are made here; the installation gathers them and writes the file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,8 @@ struct UndoReport {
 // installation was undone (or could not be): what was undone, what could
 // not be, and where the log is.
 std::string UndoneMessage(const UndoReport& report);
+// After "Cancel": nothing when everything was undone; otherwise the message
+// that names what could not be, and where the log is.
+std::optional<std::string> CancelUndoneMessage(const UndoReport& report);
 
 }  // namespace wiz

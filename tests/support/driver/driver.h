@@ -218,6 +218,11 @@ void WalkTree(const std::string& folder, const TreeVisitor& visit,
 // and for a file its size, last-write time and bytes; for comparing a tree
 // before and after.
 std::vector<std::string> TreeSnapshot(const std::string& folder);
+// The same down to `depth` levels, with the bytes only of the files that
+// `withBytes` picks: a folder of hundreds of megabytes (the system folder)
+// is compared by size and time, and byte for byte where it matters.
+using EntryFilter = std::function<bool(const std::string& relative, const WIN32_FIND_DATAA& entry)>;
+std::vector<std::string> TreeSnapshot(const std::string& folder, const EntryFilter& withBytes, int depth);
 
 // "Z:\..." for a host path "/...", as Wine shows the host file system.
 std::string FromHostPath(const std::string& hostPath);

@@ -141,18 +141,23 @@ void WalkTree(const std::string& folder, const TreeVisitor& visit, int depth) {
   WalkFrom(WithBackslash(folder), "", visit, depth);
 }
 
-std::vector<std::string> TreeSnapshot(const std::string& folder) {
+std::vector<std::string> TreeSnapshot(const std::string& folder, const EntryFilter& withBytes, int depth) {
   std::vector<std::string> lines;
   WalkTree(folder, [&](const std::string& relative, const WIN32_FIND_DATAA& e) {
     std::string line = relative + " attributes " + std::to_string(e.dwFileAttributes);
     if (!(e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      line += " size " + std::to_string(e.nFileSizeLow) + " written " + std::to_string(e.ftLastWriteTime.dwHighDateTime) +
-              ":" + std::to_string(e.ftLastWriteTime.dwLowDateTime) + " bytes " +
-              ReadFile(WithBackslash(folder) + relative).value_or("<unreadable>");
+      line += " size " + std::to_string(e.nFileSizeHigh) + ":" + std::to_string(e.nFileSizeLow) + " written " +
+              std::to_string(e.ftLastWriteTime.dwHighDateTime) + ":" + std::to_string(e.ftLastWriteTime.dwLowDateTime);
+      if (withBytes(relative, e)) line += " bytes " + ReadFile(WithBackslash(folder) + relative).value_or("<unreadable>");
     }
     lines.push_back(line);
-  });
+  }, depth);
   return lines;
+}
+
+std::vector<std::string> TreeSnapshot(const std::string& folder) {
+  return TreeSnapshot(folder, [](const std::string&, const WIN32_FIND_DATAA&) { return true; },
+                      std::numeric_limits<int>::max());
 }
 
 std::string FromHostPath(const std::string& hostPath) {

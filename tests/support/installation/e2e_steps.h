@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "driver.h"
@@ -39,6 +41,47 @@ inline void ExpectArchiveUnpacked(const Medium& medium, const std::string& folde
   for (const testzip::ZipEntry& e : medium.plan().archive) {
     EXPECT_EQ(drv::ReadFile(EntryPath(folder, e.name)).value_or("<missing>"), e.bytes) << e.name;
   }
+}
+
+// A file's size now; nullopt when it is not there.
+inline std::optional<uint64_t> SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return std::nullopt;
+  return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+// True while a copy of the wizard's (its "~dv<process>_<n>.tmp") in this
+// folder has some bytes in it.
+inline bool CopyingInto(const std::string& folder, DWORD wizardPid) {
+  WIN32_FIND_DATAA found{};
+  const std::string pattern = folder + "~dv" + std::to_string(wizardPid) + "_*.tmp";
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool writing = false;
+  do {
+    writing = writing || found.nFileSizeLow > 0 || found.nFileSizeHigh > 0;
+  } while (!writing && FindNextFileA(search, &found));
+  FindClose(search);
+  return writing;
+}
+
+inline std::string UndoneLogPath(const Medium& medium) { return medium.temporary() + "Dravik2 installation undone.log"; }
+
+// The next start of the wizard from the same medium: the message about the
+// undone installation comes before the start screen, names the log, and the
+// start screen follows. Gives the message's text ("" when there was none).
+inline std::string ExpectUndoneAtNextStart(const Medium& medium) {
+  auto next = Session::Direct(medium);
+  EXPECT_TRUE(next->started());
+  std::optional<drv::MessageBoxInfo> told = next->Box("SETUP");
+  EXPECT_TRUE(told) << "no message about the undone installation";
+  if (!told) return {};
+  EXPECT_EQ(told->text.rfind("An earlier installation did not finish. Setup has undone it: ", 0), 0u) << told->text;
+  EXPECT_NE(told->text.find("The log is " + UndoneLogPath(medium)), std::string::npos) << told->text;
+  EXPECT_TRUE(next->NoWindow(kSetupCaption, 0)) << "the start screen came before the message";
+  EXPECT_TRUE(Answer(*told, "OK"));
+  EXPECT_TRUE(next->Window(kSetupCaption)) << "no start screen after the message";
+  return told->text;
 }
 
 inline void RemoveDesktopShortcuts() {
