@@ -315,5 +315,60 @@ TEST_F(UndoTable, CancelAndKillLeaveTheMachineAsItWas) {
   }
 }
 
+// An archive whose directory declares one entry of a pebibyte (ZIP64 sizes):
+// the entry's directory record gets the ZIP64 extra field with that size.
+std::string ArchiveDeclaringAPebibyte() {
+  const testzip::ZipFile zip = testzip::WriteZip({{"huge.bin", "x"}}, testzip::ZipMethod::Stored);
+  const size_t record = zip.centralRecordOffsets.at(0);
+  const size_t end = zip.bytes.rfind(std::string("PK\x05\x06", 4));
+  const auto put = [](std::string& bytes, size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  std::string central = zip.bytes.substr(record, end - record);
+  const size_t nameLength = static_cast<unsigned char>(central[28]) | static_cast<unsigned char>(central[29]) << 8;
+  std::string extra(12, '\0');
+  put(extra, 0, 0x0001, 2);
+  put(extra, 2, 8, 2);
+  put(extra, 4, 1ull << 50, 8);
+  put(central, 24, 0xffffffffu, 4);  // the size is in the extra field
+  put(central, 30, extra.size(), 2);
+  central.insert(46 + nameLength, extra);
+  std::string endRecord = zip.bytes.substr(end);
+  put(endRecord, 12, central.size(), 4);
+  return zip.bytes.substr(0, record) + central + endRecord;
+}
+
+// Room is checked on the real volume before anything is written: an archive
+// that declares more than any disk here holds is refused through "Cannot
+// install!" with what is needed and what is free, and nothing is made.
+TEST(InstallationRoom, AnArchiveLargerThanTheDiskIsRefusedBeforeAnythingIsWritten) {
+  drv::TempFolder programs("dvprograms");
+  MediumPlan plan;
+  plan.defaultDest = programs.path() + "Dravik2\\";
+  const std::string shared = UniqueSharedName("room");
+  plan.setupEntries = {shared};
+  plan.sharedFiles = {{shared, "a shared file"}};
+  plan.zipBytes = ArchiveDeclaringAPebibyte();
+  Medium medium(plan);
+  medium.CleanUpSystemFile(shared);
+  const std::vector<std::string> desktopBefore = drv::TreeSnapshot(DesktopFolder());
+
+  auto s = Session::Direct(medium);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  ASSERT_TRUE(s->InstallConfirmed(browse));
+  std::optional<drv::MessageBoxInfo> refused = s->Box("Cannot install!");
+  ASSERT_TRUE(refused) << "no refusal";
+  EXPECT_EQ(refused->text.rfind("There is not enough room for the installation!\r", 0), 0u) << refused->text;
+  EXPECT_NE(refused->text.find(" needs 1048576.0 GB and has "), std::string::npos) << refused->text;
+  EXPECT_NE(refused->text.find(" free."), std::string::npos) << refused->text;
+  EXPECT_EQ(drv::ListFolder(programs.path()), std::vector<std::string>{});
+  EXPECT_FALSE(drv::PathExists(SystemFolder() + shared));
+  EXPECT_EQ(drv::ListFolder(medium.temporary()), std::vector<std::string>{});
+  EXPECT_EQ(drv::TreeSnapshot(DesktopFolder()), desktopBefore);
+  ASSERT_TRUE(Answer(*refused, "OK"));
+  EXPECT_TRUE(s->Window(kBrowseCaption)) << "the destination window did not stay";
+}
+
 }  // namespace
 }  // namespace e2e
