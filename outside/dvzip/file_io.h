@@ -44,15 +44,16 @@ struct OutputFile {
 
   // Creates the file only if nothing exists at path yet.
   bool CreateNew(const std::string& path);
-  // What CreateProvisional found.
+  // What CreateAt found.
   enum class Made { kCreated, kExists, kNoFolder, kFailed, kUnsupported };
-  // Creates a new file under its final name, provisional: the system removes
+  // Creates a new file under its final name. Provisional, the system removes
   // it when it is closed, or when the process ends however it ends, until
   // Keep() is called. Creates nothing where something exists at path
   // (kExists) or a folder on the way is missing (kNoFolder); kUnsupported
-  // where the system cannot remove a file on close (the POSIX side, XP), and
-  // the caller writes beside the target and renames instead.
-  Made CreateProvisional(const std::string& path);
+  // for a provisional file where the system cannot remove a file on close
+  // (the POSIX side, XP), and the caller writes beside the target and
+  // renames instead.
+  Made CreateAt(const std::string& path, bool provisional);
   // Makes a file made by CreateNew provisional; false where the system cannot.
   bool MakeProvisional();
   // Makes a provisional file stay when it is closed.

@@ -103,9 +103,23 @@ bool OutputFile::CreateNew(const std::string& path) {
   return true;
 }
 
-// POSIX removes no file when it is closed; ExtractEntry writes beside the
-// target and renames instead.
-OutputFile::Made OutputFile::CreateProvisional(const std::string&) { return Made::kUnsupported; }
+// POSIX removes no file when it is closed: a provisional file is written
+// beside the target and renamed instead.
+OutputFile::Made OutputFile::CreateAt(const std::string& path, bool provisional) {
+  Close();
+  if (provisional) return Made::kUnsupported;
+  const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    switch (errno) {
+      case EEXIST: return Made::kExists;
+      case ENOENT: return Made::kNoFolder;
+      default: return Made::kFailed;
+    }
+  }
+  handle = fd;
+  position = 0;
+  return Made::kCreated;
+}
 
 bool OutputFile::MakeProvisional() { return false; }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "open_file_ops.h"
+
 namespace dvzip {
 namespace {
 
@@ -20,26 +22,6 @@ constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 template <typename Fn>
 Fn SystemFunction(const char* module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA(module), name)));
-}
-
-// Renaming through an open handle came with Vista; the library still loads
-// on XP, so the function is looked up and its record declared here.
-struct RenameInformation {
-  BOOL ReplaceIfExists;
-  HANDLE RootDirectory;
-  DWORD FileNameLength;  // in bytes
-  WCHAR FileName[1];
-};
-constexpr int kFileRenameInfo = 3;  // FILE_INFO_BY_HANDLE_CLASS
-struct DispositionInformation {
-  BOOLEAN DeleteFile;
-};
-constexpr int kFileDispositionInfo = 4;
-using SetInformationByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
-
-SetInformationByHandle SetInformation() {
-  static const auto found = SystemFunction<SetInformationByHandle>("kernel32.dll", "SetFileInformationByHandle");
-  return found;
 }
 
 // The volume's sizes, asked through a file on it (FILE_FS_FULL_SIZE_INFORMATION).
@@ -88,11 +70,6 @@ long long WriteAtOffset(HANDLE h, uint64_t offset, const void* data, ULONG n) {
   return TransferAtOffset(write, h, offset, const_cast<void*>(data), n);
 }
 
-bool MarkForDeletion(HANDLE h, bool remove) {
-  const SetInformationByHandle setInformation = SetInformation();
-  DispositionInformation disposition{static_cast<BOOLEAN>(remove)};
-  return setInformation && setInformation(h, kFileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
 
 // Transfers take 32-bit counts; big requests go in slices.
 constexpr size_t kMaxSlice = 1u << 30;
@@ -184,11 +161,11 @@ bool OutputFile::CreateNew(const std::string& path) {
   return true;
 }
 
-OutputFile::Made OutputFile::CreateProvisional(const std::string& path) {
+OutputFile::Made OutputFile::CreateAt(const std::string& path, bool provisional) {
   Close();
-  if (!SetInformation()) return Made::kUnsupported;
+  if (provisional && !winfile::HasHandleCalls()) return Made::kUnsupported;
   // DELETE access lets the handle mark the file for deletion and take it back.
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE | (provisional ? DELETE : 0), 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     switch (::GetLastError()) {
@@ -205,7 +182,7 @@ OutputFile::Made OutputFile::CreateProvisional(const std::string& path) {
   }
   // The file was made by this call: one that cannot be made provisional
   // goes again rather than stay behind empty.
-  if (!MarkForDeletion(h, true)) {
+  if (provisional && !winfile::MarkForDeletion(h, true)) {
     ::CloseHandle(h);
     ::DeleteFileA(path.c_str());
     return Made::kFailed;
@@ -215,9 +192,9 @@ OutputFile::Made OutputFile::CreateProvisional(const std::string& path) {
   return Made::kCreated;
 }
 
-bool OutputFile::MakeProvisional() { return handle != kNoHandle && MarkForDeletion(H(handle), true); }
+bool OutputFile::MakeProvisional() { return handle != kNoHandle && winfile::MarkForDeletion(H(handle), true); }
 
-bool OutputFile::Keep() { return handle != kNoHandle && MarkForDeletion(H(handle), false); }
+bool OutputFile::Keep() { return handle != kNoHandle && winfile::MarkForDeletion(H(handle), false); }
 
 bool OutputFile::IsOpen() const { return handle != kNoHandle; }
 
@@ -242,20 +219,7 @@ bool OutputFile::Truncate(uint64_t length) {
 }
 
 bool OutputFile::RenameTo(const std::string& path) {
-  const SetInformationByHandle setInformation = SetInformation();
-  if (!setInformation || handle == kNoHandle || path.empty()) return false;
-  // The name goes wide through the code page the ANSI file functions use.
-  const UINT codePage = ::AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-  const int chars = ::MultiByteToWideChar(codePage, 0, path.c_str(), -1, nullptr, 0);
-  if (chars <= 0) return false;
-  const size_t nameBytes = static_cast<size_t>(chars) * sizeof(WCHAR);
-  std::vector<unsigned char> buffer(offsetof(RenameInformation, FileName) + nameBytes);
-  auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
-  if (::MultiByteToWideChar(codePage, 0, path.c_str(), -1, info->FileName, chars) != chars) return false;
-  info->ReplaceIfExists = TRUE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(nameBytes - sizeof(WCHAR));  // without the terminator
-  return setInformation(H(handle), kFileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+  return handle != kNoHandle && winfile::RenameOpenFile(H(handle), path, true);
 }
 
 bool OutputFile::Close() {

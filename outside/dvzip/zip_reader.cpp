@@ -14,6 +14,9 @@
 namespace dvzip {
 namespace {
 
+// Entries of this size and more are written provisional (see ExtractEntry).
+constexpr uint64_t kProvisionalFrom = 256 * 1024;
+
 using namespace format;
 
 constexpr size_t kChunk = 64 * 1024;
@@ -314,6 +317,7 @@ bool ReadDeflated(Archive& archive, const Entry& entry, uint64_t data, const Byt
 // closed before they are removed.
 struct EntryLeftovers {
   std::vector<std::string> folders;  // in the order they were made
+  const std::string* created = nullptr;  // a file made under its final name, not provisional
   std::string temporary;
   bool temporaryMade = false;  // false again once it took the target's place
   bool written = false;
@@ -324,6 +328,7 @@ struct EntryLeftovers {
   ~EntryLeftovers() {
     if (temporaryMade) RemoveFile(temporary);
     if (written) return;
+    if (created) RemoveFile(*created);
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveEmptyFolder(*folder);
   }
 };
@@ -452,18 +457,23 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   const std::string folder = FolderOf(outputPath);
   EntryLeftovers made;
   OutputFile out;
-  // A new file is written under its own name but provisional, kept only once
-  // whole and checked: whatever fails, or if the process is ended on the way,
-  // the system removes it. That saves a temporary name and a rename for each
-  // of thousands of small files. (Ended between the create call and the
-  // marking, the process would leave an empty file: no byte is written
-  // before the mark.)
-  OutputFile::Made created = out.CreateProvisional(outputPath);
+  // A new file is written under its own name, which saves a temporary name
+  // and a rename for each of thousands of small files. One of some size is
+  // provisional, kept only once whole and checked: whatever fails, or if the
+  // process is ended on the way, the system removes it. (Ended between the
+  // create call and the marking, the process would leave an empty file: no
+  // byte is written before the mark.) A small one is not: marking it and
+  // taking the mark back cost two trips to the file system's server, as much
+  // as a third of writing it under Wine; one that fails is removed here, and
+  // a process ended while it writes one can leave it cut short.
+  const bool provisional = entry->size >= kProvisionalFrom;
+  OutputFile::Made created = out.CreateAt(outputPath, provisional);
   if (created == OutputFile::Made::kNoFolder && !folder.empty() && MakeFolders(folder, &made.folders)) {
-    created = out.CreateProvisional(outputPath);
+    created = out.CreateAt(outputPath, provisional);
   }
   if (created == OutputFile::Made::kCreated) {
-    const bool ok = WriteEntry(archive, *entry, folder, out) && out.Keep();
+    if (!provisional) made.created = &outputPath;
+    const bool ok = WriteEntry(archive, *entry, folder, out) && (!provisional || out.Keep());
     made.written = out.Close() && ok;
     return made.written;
   }
@@ -477,8 +487,8 @@ bool ExtractEntry(Archive& archive, std::string_view name, const std::string& ou
   // to 249 s (NSIS: 20 s), so after a power cut a replaced entry can read
   // back cut short, as a file overwritten in place would.
   if (!CreateTemporary(archive, folder, out, made)) return false;
-  const bool provisional = out.MakeProvisional();
-  bool ok = WriteEntry(archive, *entry, folder, out) && (!provisional || out.Keep());
+  const bool besideProvisional = out.MakeProvisional();
+  bool ok = WriteEntry(archive, *entry, folder, out) && (!besideProvisional || out.Keep());
   if (ok && out.RenameTo(outputPath)) {
     made.temporaryMade = false;
     made.written = true;

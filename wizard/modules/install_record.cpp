@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "modules/paths.h"
+#include "open_file_ops.h"
 
 namespace wiz {
 
@@ -17,17 +18,14 @@ std::string Folded(const std::string& text) {
 
 uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
-// Calls `each(name, identity)` for every file in `folder` (ending in "\").
+// Calls `each(name)` for every file in `folder` (ending in "\").
 template <typename Each>
 void ListFiles(const std::string& folder, Each each) {
   WIN32_FIND_DATAA found{};
   const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    each(std::string(found.cFileName), WrittenFile{Join(found.nFileSizeHigh, found.nFileSizeLow),
-                                                    Join(found.ftLastWriteTime.dwHighDateTime,
-                                                         found.ftLastWriteTime.dwLowDateTime)});
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) each(std::string(found.cFileName));
   } while (FindNextFileA(search, &found));
   FindClose(search);
 }
@@ -81,7 +79,13 @@ std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPat
   const HANDLE file = CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  std::unique_ptr<InstallRecord> record(new InstallRecord(recordPath, file, roots, TimeNow(), LogHeader(heading)));
+  std::unique_ptr<InstallRecord> record;
+  try {
+    record.reset(new InstallRecord(recordPath, file, roots, TimeNow(), LogHeader(heading)));
+  } catch (...) {
+    CloseHandle(file);
+    throw;
+  }
   RecordLine begin;
   begin.time = record->began_;
   bool ok = record->Put(begin);
@@ -130,6 +134,7 @@ bool InstallRecord::NoteFolders(const std::string& folder) {
     if (along.back() != '\\') along += '\\';
     if (!knownFolders_.insert(Folded(along)).second) continue;
     if (GetFileAttributesA(along.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    existing_.try_emplace(Folded(along));  // nothing there yet: no listing needed
     RecordLine line;
     line.kind = RecordKind::kFolder;
     line.path = along;
@@ -142,7 +147,7 @@ bool InstallRecord::ExistedBefore(const std::string& path) {
   const std::string folder = Folded(GetPathFolder(path));
   auto [names, firstVisit] = existing_.try_emplace(folder);
   // One listing a folder, at its first visit: cheaper than asking for each file.
-  if (firstVisit) ListFiles(GetPathFolder(path), [&](const std::string& name, const WrittenFile&) {
+  if (firstVisit) ListFiles(GetPathFolder(path), [&](const std::string& name) {
     names->second.insert(Folded(name));
   });
   return names->second.erase(Folded(GetPathFileName(path))) > 0;
@@ -160,7 +165,7 @@ bool InstallRecord::BeforeWrite(const std::string& path) {
     line.aside = GetPathFolder(path) + AsideName(GetCurrentProcessId(), ++asideCount_);
     if (!Put(line)) return false;
     // A rename within the folder: the old file keeps its bytes, attributes and times.
-    if (MoveFileExA(path.c_str(), line.aside.c_str(), 0)) {
+    if (winfile::RenameFile(path, line.aside)) {
       aside_[path] = line.aside;
       return true;
     }
@@ -202,23 +207,18 @@ void InstallRecord::Refused(const std::string& name, const std::string& reason) 
 }
 
 void InstallRecord::EndStep() {
-  std::map<std::string, std::vector<std::string>> byFolder;
-  for (const std::string& path : madeInStep_) byFolder[GetPathFolder(path)].push_back(path);
-  madeInStep_.clear();
+  // One question a file, answered without a trip to the file system's
+  // server: cheaper than listing each folder again.
   std::string lines;
-  for (const auto& [folder, paths] : byFolder) {
-    std::map<std::string, WrittenFile> found;
-    ListFiles(folder, [&](const std::string& name, const WrittenFile& identity) { found[Folded(name)] = identity; });
-    for (const std::string& path : paths) {
-      const auto it = found.find(Folded(GetPathFileName(path)));
-      if (it == found.end()) continue;
-      RecordLine made;
-      made.kind = RecordKind::kMade;
-      made.path = path;
-      made.size = it->second.size;
-      made.time = it->second.writeTime;
-      if (const std::optional<std::string> text = EncodeRecordLine(made)) lines += *text;
-    }
+  for (const std::string& path : std::exchange(madeInStep_, {})) {
+    const std::optional<WrittenFile> identity = WrittenFileAt(path);
+    if (!identity) continue;
+    RecordLine made;
+    made.kind = RecordKind::kMade;
+    made.path = path;
+    made.size = identity->size;
+    made.time = identity->writeTime;
+    if (const std::optional<std::string> text = EncodeRecordLine(made)) lines += *text;
   }
   if (file_ == INVALID_HANDLE_VALUE) return;
   WriteWhole(file_, lines);

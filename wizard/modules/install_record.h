@@ -74,8 +74,10 @@ class InstallRecord final : public FileChanges {
   std::string foldedDestination_;  // roots_.destination in upper case, asked about every file
   uint64_t began_;
   std::string log_;
-  std::set<std::string> knownFolders_;                     // folded: visited or made
-  std::map<std::string, std::set<std::string>> existing_;  // folded folder -> folded names there at its first visit
+  std::set<std::string> knownFolders_;  // folded: visited or made
+  // Folded folder -> the folded names there at its first visit; a folder
+  // the installation makes starts with none.
+  std::map<std::string, std::set<std::string>> existing_;
   std::map<std::string, std::string> aside_;               // path -> where its old file is kept
   std::vector<std::string> madeInStep_;
   std::string relocating_;  // where the copy the user did not let in goes instead

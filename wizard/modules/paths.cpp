@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "modules/same_file.h"
+#include "open_file_ops.h"
 
 namespace wiz {
 
@@ -57,18 +58,6 @@ class FileSource final : public ByteSource {
   OwnedHandle file_;
 };
 
-// Marks an open file (opened with DELETE access) to be removed by the system
-// when its last handle closes, however the process ends, or takes the mark
-// back. The call came with Vista and the wizard still starts on XP, so it is
-// looked up by name: false where it is missing.
-bool MarkForDeletion(HANDLE file, bool remove) {
-  using SetInformationByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
-  constexpr int kFileDispositionInfo = 4;  // FILE_INFO_BY_HANDLE_CLASS
-  const auto setInformation = reinterpret_cast<SetInformationByHandle>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
-  BOOLEAN deleteFile = remove ? TRUE : FALSE;  // FILE_DISPOSITION_INFO
-  return setInformation && setInformation(file, kFileDispositionInfo, &deleteFile, sizeof deleteFile) != 0;
-}
 
 // A new file of a name nobody uses, open for writing, deleted at the end
 // unless it was moved into place.
@@ -93,7 +82,7 @@ struct Temporary {
         path = name;
         // Killed while it is incomplete, the process leaves nothing behind
         // (where the system cannot mark it, the destructor is all there is).
-        if (use == kToPlace) provisional = MarkForDeletion(file.h, true);
+        if (use == kToPlace) provisional = winfile::MarkForDeletion(file.h, true);
         return;
       }
       const DWORD error = GetLastError();
@@ -108,7 +97,7 @@ struct Temporary {
   // just before that rename.
   bool MakeLasting() {
     if (!FlushFileBuffers(file.h)) return false;
-    return !provisional || MarkForDeletion(file.h, false);
+    return !provisional || winfile::MarkForDeletion(file.h, false);
   }
   bool Close() {
     const HANDLE h = file.h;

@@ -1,0 +1,31 @@
+// What can be done to a file through a handle already open on it, for the
+// wizard and the archive library alike. These calls came with Vista and both
+// still load on XP, so the system function is looked up by name; each answers
+// false where it is missing.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace winfile {
+
+// Whether this system has the calls below (Vista and later).
+bool HasHandleCalls();
+
+// Marks a file (opened with DELETE access) to be removed by the system when
+// its last handle closes, however the process ends; `remove` false takes the
+// mark back.
+bool MarkForDeletion(HANDLE file, bool remove);
+
+// Gives a file (opened with DELETE access) the full path `to` on the same
+// volume, over a file there only when `replace`. One trip to the file
+// system where MoveFileEx opens the file and asks about it first.
+bool RenameOpenFile(HANDLE file, const std::string& to, bool replace);
+
+// Renames the file at `from` to `to` (same volume, not over a file there)
+// through a handle of its own. On failure GetLastError() tells why, as
+// MoveFileEx would (ERROR_FILE_NOT_FOUND when nothing is at `from`).
+bool RenameFile(const std::string& from, const std::string& to);
+
+}  // namespace winfile
