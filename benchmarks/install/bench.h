@@ -13,6 +13,9 @@ double NowMs();
 
 // launcher.exe in MEDIUM, answered the typical way, until "Setup Complete!!!".
 int RunOurs(const std::string& medium);
+// launcher.exe in MEDIUM until half of the archive is unpacked, then
+// "Cancel" answered Yes: how long the half took, and its undo.
+int RunOursUndo(const std::string& medium);
 // An NSIS installer run silently into DEST.
 int RunNsis(const std::string& installer, const std::string& dest);
 // Every entry of ZIP through the archive library DLL, without any window.

@@ -7,9 +7,12 @@
 # copies of the same files, the same files written from memory (the floor of
 # what creating them costs under Wine), and the progress window alone.
 # Each installer also runs a second time over its own installation, every
-# file replaced ("over itself"): ours writes each file beside the old one,
-# flushes it to the disk and renames it over the old one; NSIS overwrites
-# each file in place.
+# file replaced ("over itself"): ours keeps each old file aside (a rename),
+# writes the new one under its name and removes what it kept at the end;
+# NSIS overwrites each file in place. Ours is also cancelled (Yes) once half
+# of the small payload is unpacked: the undo of that half against the time
+# it took to install. The last lines give the four figures the installation
+# is held to.
 #
 #   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--no-pieces]
 #
@@ -104,14 +107,16 @@ for i in "${!kinds[@]}"; do
   expected=$(files_in "$payload")
   echo "== $kind payload: $expected files, $(du -sh "$payload" | cut -f1)"
 
-  ours_ms=(); ours_install=(); nsis_ms=(); floor_ms=()
+  ours_ms=(); ours_install=(); nsis_ms=(); floor_ms=(); half_ms=(); undo_ms=()
   re_ours_ms=(); re_ours_install=(); re_nsis_ms=()
   for round in $(seq 1 "$rounds"); do
     fresh
     for pass in fresh over; do
       out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null) || true
       echo "   round $round ours ($pass):  $out"
+      # The installation's log is in the destination beside the payload.
       got=$(files_in "$drive_c/bench/ours-$kind")
+      [ -f "$drive_c/bench/ours-$kind/install.log" ] && got=$((got - 1))
       [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
       if [ $pass = fresh ]; then
         ours_ms+=("$(field ms <<<"$out")"); ours_install+=("$(field install_ms <<<"$out")")
@@ -119,6 +124,17 @@ for i in "${!kinds[@]}"; do
         re_ours_ms+=("$(field ms <<<"$out")"); re_ours_install+=("$(field install_ms <<<"$out")")
       fi
     done
+
+    # Cancelled (Yes) once half of the small payload is unpacked: the half's
+    # installation against its undo.
+    if [ "$kind" = small ]; then
+      fresh
+      out=$(cd "$work/medium-$kind" && wine "$bench_exe" undo "$(winpath "$work/medium-$kind")" </dev/null) || true
+      echo "   round $round ours (cancelled at half):  $out"
+      left=$(files_in "$drive_c/bench/ours-$kind")
+      [ "$left" = 0 ] || echo "   the undo left $left files"
+      half_ms+=("$(field half_install_ms <<<"$out")"); undo_ms+=("$(field undo_ms <<<"$out")")
+    fi
 
     fresh
     for pass in fresh over; do
@@ -142,6 +158,10 @@ for i in "${!kinds[@]}"; do
   result[$kind.re_ours]=$(median "${re_ours_ms[@]}")
   result[$kind.re_ours_install]=$(median "${re_ours_install[@]}")
   result[$kind.re_nsis]=$(median "${re_nsis_ms[@]}")
+  if [ ${#undo_ms[@]} -gt 0 ]; then
+    result[$kind.half]=$(median "${half_ms[@]}")
+    result[$kind.undo]=$(median "${undo_ms[@]}")
+  fi
 
   if [ $pieces = 1 ]; then
     fresh
@@ -190,3 +210,16 @@ for kind in "${kinds[@]}"; do
     "$(awk "BEGIN{print $n/1000}")" "$(awk "BEGIN{print $o/$n}")" "$(awk "BEGIN{print $i/$n}")" "-" \
     "the $kind payload over itself, every file replaced; install $(awk "BEGIN{printf \"%.1f\", $i/1000}") s"
 done
+
+# The four figures the installation is held to, from this run.
+ratio() { [ -n "${1:-}" ] && [ -n "${2:-}" ] && [ "$2" -gt 0 ] 2>/dev/null && awk "BEGIN{printf \"%.2f\", $1/$2}" || echo "-"; }
+echo
+echo "Held to:"
+printf '  %-58s %5s  (aim <= %s)\n' \
+  "small payload, whole flow, ours/NSIS" "$(ratio "${result[small.ours]:-}" "${result[small.nsis]:-}")" 0.9 \
+  "large payload, whole flow, ours/NSIS" "$(ratio "${result[large.ours]:-}" "${result[large.nsis]:-}")" 0.7 \
+  "small payload over itself, ours/NSIS overwriting in place" "$(ratio "${result[small.re_ours]:-}" "${result[small.re_nsis]:-}")" 1.0 \
+  "undoing half of the small payload / installing that half" "$(ratio "${result[small.undo]:-}" "${result[small.half]:-}")" 1.0
+if [ -n "${result[small.undo]:-}" ]; then
+  echo "  (half installed in $(awk "BEGIN{printf \"%.1f\", ${result[small.half]}/1000}") s, undone in $(awk "BEGIN{printf \"%.1f\", ${result[small.undo]}/1000}") s)"
+fi

@@ -168,17 +168,6 @@ class UndoTable : public ::testing::Test {
   const std::string dest_;
 };
 
-// The percentage the progress window shows now; -1 when it is not there.
-int PercentShown(const Session& s) {
-  for (HWND window : s.WindowsNow("Status")) {
-    for (HWND child : drv::ChildWindows(window)) {
-      const std::string text = drv::GetText(child);
-      if (text.size() > 2 && text.compare(text.size() - 2, 2, " %") == 0) return std::stoi(text);
-    }
-  }
-  return -1;
-}
-
 std::string SystemReason(DWORD error) {
   char text[512] = {};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
@@ -264,7 +253,7 @@ TEST_F(UndoTable, CancelAndKillLeaveTheMachineAsItWas) {
         if (row.moment == Moment::kLastEntry) {
           EXPECT_EQ(SizeOf(Path(kLast)), std::optional<uint64_t>(kBig));
         } else {
-          EXPECT_EQ(PercentShown(*s), row.moment == Moment::kFirstEntry ? 2 : 51);
+          EXPECT_EQ(s->PercentShown(), row.moment == Moment::kFirstEntry ? 2 : 51);
         }
         ASSERT_TRUE(Answer(*question, "Yes"));
         if (row.lockFirst) {

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace e2e {
 
@@ -100,6 +101,16 @@ bool Session::NoWindow(const std::string& caption, DWORD timeoutMs) const {
 
 std::vector<HWND> Session::WindowsNow(const std::string& caption) const {
   return drv::FindTopLevelWindows({caption, "", wizardPid_, true});
+}
+
+int Session::PercentShown() const {
+  for (HWND window : WindowsNow("Status")) {
+    for (HWND child : drv::ChildWindows(window)) {
+      const std::string text = drv::GetText(child);
+      if (text.size() > 2 && text.compare(text.size() - 2, 2, " %") == 0) return std::atoi(text.c_str());
+    }
+  }
+  return -1;
 }
 
 std::optional<drv::MessageBoxInfo> Session::Box(const std::string& caption, DWORD timeoutMs) const {

@@ -39,6 +39,8 @@ class Session {
   bool NoWindow(const std::string& caption, DWORD timeoutMs = kWaitMs) const;
   // Every visible top-level window of the wizard with this caption, now.
   std::vector<HWND> WindowsNow(const std::string& caption) const;
+  // The percentage the progress window shows now; -1 when it is not there.
+  int PercentShown() const;
   std::optional<drv::MessageBoxInfo> Box(const std::string& caption, DWORD timeoutMs = kWaitMs) const;
 
   // Start screen -> "Setup" -> the licence window (nullptr if a step fails).
