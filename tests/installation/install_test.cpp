@@ -51,6 +51,63 @@ TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
   RemoveDesktopShortcuts();
 }
 
+// What the installation's own machinery could leave: its record, kept-aside
+// files and temporaries, anywhere in `folder` and below.
+std::vector<std::string> MachineryIn(const std::string& folder, int depth) {
+  std::vector<std::string> found;
+  for (const std::string& line : drv::TreeSnapshot(folder, [](const std::string&, const WIN32_FIND_DATAA&) { return false; }, depth)) {
+    if (line.find("~dv") != std::string::npos || line.find(".record") != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// A clean installation, then the same one again over it: each ends with
+// "Setup Complete!!!" and its log in the destination (what it created, then
+// what it replaced), and leaves nothing of its record or of what it kept
+// aside in the destination, the system folder, on the desktop or in the
+// temporary folder.
+TEST(TypicalInstallation, EndsWithItsLogAndNothingKeptAside) {
+  const std::string a = UniqueSharedName("a.dll");
+  MediumPlan plan;
+  plan.setupEntries = {a};
+  plan.sharedFiles = {{a, "shared library a"}};
+  Medium medium(plan);
+  medium.CleanUpSystemFile(a);
+  RemoveDesktopShortcuts();
+  const std::string dest = medium.defaultDest();
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "over the first installation" : "the first installation");
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(s->InstallConfirmed(browse));
+    if (again) {  // Yes: the shared file there is replaced
+      HWND prompt = s->Window(kFileExistsCaption);
+      ASSERT_TRUE(prompt);
+      ASSERT_TRUE(drv::PressButton(prompt, "Yes"));
+    }
+    FinishInstallation(*s);
+    ExpectArchiveUnpacked(medium, dest);
+    EXPECT_TRUE(DesktopShortcutsPlaced());
+
+    const std::string log = drv::ReadFile(dest + "install.log").value_or("");
+    const std::string event = again ? "replaced   " : "created    ";
+    for (const testzip::ZipEntry& e : plan.archive) {
+      std::string path = dest + e.name;
+      for (char& c : path) c = c == '/' ? '\\' : c;
+      EXPECT_NE(log.find(event + path + "\r\n"), std::string::npos) << path << " in\n" << log;
+    }
+    EXPECT_NE(log.find(event + SystemFolder() + a + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(event + DesktopFolder() + "Dravik2.lnk\r\n"), std::string::npos) << log;
+
+    EXPECT_EQ(MachineryIn(dest, 10), std::vector<std::string>{});
+    EXPECT_EQ(MachineryIn(SystemFolder(), 1), std::vector<std::string>{});
+    EXPECT_EQ(MachineryIn(DesktopFolder(), 1), std::vector<std::string>{});
+    EXPECT_EQ(drv::ListFolder(medium.temporary()), std::vector<std::string>{});
+  }
+  RemoveDesktopShortcuts();
+}
+
 enum class DestAction { Keep, TypeOther, TypeDefaultInOtherCase, EditThenDefault };
 
 TEST(ShortcutRule, PlacedOnlyForTheDefaultFolder) {
