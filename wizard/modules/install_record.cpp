@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "modules/paths.h"
-#include "modules/two_threads.h"
 #include "open_file_ops.h"
 
 namespace wiz {
@@ -232,18 +231,10 @@ bool InstallRecord::Finish(const std::string& logPath) {
   done.kind = RecordKind::kDone;
   Put(done);
   FlushFileBuffers(file_);
-  std::vector<std::string> kept;
-  kept.reserve(aside_.size());
-  for (const auto& [path, aside] : aside_) kept.push_back(aside);
-  aside_.clear();
-  const std::vector<DWORD> errors = OnTwoThreads<DWORD>(kept, [](const std::string& aside) -> DWORD {
-    return RemoveKeptAside(aside) ? ERROR_SUCCESS : GetLastError();
-  });
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (errors[i] != ERROR_SUCCESS) {
-      log_ += LogLine(LogEvent::kFailed, kept[i], "the replaced file kept aside: " + SystemReason(errors[i]));
-    }
+  for (const auto& [path, aside] : aside_) {
+    if (!RemoveKeptAside(aside)) log_ += LogLine(LogEvent::kFailed, aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
   }
+  aside_.clear();
   const HANDLE log = CreateFileA(logPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const bool logged = log != INVALID_HANDLE_VALUE && WriteWhole(log, log_);
   if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
