@@ -42,8 +42,6 @@ struct OutputFile {
   OutputFile& operator=(OutputFile&& other) noexcept;
   ~OutputFile();
 
-  // Creates the file only if nothing exists at path yet.
-  bool CreateNew(const std::string& path);
   // What CreateAt found.
   enum class Made { kCreated, kExists, kNoFolder, kFailed, kUnsupported };
   // Creates a new file under its final name. Provisional, the system removes
@@ -54,7 +52,7 @@ struct OutputFile {
   // (the POSIX side, XP), and the caller writes beside the target and
   // renames instead.
   Made CreateAt(const std::string& path, bool provisional);
-  // Makes a file made by CreateNew provisional; false where the system cannot.
+  // Makes a file made by CreateAt (not provisional) provisional; false where the system cannot.
   bool MakeProvisional();
   // Makes a provisional file stay when it is closed.
   bool Keep();

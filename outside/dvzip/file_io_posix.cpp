@@ -94,15 +94,6 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { Close(); }
 
-bool OutputFile::CreateNew(const std::string& path) {
-  Close();
-  int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  handle = fd;
-  position = 0;
-  return true;
-}
-
 // POSIX removes no file when it is closed: a provisional file is written
 // beside the target and renamed instead.
 OutputFile::Made OutputFile::CreateAt(const std::string& path, bool provisional) {

@@ -144,29 +144,12 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { Close(); }
 
-bool OutputFile::CreateNew(const std::string& path) {
-  Close();
-  // DELETE access lets RenameTo rename the file through this handle.
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  // A name such as "COM1" or "NUL" opens a device wherever it stands; only a
-  // file on disk is written.
-  if (::GetFileType(h) != FILE_TYPE_DISK) {
-    ::CloseHandle(h);
-    return false;
-  }
-  handle = reinterpret_cast<intptr_t>(h);
-  position = 0;
-  return true;
-}
-
 OutputFile::Made OutputFile::CreateAt(const std::string& path, bool provisional) {
   Close();
   if (provisional && !winfile::HasHandleCalls()) return Made::kUnsupported;
-  // DELETE access lets the handle mark the file for deletion and take it back.
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE | (provisional ? DELETE : 0), 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  // DELETE access lets the handle mark the file for deletion, take the mark
+  // back, and rename the file (RenameTo).
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     switch (::GetLastError()) {
       case ERROR_FILE_EXISTS:

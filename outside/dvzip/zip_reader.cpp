@@ -341,7 +341,7 @@ bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& ou
     // Named where the leftovers are noted, so that nothing needs to be
     // allocated between making the file and noting it.
     made.temporary = TemporaryName(folder, ProcessNumber(), archive.temporarySerial++);
-    made.temporaryMade = out.CreateNew(made.temporary);
+    made.temporaryMade = out.CreateAt(made.temporary, false) == OutputFile::Made::kCreated;
     if (made.temporaryMade) return true;
     if (PathExists(made.temporary)) continue;  // a leftover of an earlier run: pick another name
     if (madeFolders || folder.empty() || !MakeFolders(folder, &made.folders)) return false;

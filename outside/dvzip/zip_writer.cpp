@@ -209,7 +209,7 @@ bool CreateArchive(const std::string& path, Compression compression, ArchiveWrit
   const std::string folder = FolderOf(path);
   for (uint32_t serial = 0; serial < 100; ++serial) {
     std::string temporary = TemporaryName(folder, ProcessNumber(), 0x80000000u + serial);
-    if (writer.out.file.CreateNew(temporary)) {
+    if (writer.out.file.CreateAt(temporary, false) == OutputFile::Made::kCreated) {
       writer.path = path;
       writer.temporaryPath = temporary;
       writer.compression = compression;

@@ -76,16 +76,11 @@ std::string SystemReason(DWORD error) {
 
 std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPath, const InstallRoots& roots,
                                                     const LogHeading& heading) {
-  const HANDLE file = CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  std::unique_ptr<InstallRecord> record;
-  try {
-    record.reset(new InstallRecord(recordPath, file, roots, TimeNow(), LogHeader(heading)));
-  } catch (...) {
-    CloseHandle(file);
-    throw;
-  }
+  OwnedHandle file{CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (!file.valid()) return nullptr;
+  std::unique_ptr<InstallRecord> record(
+      new InstallRecord(recordPath, std::move(file), roots, TimeNow(), LogHeader(heading)));
   RecordLine begin;
   begin.time = record->began_;
   bool ok = record->Put(begin);
@@ -98,7 +93,7 @@ std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPat
     root.path = *folder;
     ok = ok && (folder->empty() || record->Put(root));
   }
-  ok = ok && record->NoteFolders(roots.destination) && FlushFileBuffers(file);
+  ok = ok && record->NoteFolders(roots.destination) && FlushFileBuffers(record->file_.h);
   if (!ok) {
     record->Abandon();
     DeleteFileA(recordPath.c_str());
@@ -107,21 +102,15 @@ std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPat
   return record;
 }
 
-InstallRecord::InstallRecord(std::string path, HANDLE file, InstallRoots roots, uint64_t began, std::string log)
-    : path_(std::move(path)), file_(file), roots_(std::move(roots)),
+InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string log)
+    : path_(std::move(path)), file_(std::move(file)), roots_(std::move(roots)),
       foldedDestination_(Folded(roots_.destination)),
       began_(began),
       log_(std::move(log)) {}
 
-InstallRecord::~InstallRecord() {
-  // Neither finished nor abandoned (an unexpected failure): the record stays
-  // for the next start to undo.
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-}
-
 bool InstallRecord::Put(const RecordLine& line) {
   const std::optional<std::string> text = EncodeRecordLine(line);
-  return text && file_ != INVALID_HANDLE_VALUE && WriteWhole(file_, *text);
+  return text && file_.valid() && WriteWhole(file_.h, *text);
 }
 
 // Records each folder along `folder` that is not there yet: the
@@ -190,7 +179,7 @@ void InstallRecord::NotWritten(const std::string& path, const std::string& reaso
   const auto kept = aside_.find(path);
   if (kept == aside_.end()) return;
   // The step leaves nothing at `path` when it fails: the old file goes back.
-  if (!MoveFileExA(kept->second.c_str(), path.c_str(), 0)) {
+  if (!winfile::RenameFile(kept->second, path)) {
     log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept->second + ": " + SystemReason(GetLastError()));
     return;
   }
@@ -220,9 +209,9 @@ void InstallRecord::EndStep() {
     made.time = identity->writeTime;
     if (const std::optional<std::string> text = EncodeRecordLine(made)) lines += *text;
   }
-  if (file_ == INVALID_HANDLE_VALUE) return;
-  WriteWhole(file_, lines);
-  FlushFileBuffers(file_);
+  if (!file_.valid()) return;
+  WriteWhole(file_.h, lines);
+  FlushFileBuffers(file_.h);
 }
 
 bool InstallRecord::Finish(const std::string& logPath) {
@@ -230,16 +219,13 @@ bool InstallRecord::Finish(const std::string& logPath) {
   RecordLine done;
   done.kind = RecordKind::kDone;
   Put(done);
-  FlushFileBuffers(file_);
+  FlushFileBuffers(file_.h);
   for (const auto& [path, aside] : aside_) {
     if (!RemoveKeptAside(aside)) log_ += LogLine(LogEvent::kFailed, aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
   }
   aside_.clear();
-  const HANDLE log = CreateFileA(logPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const bool logged = log != INVALID_HANDLE_VALUE && WriteWhole(log, log_);
-  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
-  CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  const bool logged = WriteWholeFile(logPath, log_);
+  file_.Close();
   DeleteFileA(path_.c_str());
   return logged;
 }
@@ -250,10 +236,9 @@ void InstallRecord::Discard() {
 }
 
 std::string InstallRecord::Abandon() {
-  if (file_ != INVALID_HANDLE_VALUE) {
+  if (file_.valid()) {
     EndStep();
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    file_.Close();
   }
   return path_;
 }

@@ -21,6 +21,7 @@
 
 #include "modules/file_changes.h"
 #include "modules/install_log.h"
+#include "modules/paths.h"
 #include "modules/undo_plan.h"
 #include "modules/undo_record.h"
 
@@ -38,7 +39,9 @@ class InstallRecord final : public FileChanges {
   // is about to make them). Nullptr when the record cannot be written.
   static std::unique_ptr<InstallRecord> Start(const std::string& recordPath, const InstallRoots& roots,
                                               const LogHeading& heading);
-  ~InstallRecord() override;
+  // Neither finished nor abandoned (an unexpected failure): the record stays
+  // for the next start to undo.
+  ~InstallRecord() override = default;
   InstallRecord(const InstallRecord&) = delete;
   InstallRecord& operator=(const InstallRecord&) = delete;
 
@@ -63,13 +66,13 @@ class InstallRecord final : public FileChanges {
   const std::string& log() const { return log_; }
 
  private:
-  InstallRecord(std::string path, HANDLE file, InstallRoots roots, uint64_t began, std::string log);
+  InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string log);
   bool Put(const RecordLine& line);
   bool NoteFolders(const std::string& folder);
   bool ExistedBefore(const std::string& path);
 
   std::string path_;
-  HANDLE file_;
+  OwnedHandle file_;
   InstallRoots roots_;
   std::string foldedDestination_;  // roots_.destination in upper case, asked about every file
   uint64_t began_;

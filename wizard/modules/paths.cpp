@@ -34,13 +34,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // Position of the last separator, or npos.
 size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
-struct OwnedHandle {
-  HANDLE h;
-  ~OwnedHandle() {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(const std::string& path)
@@ -99,18 +92,22 @@ struct Temporary {
     if (!FlushFileBuffers(file.h)) return false;
     return !provisional || winfile::MarkForDeletion(file.h, false);
   }
-  bool Close() {
-    const HANDLE h = file.h;
-    file.h = INVALID_HANDLE_VALUE;
-    return CloseHandle(h) != 0;  // a delayed write error shows here
-  }
+  bool Close() { return file.Close(); }  // a delayed write error shows here
   ~Temporary() {
-    if (file.h != INVALID_HANDLE_VALUE) Close();
+    file.Close();
     if (made() && !placed) DeleteFileA(path.c_str());
   }
 };
 
 }  // namespace
+
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (!file.valid()) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file.h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+  return file.Close() && ok;
+}
 
 std::string GetSystemFolder() {
   return QueryText([](char* b, DWORD n) { return GetSystemDirectoryA(b, n); }) + "\\";
@@ -132,10 +129,7 @@ bool FileFound(const std::string& path) {
   // Opening a folder without backup semantics fails, so a folder is "not there".
   OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) return false;
-  const HANDLE h = file.h;
-  file.h = nullptr;
-  return CloseHandle(h) != 0;
+  return file.valid() && file.Close();
 }
 
 bool FilePresent(const std::string& path) {

@@ -2,13 +2,37 @@
 // test and running a program to its end. Kernel routines come from kernel32.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "modules/room.h"
 
 namespace wiz {
+
+// A handle of the wizard's own, closed when it goes (INVALID_HANDLE_VALUE
+// and nullptr both mean none).
+struct OwnedHandle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : h(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : h(std::exchange(other.h, INVALID_HANDLE_VALUE)) {}
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { Close(); }
+  bool valid() const { return h && h != INVALID_HANDLE_VALUE; }
+  // False when closing failed (a delayed write error shows there).
+  bool Close() {
+    const HANDLE was = std::exchange(h, INVALID_HANDLE_VALUE);
+    return !(was && was != INVALID_HANDLE_VALUE) || CloseHandle(was) != 0;
+  }
+};
+
+// Writes `text` as the whole of the file at `path`, made or replaced.
+bool WriteWholeFile(const std::string& path, const std::string& text);
 
 std::string GetSystemFolder();   // ends with "\"
 std::string GetWindowsFolder();  // ends with "\"

@@ -69,22 +69,16 @@ StepResult Carry(const UndoStep& step) {
 // The record, opened for this process alone: a record that another wizard
 // holds open belongs to an installation still running, and is not touched.
 struct HeldRecord {
-  HANDLE file = INVALID_HANDLE_VALUE;
+  OwnedHandle file;
   explicit HeldRecord(const std::string& path)
       : file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  HeldRecord(const HeldRecord&) = delete;
-  HeldRecord& operator=(const HeldRecord&) = delete;
-  ~HeldRecord() { Release(); }
-  void Release() {
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-  }
+  void Release() { file.Close(); }
   // Its text; one larger than any installation writes is cut, and then reads as damaged at its end.
   std::string Text() const {
     std::string text;
     std::string piece(64 << 10, '\0');
     DWORD got = 0;
-    while (text.size() <= kRecordLimit && ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got) {
+    while (text.size() <= kRecordLimit && ReadFile(file.h, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got) {
       text.append(piece, 0, got);
     }
     if (text.size() > kRecordLimit) text.resize(kRecordLimit);
@@ -92,13 +86,6 @@ struct HeldRecord {
   }
 };
 
-bool WriteLog(const std::string& path, const std::string& log) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, log.data(), static_cast<DWORD>(log.size()), &written, nullptr) && written == log.size();
-  return CloseHandle(file) && ok;
-}
 
 }  // namespace
 
@@ -106,7 +93,7 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
                           std::string log, const std::string& logPath) {
   UndoReport report;
   HeldRecord record(recordPath);
-  if (record.file == INVALID_HANDLE_VALUE) return report;
+  if (!record.file.valid()) return report;
   report.found = true;
   const UndoPlan plan = PlanUndo(record.Text(), places);
   report.finished = plan.finished;
@@ -135,7 +122,7 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
   if (shown) progress.Unload();
   // A finished installation's record leaves no log of its own: its log is
   // in the destination already.
-  if (!plan.finished || !report.notUndone.empty()) report.logPath = WriteLog(logPath, log) ? logPath : "";
+  if (!plan.finished || !report.notUndone.empty()) report.logPath = WriteWholeFile(logPath, log) ? logPath : "";
   record.Release();
   DeleteFileA(recordPath.c_str());
   return report;

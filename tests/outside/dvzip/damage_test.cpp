@@ -447,7 +447,7 @@ TEST_F(DvzipTest, TheSystemTellsTheFreeSpaceThroughAnOpenFile) {
   dvzip::OutputFile file;
   uint64_t bytes = 0;
   EXPECT_FALSE(file.FreeSpace(bytes));  // nothing open, nothing to ask through
-  ASSERT_TRUE(file.CreateNew(Join(scratch, "probe.bin")));
+  ASSERT_EQ(file.CreateAt(Join(scratch, "probe.bin"), false), dvzip::OutputFile::Made::kCreated);
   ASSERT_TRUE(file.FreeSpace(bytes));
   EXPECT_GT(bytes, 0u);
   // The same volume as the folder's, give or take what others write meanwhile.

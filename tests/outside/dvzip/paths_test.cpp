@@ -59,7 +59,7 @@ TEST_F(MakeFolders, CreatesEveryLevelWhateverTheSeparators) {
 
 TEST_F(MakeFolders, FailsWhereAFileIsInTheWay) {
   dvzip::OutputFile blocker;
-  ASSERT_TRUE(blocker.CreateNew(Root() + "/file"));
+  ASSERT_EQ(blocker.CreateAt(Root() + "/file", false), dvzip::OutputFile::Made::kCreated);
   ASSERT_TRUE(blocker.Close());
   EXPECT_FALSE(dvzip::MakeFolders(Root() + "/file/sub"));
   EXPECT_FALSE(std::filesystem::exists(root / "file" / "sub"));
@@ -78,7 +78,7 @@ TEST_F(MakeFolders, OpenFileTakesItsFinalName) {
   const std::string temporary = Root() + "/.part", target = Root() + "/final.txt";
   std::ofstream(root / "final.txt") << "old";
   dvzip::OutputFile out;
-  ASSERT_TRUE(out.CreateNew(temporary));
+  ASSERT_EQ(out.CreateAt(temporary, false), dvzip::OutputFile::Made::kCreated);
   ASSERT_TRUE(out.Write("new", 3));
 #ifdef _WIN32
   ASSERT_TRUE(out.RenameTo(target));
