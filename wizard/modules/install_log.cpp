@@ -48,6 +48,10 @@ std::string NotUndoneAndLog(const UndoReport& report) {
   }
   return text + (report.logPath.empty() ? "\rNo log could be written." : "\rThe log is " + report.logPath);
 }
+
+std::string BackAsTheyWere(size_t undone) {
+  return std::to_string(undone) + (undone == 1 ? " file or folder is" : " files and folders are") + " back as they were.";
+}
 }  // namespace
 
 std::string UndoneMessage(const UndoReport& report) {
@@ -56,8 +60,7 @@ std::string UndoneMessage(const UndoReport& report) {
     text = "Setup found the record of an earlier installation that did not finish, but cannot trust it (" +
            report.problem + "): nothing was undone.";
   } else {
-    text = "An earlier installation did not finish. Setup has undone it: " + std::to_string(report.undone) +
-           (report.undone == 1 ? " file or folder is" : " files and folders are") + " back as they were.";
+    text = "An earlier installation did not finish. Setup has undone it: " + BackAsTheyWere(report.undone);
     if (!report.problem.empty()) text += "\rThe record ends early (" + report.problem + "): what it did last may remain.";
   }
   return text + NotUndoneAndLog(report);
@@ -65,8 +68,7 @@ std::string UndoneMessage(const UndoReport& report) {
 
 std::optional<std::string> CancelUndoneMessage(const UndoReport& report) {
   if (report.notUndone.empty()) return std::nullopt;
-  return "Setup has undone the installation as far as it could: " + std::to_string(report.undone) +
-         (report.undone == 1 ? " file or folder is" : " files and folders are") + " back as they were." +
+  return "Setup has undone the installation as far as it could: " + BackAsTheyWere(report.undone) +
          NotUndoneAndLog(report);
 }
 
