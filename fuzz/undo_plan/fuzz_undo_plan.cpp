@@ -87,6 +87,19 @@ bool Allowed(const wiz::UndoStep& step, const std::string& destination, bool fin
       return fileInside && step.aside.size() > folderEnd && step.aside.compare(0, folderEnd, step.path, 0, folderEnd) == 0 &&
              step.aside.find('\\', folderEnd) == std::string::npos && wiz::IsAsideName(step.aside.substr(folderEnd));
     }
+    case wiz::StepKind::kPutBackFolder:
+    case wiz::StepKind::kMergeAside: {
+      // A folder strictly below the destination, and a sibling folder with a kept-aside name.
+      if (finished != (step.kind == wiz::StepKind::kMergeAside) || step.path.back() != '\\' ||
+          step.aside.empty() || step.aside.back() != '\\' || !PlainlyBelow(step.path, destination, 0)) {
+        return false;
+      }
+      const std::string folder = step.path.substr(0, step.path.size() - 1);
+      const std::string aside = step.aside.substr(0, step.aside.size() - 1);
+      const size_t parentEnd = folder.rfind('\\') + 1;
+      return parentEnd >= destination.size() && aside.size() > parentEnd && aside.compare(0, parentEnd, folder, 0, parentEnd) == 0 &&
+             aside.find('\\', parentEnd) == std::string::npos && wiz::IsAsideName(aside.substr(parentEnd));
+    }
     case wiz::StepKind::kRemoveFolder: {
       std::string folder = step.path;
       if (folder.back() != '\\') folder += '\\';

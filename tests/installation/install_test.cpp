@@ -71,12 +71,19 @@ TEST(TypicalInstallation, EndsWithItsLogAndNothingKeptAside) {
   MediumPlan plan;
   plan.setupEntries = {a};
   plan.sharedFiles = {{a, "shared library a"}};
+  // A folder of files alone, which the second installation replaces whole.
+  for (int i = 1; i <= 5; ++i) plan.archive.push_back({"data/sounds/s" + std::to_string(i) + ".wav", "sound " + std::to_string(i)});
   Medium medium(plan);
   medium.CleanUpSystemFile(a);
   RemoveDesktopShortcuts();
   const std::string dest = medium.defaultDest();
+  const std::string usersOwn = dest + "data\\sounds\\my mix.wav";
   for (const bool again : {false, true}) {
     SCOPED_TRACE(again ? "over the first installation" : "the first installation");
+    if (again) {  // the user's own file among them, and the folder's own attribute
+      ASSERT_TRUE(drv::WriteFile(usersOwn, "the user's own mix"));
+      ASSERT_TRUE(SetFileAttributesA((dest + "data\\sounds").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    }
     auto s = Session::Direct(medium);
     HWND browse = s->ToDestinationWindow();
     ASSERT_TRUE(browse);
@@ -100,6 +107,10 @@ TEST(TypicalInstallation, EndsWithItsLogAndNothingKeptAside) {
     EXPECT_NE(log.find(event + SystemFolder() + a + "\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(event + DesktopFolder() + "Dravik2.lnk\r\n"), std::string::npos) << log;
 
+    if (again) {
+      EXPECT_EQ(drv::ReadFile(usersOwn), std::optional<std::string>("the user's own mix"));
+      EXPECT_EQ(GetFileAttributesA((dest + "data\\sounds").c_str()), DWORD{FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN});
+    }
     EXPECT_EQ(MachineryIn(dest, 10), std::vector<std::string>{});
     EXPECT_EQ(MachineryIn(SystemFolder(), 1), std::vector<std::string>{});
     EXPECT_EQ(MachineryIn(DesktopFolder(), 1), std::vector<std::string>{});

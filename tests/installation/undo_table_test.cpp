@@ -94,12 +94,19 @@ class UndoTable : public ::testing::Test {
     DeleteFileA(UndoneLogPath(medium_).c_str());
   }
 
-  // An earlier installation: its files, one of which this one replaces, a
-  // file of the user's own, the shared file and a shortcut on the desktop.
+  // An earlier installation: its files, some of which this one replaces
+  // (enough in data\ that the folder is moved aside whole), files of the
+  // user's own beside them, the shared file and a shortcut on the desktop.
   void PlaceEarlierInstallation() {
     drv::MakeFolders(dest_ + "data\\");
     drv::WriteFile(dest_ + kFirst, "first.bin as an earlier installation left it\r\n");
-    drv::WriteFile(dest_ + "data\\part10.txt", "part 10 of the earlier installation\r\n");
+    for (const int part : {10, 11, 12, 13}) {
+      drv::WriteFile(dest_ + "data\\part" + std::to_string(part) + ".txt",
+                     "part " + std::to_string(part) + " of the earlier installation\r\n");
+    }
+    drv::WriteFile(dest_ + "data\\my save.sav", "the user's own saved game\r\n");
+    SetFileAttributesA((dest_ + "data\\part11.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((dest_ + "data").c_str(), FILE_ATTRIBUTE_HIDDEN);
     drv::WriteFile(dest_ + "my notes.txt", "the user's own notes\r\n");
     SetFileAttributesA((dest_ + "my notes.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
     drv::WriteFile(SystemFolder() + shared_, "the shared file as it was\r\n");
@@ -156,6 +163,8 @@ class UndoTable : public ::testing::Test {
     const bool firstDone = row.moment > Moment::kFirstEntry || row.ending == Ending::kCancel;
     if (!row.lockFirst && (firstDone || (row.moment == Moment::kFirstEntry && row.reinstall))) paths.push_back(Path(kFirst));
     if (row.moment > Moment::kMiddleEntry) paths.push_back(Path(kMiddle));
+    // The earlier data folder was moved aside whole at its first entry, and comes back whole.
+    if (row.reinstall && row.moment > Moment::kFirstEntry) paths.push_back(Path("data\\"));
     if (row.moment == Moment::kShortcuts || (row.moment == Moment::kLastEntry && row.ending == Ending::kCancel))
       paths.push_back(Path(kLast));
     if (row.moment == Moment::kShortcuts && row.reinstall) paths.push_back(DesktopFolder() + "Dravik2.lnk");

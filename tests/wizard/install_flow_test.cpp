@@ -270,12 +270,16 @@ void PrintTo(const Machine& m, std::ostream* os) {
   }
 }
 
-// An earlier installation of the product, with a file of the user's own,
-// for the reinstall cases.
+// An earlier installation of the product, with files of the user's own,
+// for the reinstall cases. Its maps folder, hidden, holds files alone, enough
+// of them to be moved aside whole.
 void EarlierInstallation(const std::string& dest) {
   drv::MakeFolders(dest + "maps\\");
   drv::WriteFile(dest + "Dravik.exe", "the earlier program");
   drv::WriteFile(dest + "maps\\start.map", "the earlier map");
+  for (const char* n : {"1", "2", "3"}) drv::WriteFile(dest + "maps\\m" + n + ".map", std::string("the earlier map ") + n);
+  drv::WriteFile(dest + "maps\\my own.map", "the user's own map");
+  SetFileAttributesA((dest + "maps").c_str(), FILE_ATTRIBUTE_HIDDEN);
   drv::WriteFile(dest + "notes.txt", "the user's own notes");
   SetFileAttributesA((dest + "notes.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 }
@@ -413,6 +417,38 @@ TEST_F(InstallUndo, AnInterruptedInstallationIsUndoneAtTheNextStart) {
     EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{wiz::kUndoneLogFileName});
     EXPECT_NE(UndoneLog().find("undone     " + system + "a.dll"), std::string::npos) << UndoneLog();
   }
+}
+
+// Over an earlier installation whose maps folder is moved aside whole: the
+// installation that ends leaves the user's own file and the earlier file the
+// archive does not hold where they were, an entry that fails leaves the
+// earlier file, the folder keeps its attribute and nothing kept aside is left.
+TEST_F(InstallUndo, AFolderReplacedWholeKeepsWhatTheArchiveDidNotReplace) {
+  EarlierInstallation(dest);
+  testzip::ZipFile zip = testzip::WriteZip({{"Dravik.exe", "program"}, {"maps/start.map", "map"}, {"maps/m1.map", "new map 1"},
+                                            {"maps/m2.map", "new map 2"}, {"maps/new.map", "a new map"}},
+                                           testzip::ZipMethod::Stored);
+  zip.bytes[zip.localHeaderOffsets[3] + 30 + std::string("maps/m2.map").size()] ^= 0x20;  // m2.map fails its check
+  drv::WriteFile(medium + "zip.zip", zip.bytes);
+  ScriptedUser user;
+  user.confirmations = {true};
+  user.overwrites = {OverwriteAnswer::Yes};
+  EXPECT_EQ(Install(user, dest), InstallEnd::kFinished);
+  EXPECT_EQ(user.events.back(), "tell SETUP: Setup Not Complete!!!\r1 file was not installed:\rmaps/m2.map\rThe log is " +
+                                    dest + "install.log");
+  EXPECT_EQ(archive_test::ListTree(dest + "maps\\"),
+            (std::vector<std::string>{"m1.map", "m2.map", "m3.map", "my own.map", "new.map", "start.map"}));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"start.map", "map"}, {"m1.map", "new map 1"}, {"m2.map", "the earlier map 2"}, {"m3.map", "the earlier map 3"},
+      {"my own.map", "the user's own map"}, {"new.map", "a new map"}};
+  for (const auto& [name, bytes] : expected) EXPECT_EQ(Read(dest + "maps\\" + name), bytes) << name;
+  EXPECT_EQ(GetFileAttributesA((dest + "maps").c_str()), DWORD{FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN});
+  for (const std::string& name : archive_test::ListTree(root / "parent\\")) EXPECT_EQ(name.find("~dv"), std::string::npos) << name;
+  const std::string log = Read(dest + "install.log");
+  EXPECT_NE(log.find("replaced   " + dest + "maps\\m1.map\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("created    " + dest + "maps\\new.map\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("failed     " + dest + "maps\\m2.map"), std::string::npos) << log;
+  EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
 }
 
 // A record that does not read is reported and not acted on; no record, no message.

@@ -11,7 +11,8 @@ constexpr uint64_t kBegan = 133475000000000000ull;
 const UndoPlaces kPlaces{"C:\\windows\\system32\\", "C:\\windows\\desktop\\"};
 
 // A record made of lines in a short form: "new C:\x", "aside C:\x C:\~dvkept1_1.tmp",
-// "made C:\x 10 20", "root system C:\...\", "folder C:\x\", "done".
+// "made C:\x 10 20", "root system C:\...\", "folder C:\x\", "done",
+// "folderaside C:\d\x\ C:\d\~dvkept1_1.tmp\".
 std::string Record(const std::vector<std::string>& lines, bool withRoots = true) {
   RecordLine begin;
   begin.time = kBegan;
@@ -35,8 +36,8 @@ std::string Record(const std::vector<std::string>& lines, bool withRoots = true)
     } else if (w[0] == "new" || w[0] == "folder") {
       line.kind = w[0] == "new" ? RecordKind::kNew : RecordKind::kFolder;
       line.path = w[1];
-    } else if (w[0] == "aside") {
-      line.kind = RecordKind::kAside;
+    } else if (w[0] == "aside" || w[0] == "folderaside") {
+      line.kind = w[0] == "aside" ? RecordKind::kAside : RecordKind::kFolderAside;
       line.path = w[1];
       line.aside = w[2];
     } else if (w[0] == "made") {
@@ -53,7 +54,8 @@ std::string Record(const std::vector<std::string>& lines, bool withRoots = true)
 }
 
 // A step in the same short form: "remove C:\x", "remove C:\x =10,20",
-// "put back C:\x from C:\~dvkept1_1.tmp", "discard C:\~dvkept1_1.tmp", "remove folder C:\x\".
+// "put back C:\x from C:\~dvkept1_1.tmp", "discard C:\~dvkept1_1.tmp", "remove folder C:\x\",
+// "put back folder C:\d\x\ from C:\d\~dvkept1_1.tmp\", "merge C:\d\~dvkept1_1.tmp\ into C:\d\x\".
 std::string Describe(const UndoStep& step) {
   std::string check = step.made.identity ? " =" + std::to_string(step.made.identity->size) + "," +
                                                std::to_string(step.made.identity->writeTime)
@@ -63,6 +65,8 @@ std::string Describe(const UndoStep& step) {
     case StepKind::kPutBack: return "put back " + step.path + " from " + step.aside + check;
     case StepKind::kDiscardAside: return "discard " + step.aside;
     case StepKind::kRemoveFolder: return "remove folder " + step.path;
+    case StepKind::kPutBackFolder: return "put back folder " + step.path + " from " + step.aside;
+    case StepKind::kMergeAside: return "merge " + step.aside + " into " + step.path;
   }
   return "?";
 }
@@ -113,6 +117,24 @@ TEST(UndoPlan, StepsUndoWhatTheRecordSaysLastFirstAndRefuseWhatLiesOutside) {
         "aside C:\\Dravik2\\a.txt C:\\windows\\system32\\~dvkept1_1.tmp", "aside C:\\Dravik2\\a.txt C:\\Dravik2\\~dvkept1_1.tmp"},
        {"put back C:\\Dravik2\\a.txt from C:\\Dravik2\\~dvkept1_1.tmp"},
        3},
+      {"a folder moved aside whole goes back once what was made in it is gone",
+       {"folderaside C:\\Dravik2\\maps\\ C:\\Dravik2\\~dvkept4_1.tmp\\", "new C:\\Dravik2\\maps\\a.map",
+        "made C:\\Dravik2\\maps\\a.map 10 20", "folder C:\\Dravik2\\maps\\sub\\"},
+       {"remove folder C:\\Dravik2\\maps\\sub\\", "remove C:\\Dravik2\\maps\\a.map =10,20",
+        "put back folder C:\\Dravik2\\maps\\ from C:\\Dravik2\\~dvkept4_1.tmp\\"},
+       0},
+      {"a finished installation merges a folder moved aside whole",
+       {"folderaside C:\\Dravik2\\maps\\ C:\\Dravik2\\~dvkept4_1.tmp\\", "new C:\\Dravik2\\maps\\a.map", "done"},
+       {"merge C:\\Dravik2\\~dvkept4_1.tmp\\ into C:\\Dravik2\\maps\\"},
+       0},
+      {"a folder moved aside only below the destination, to a kept-aside name beside it, both as folders",
+       {"folderaside C:\\Dravik2\\ C:\\~dvkept4_1.tmp\\", "folderaside C:\\windows\\desktop\\x\\ C:\\windows\\desktop\\~dvkept4_1.tmp\\",
+        "folderaside C:\\Dravik2\\a\\ C:\\Dravik2\\b\\", "folderaside C:\\Dravik2\\a\\ C:\\Dravik2\\a\\~dvkept4_1.tmp\\",
+        "folderaside C:\\Dravik2\\a\\ C:\\Dravik2\\~dvkept4_1.tmp", "folderaside C:\\Dravik2\\a C:\\Dravik2\\~dvkept4_1.tmp\\",
+        "folderaside C:\\Dravik2\\..\\a\\ C:\\Dravik2\\~dvkept4_1.tmp\\",
+        "folderaside C:\\Dravik2\\x\\a\\ C:\\Dravik2\\x\\~dvkept4_2.tmp\\"},
+       {"put back folder C:\\Dravik2\\x\\a\\ from C:\\Dravik2\\x\\~dvkept4_2.tmp\\"},
+       7},
       {"a made line without its change undoes nothing", {"made C:\\Dravik2\\a.txt 1 2"}, {}, 0},
       {"the same change twice is one step", {"new C:\\Dravik2\\a.txt", "new C:\\DRAVIK2\\A.TXT"}, {"remove C:\\DRAVIK2\\A.TXT"}, 0},
   };

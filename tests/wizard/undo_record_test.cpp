@@ -24,7 +24,8 @@ std::vector<RecordLine> EveryKind() {
   made.size = 4096;
   made.time = 133475000000000123ull;
   return {begin, root, Line(RecordKind::kFolder, "C:\\Dravik2\\maps\\"), Line(RecordKind::kNew, "C:\\Dravik2\\maps\\a.map"),
-          made, Line(RecordKind::kAside, "C:\\Dravik2\\b.txt", "C:\\Dravik2\\~dvkept7_1.tmp"), Line(RecordKind::kDone)};
+          made, Line(RecordKind::kAside, "C:\\Dravik2\\b.txt", "C:\\Dravik2\\~dvkept7_1.tmp"),
+          Line(RecordKind::kFolderAside, "C:\\Dravik2\\sounds\\", "C:\\Dravik2\\~dvkept7_2.tmp\\"), Line(RecordKind::kDone)};
 }
 
 std::string Text(const std::vector<RecordLine>& lines) {

@@ -18,16 +18,33 @@ std::string Folded(const std::string& text) {
 
 uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
-// Calls `each(name)` for every file in `folder` (ending in "\").
-template <typename Each>
-void ListFiles(const std::string& folder, Each each) {
+// A folder's files moved aside one by one cost a rename each; from this
+// many, moving the folder whole and making it again is cheaper.
+constexpr size_t kFolderAsideFrom = 4;
+
+std::string WithoutBackslash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+struct FolderListing {
+  std::vector<std::string> files;
+  bool subfolders = false;
+};
+
+// The files in `folder` (ending in "\"), and whether it has subfolders.
+FolderListing ListFolder(const std::string& folder) {
+  FolderListing listing;
   WIN32_FIND_DATAA found{};
   const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return listing;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) each(std::string(found.cFileName));
+    const std::string name = found.cFileName;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      listing.files.push_back(name);
+    } else if (name != "." && name != "..") {
+      listing.subfolders = true;
+    }
   } while (FindNextFileA(search, &found));
   FindClose(search);
+  return listing;
 }
 
 bool WriteWhole(HANDLE file, const std::string& bytes) {
@@ -62,6 +79,28 @@ bool RemoveKeptAside(const std::string& path) {
   SetFileAttributesA(path.c_str(), attributes);
   SetLastError(error);
   return false;
+}
+
+bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures) {
+  // Nothing of the folder is left where it was: it goes back whole.
+  if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (MoveFileExA(WithoutBackslash(aside).c_str(), WithoutBackslash(folder).c_str(), 0)) return true;
+    failures.push_back({aside, SystemReason(GetLastError())});
+    return false;
+  }
+  const FolderListing kept = ListFolder(aside);
+  const size_t before = failures.size();
+  for (const std::string& name : kept.files) {
+    const std::string from = aside + name, to = folder + name;
+    const bool replaced = GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (replaced ? !RemoveKeptAside(from) : !winfile::RenameFile(from, to)) {
+      failures.push_back({from, SystemReason(GetLastError())});
+    }
+  }
+  if (failures.size() == before && !RemoveDirectoryA(aside.c_str())) {
+    failures.push_back({aside, SystemReason(GetLastError())});
+  }
+  return failures.size() == before;
 }
 
 std::string SystemReason(DWORD error) {
@@ -123,7 +162,7 @@ bool InstallRecord::NoteFolders(const std::string& folder) {
     if (along.back() != '\\') along += '\\';
     if (!knownFolders_.insert(Folded(along)).second) continue;
     if (GetFileAttributesA(along.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    existing_.try_emplace(Folded(along));  // nothing there yet: no listing needed
+    folders_.try_emplace(Folded(along), FolderVisit{along, {}, {}});  // nothing there yet: no listing needed
     RecordLine line;
     line.kind = RecordKind::kFolder;
     line.path = along;
@@ -132,14 +171,45 @@ bool InstallRecord::NoteFolders(const std::string& folder) {
   return true;
 }
 
-bool InstallRecord::ExistedBefore(const std::string& path) {
-  const std::string folder = Folded(GetPathFolder(path));
-  auto [names, firstVisit] = existing_.try_emplace(folder);
-  // One listing a folder, at its first visit: cheaper than asking for each file.
-  if (firstVisit) ListFiles(GetPathFolder(path), [&](const std::string& name) {
-    names->second.insert(Folded(name));
-  });
-  return names->second.erase(Folded(GetPathFileName(path))) > 0;
+// One listing a folder, at its first visit: cheaper than asking for each
+// file. A folder below the destination that holds only files, enough of
+// them, is moved aside whole then.
+InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, bool inDestination) {
+  const std::string folded = Folded(folder);
+  auto [visit, first] = folders_.try_emplace(folded, FolderVisit{folder, {}, {}});
+  if (!first) return visit->second;
+  FolderListing listing = ListFolder(folder);
+  for (const std::string& name : listing.files) visit->second.before.insert(Folded(name));
+  const bool belowDestination = inDestination && folded.size() > foldedDestination_.size();
+  // Never the folder that holds the record itself.
+  const bool holdsRecord = Folded(GetPathFolder(path_)) == folded;
+  if (belowDestination && !holdsRecord && !listing.subfolders && listing.files.size() >= kFolderAsideFrom) {
+    MoveFolderAside(visit->second);
+  }
+  return visit->second;
+}
+
+// Records the move first, then renames the folder to a kept-aside name
+// beside it and makes it again, with its attributes. False, with nothing
+// moved, when the folder could not be moved (a file in it is open): its
+// files are then moved aside one by one.
+bool InstallRecord::MoveFolderAside(FolderVisit& visit) {
+  RecordLine line;
+  line.kind = RecordKind::kFolderAside;
+  line.path = visit.path;
+  const std::string folder = WithoutBackslash(visit.path);
+  line.aside = GetPathFolder(folder) + AsideName(GetCurrentProcessId(), ++asideCount_) + "\\";
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !Put(line)) return false;
+  const std::string aside = WithoutBackslash(line.aside);
+  if (!MoveFileExA(folder.c_str(), aside.c_str(), 0)) return false;
+  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+    if (MoveFileExA(aside.c_str(), folder.c_str(), 0)) return false;
+  } else if (const DWORD own = attributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL)) {
+    SetFileAttributesA(folder.c_str(), own);
+  }
+  visit.keptAs = line.aside;
+  return true;
 }
 
 bool InstallRecord::BeforeWrite(const std::string& path) {
@@ -147,9 +217,14 @@ bool InstallRecord::BeforeWrite(const std::string& path) {
   const bool inDestination = Folded(path).compare(0, foldedDestination_.size(), foldedDestination_) == 0;
   if (inDestination && !NoteFolders(GetPathFolder(path))) return false;
   if (path.back() == '\\') return true;  // a folder entry: the folder is all it makes
+  FolderVisit& visit = Visit(GetPathFolder(path), inDestination);
+  const bool existed = visit.before.erase(Folded(GetPathFileName(path))) > 0;
   RecordLine line;
   line.path = path;
-  if (ExistedBefore(path)) {
+  if (existed && !visit.keptAs.empty()) {
+    // Its old file is in the folder moved aside; this one is new in the folder made again.
+    keptInFolder_[path] = visit.keptAs + GetPathFileName(path);
+  } else if (existed) {
     line.kind = RecordKind::kAside;
     line.aside = GetPathFolder(path) + AsideName(GetCurrentProcessId(), ++asideCount_);
     if (!Put(line)) return false;
@@ -168,7 +243,7 @@ bool InstallRecord::BeforeWrite(const std::string& path) {
 void InstallRecord::Written(const std::string& path) {
   if (path.back() == '\\') return;
   madeInStep_.push_back(path);
-  const bool replaced = aside_.count(path) > 0;
+  const bool replaced = aside_.count(path) > 0 || keptInFolder_.count(path) > 0;
   const bool relocated = !relocating_.empty() && Folded(path) == Folded(relocating_);
   log_ += LogLine(relocated ? LogEvent::kRelocated : replaced ? LogEvent::kReplaced : LogEvent::kCreated, path);
   if (relocated) relocating_.clear();
@@ -176,14 +251,16 @@ void InstallRecord::Written(const std::string& path) {
 
 void InstallRecord::NotWritten(const std::string& path, const std::string& reason) {
   log_ += LogLine(LogEvent::kFailed, path, reason);
-  const auto kept = aside_.find(path);
-  if (kept == aside_.end()) return;
-  // The step leaves nothing at `path` when it fails: the old file goes back.
-  if (!winfile::RenameFile(kept->second, path)) {
-    log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept->second + ": " + SystemReason(GetLastError()));
-    return;
+  for (auto* keptAside : {&aside_, &keptInFolder_}) {
+    const auto kept = keptAside->find(path);
+    if (kept == keptAside->end()) continue;
+    // The step leaves nothing at `path` when it fails: the old file goes back.
+    if (!winfile::RenameFile(kept->second, path)) {
+      log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept->second + ": " + SystemReason(GetLastError()));
+      return;
+    }
+    keptAside->erase(kept);
   }
-  aside_.erase(kept);
 }
 
 void InstallRecord::KeptByUser(const std::string& path, const std::string& instead) {
@@ -224,6 +301,14 @@ bool InstallRecord::Finish(const std::string& logPath) {
     if (!RemoveKeptAside(aside)) log_ += LogLine(LogEvent::kFailed, aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
   }
   aside_.clear();
+  for (const auto& [folded, visit] : folders_) {
+    std::vector<NotDone> failures;
+    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures)) continue;
+    for (const NotDone& failure : failures) {
+      log_ += LogLine(LogEvent::kFailed, failure.path, "kept aside with its folder: " + failure.reason);
+    }
+  }
+  keptInFolder_.clear();
   const bool logged = WriteWholeFile(logPath, log_);
   file_.Close();
   DeleteFileA(path_.c_str());

@@ -67,9 +67,17 @@ class InstallRecord final : public FileChanges {
 
  private:
   InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string log);
+  // What the installation knows of a folder it writes files into.
+  struct FolderVisit {
+    std::string path;                // as first written to, ending in "\"
+    std::set<std::string> before;    // folded names of the files there at the first visit, not yet written
+    std::string keptAs;              // where the whole folder was moved aside; "" when it was not
+  };
+
   bool Put(const RecordLine& line);
   bool NoteFolders(const std::string& folder);
-  bool ExistedBefore(const std::string& path);
+  FolderVisit& Visit(const std::string& folder, bool inDestination);
+  bool MoveFolderAside(FolderVisit& visit);
 
   std::string path_;
   OwnedHandle file_;
@@ -78,10 +86,11 @@ class InstallRecord final : public FileChanges {
   uint64_t began_;
   std::string log_;
   std::set<std::string> knownFolders_;  // folded: visited or made
-  // Folded folder -> the folded names there at its first visit; a folder
-  // the installation makes starts with none.
-  std::map<std::string, std::set<std::string>> existing_;
-  std::map<std::string, std::string> aside_;               // path -> where its old file is kept
+  // Folded folder -> what was there at its first visit; a folder the
+  // installation makes starts with nothing.
+  std::map<std::string, FolderVisit> folders_;
+  std::map<std::string, std::string> aside_;  // path -> where its old file was moved aside alone
+  std::map<std::string, std::string> keptInFolder_;  // path -> its old file, in a folder moved aside whole
   std::vector<std::string> madeInStep_;
   std::string relocating_;  // where the copy the user did not let in goes instead
   uint32_t asideCount_ = 0;
@@ -91,6 +100,14 @@ class InstallRecord final : public FileChanges {
 std::optional<WrittenFile> WrittenFileAt(const std::string& path);
 // Removes a kept-aside file, read-only or not (a rename keeps the attribute).
 bool RemoveKeptAside(const std::string& path);
+// Ends a folder moved aside whole (both ending in "\"): each file kept in
+// `aside` with a new file of its name in `folder` goes, every other file
+// goes back into `folder`, then `aside` goes. False when something stayed;
+// `failures` then names it, with the system's reason.
+struct NotDone {
+  std::string path, reason;
+};
+bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures);
 // Now, in FILETIME units.
 uint64_t TimeNow();
 // The system's text for an error number, without its line end.

@@ -71,6 +71,18 @@ bool MayBeAside(const RecordLine& line) {
   return FolderPart(line.aside) == FolderPart(line.path) && IsAsideName(line.aside.substr(FolderPart(line.aside).size()));
 }
 
+// A folder below the destination (never the destination itself), in folder
+// form, moved aside to a sibling with a kept-aside name, also in folder form.
+bool MayBeFolderAside(const RecordLine& line, const Roots& roots) {
+  const auto bare = [](const std::string& folder) { return std::string_view(folder).substr(0, folder.size() - 1); };
+  if (roots.destination.empty() || line.path.back() != '\\' || line.aside.back() != '\\' ||
+      !IsBelow(line.path, roots.destination, 0) || !IsBelow(line.aside, roots.destination, 0)) {
+    return false;
+  }
+  const std::string_view folder = bare(line.path), aside = bare(line.aside);
+  return FolderPart(folder) == FolderPart(aside) && IsAsideName(aside.substr(FolderPart(aside).size()));
+}
+
 // Takes a root line; false when its folder is not one the installation may write.
 bool TakeRoot(const RecordLine& line, const UndoPlaces& places, Roots& roots) {
   const bool folderForm = !line.path.empty() && line.path.back() == '\\' && IsPlainFullPath(line.path);
@@ -97,6 +109,7 @@ bool Allowed(const RecordLine& line, const Roots& roots) {
     case RecordKind::kNew:
     case RecordKind::kMade: return MayHaveWrittenFile(line.path, roots);
     case RecordKind::kAside: return MayHaveWrittenFile(line.path, roots) && MayBeAside(line);
+    case RecordKind::kFolderAside: return MayBeFolderAside(line, roots);
     default: return true;
   }
 }
@@ -180,6 +193,9 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places) {
         break;
       case RecordKind::kFolder:
         if (!plan.finished) plan.steps.push_back({StepKind::kRemoveFolder, line.path, {}, check});
+        break;
+      case RecordKind::kFolderAside:
+        plan.steps.push_back({plan.finished ? StepKind::kMergeAside : StepKind::kPutBackFolder, line.path, line.aside, {}});
         break;
       default: break;
     }

@@ -45,6 +45,9 @@ enum class StepKind {
   kPutBack,       // rename `aside` to `path`, over a file there only if it passes `made`
   kDiscardAside,  // remove `aside`: the installation ended and keeps the new file
   kRemoveFolder,  // remove the folder `path` if it is empty
+  kPutBackFolder, // rename the folder `aside` to `path`, once `path` is empty and removed
+  kMergeAside,    // the installation ended: of the files in the folder `aside`, those
+                  // with a new file at `path` go, the rest go back there; then `aside`
 };
 
 struct UndoStep {

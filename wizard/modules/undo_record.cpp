@@ -12,7 +12,8 @@ namespace wiz {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kKindWords = {"begin", "root", "folder", "new", "aside", "made", "done"};
+constexpr std::array<std::string_view, 8> kKindWords = {"begin", "root",  "folder", "new",
+                                                         "aside", "made",  "done",   "folderaside"};
 constexpr std::array<std::string_view, 3> kRoleWords = {"destination", "system", "desktop"};
 constexpr size_t kCheckDigits = 8;
 constexpr uint64_t kRecordVersion = 1;
@@ -80,6 +81,7 @@ std::optional<RecordLine> ParseFields(std::string_view payload) {
       if (f.size() != 2 || !path(1)) return std::nullopt;
       return line;
     case RecordKind::kAside:
+    case RecordKind::kFolderAside:
       if (f.size() != 3 || !path(1) || f[2].empty()) return std::nullopt;
       line.aside = std::string(f[2]);
       return line;
@@ -126,7 +128,8 @@ std::optional<std::string> EncodeRecordLine(const RecordLine& line) {
     case RecordKind::kRoot: ok = add(kRoleWords[static_cast<size_t>(line.role)]) && add(line.path); break;
     case RecordKind::kFolder:
     case RecordKind::kNew: ok = add(line.path); break;
-    case RecordKind::kAside: ok = add(line.path) && add(line.aside); break;
+    case RecordKind::kAside:
+    case RecordKind::kFolderAside: ok = add(line.path) && add(line.aside); break;
     case RecordKind::kMade:
       ok = add(line.path) && add(std::to_string(line.size)) && add(std::to_string(line.time));
       break;

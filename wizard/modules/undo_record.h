@@ -22,6 +22,8 @@ enum class RecordKind {
   kAside,   // a file that was there, about to be moved aside under `aside`
   kMade,    // what the installation left at `path`: its size and last-write time
   kDone,    // the installation ended: only what was kept aside remains to go
+  kFolderAside,  // a folder that was there, about to be moved aside whole under
+                 // `aside` (both in folder form) and made again empty
 };
 
 enum class RootRole { kDestination, kSystem, kDesktop };
@@ -29,7 +31,7 @@ enum class RootRole { kDestination, kSystem, kDesktop };
 struct RecordLine {
   RecordKind kind = RecordKind::kBegin;
   std::string path;    // every kind but kBegin and kDone
-  std::string aside;   // kAside
+  std::string aside;   // kAside, kFolderAside
   RootRole role = RootRole::kDestination;  // kRoot
   uint64_t time = 0;   // kBegin: start; kMade: last write
   uint64_t size = 0;   // kMade

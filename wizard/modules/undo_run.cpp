@@ -18,6 +18,15 @@ constexpr size_t kRecordLimit = 64u << 20;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A folder's path without its final "\", as a rename takes it.
+std::string Bare(const std::string& folder) {
+  return !folder.empty() && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+// Steps that end a finished installation: they undo nothing, and are
+// named by what they remove.
+bool EndsFinished(StepKind kind) { return kind == StepKind::kDiscardAside || kind == StepKind::kMergeAside; }
+
 struct StepResult {
   bool acted = false;  // something was changed (or failed to be)
   std::string failure;  // why it could not be undone; "" when it was
@@ -56,6 +65,27 @@ StepResult Carry(const UndoStep& step) {
         result.failure = SystemReason(GetLastError());
       }
       return result;
+    case StepKind::kPutBackFolder: {
+      if (!Exists(step.aside)) return result;  // never moved aside
+      result.acted = true;
+      const std::string kept = "; the earlier folder is kept as " + step.aside;
+      // The folder made again must be empty by now: what is left in it the installation did not make.
+      if (Exists(step.path) && !RemoveDirectoryA(step.path.c_str())) {
+        result.failure = "it holds what the installation did not make" + kept;
+      } else if (!MoveFileExA(Bare(step.aside).c_str(), Bare(step.path).c_str(), 0)) {
+        result.failure = SystemReason(GetLastError()) + kept;
+      }
+      return result;
+    }
+    case StepKind::kMergeAside: {
+      std::vector<NotDone> failures;
+      if (!Exists(step.aside) || MergeKeptFolder(step.aside, step.path, failures)) return result;
+      result.acted = true;
+      for (const NotDone& failure : failures) {
+        result.failure += (result.failure.empty() ? "" : "; ") + failure.path + ": " + failure.reason;
+      }
+      return result;
+    }
     case StepKind::kRemoveFolder:
       if (!Exists(step.path)) return result;
       result.acted = true;
@@ -110,11 +140,11 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
                                   kUndoingText + step.path);
     const StepResult result = Carry(step);
     if (!result.acted) continue;
-    const std::string& named = step.kind == StepKind::kDiscardAside ? step.aside : step.path;
+    const std::string& named = EndsFinished(step.kind) ? step.aside : step.path;
     if (!result.failure.empty()) {
       log += LogLine(LogEvent::kNotUndone, named, result.failure);
       report.notUndone.push_back(named + " (" + result.failure + ")");
-    } else if (step.kind != StepKind::kDiscardAside) {
+    } else if (!EndsFinished(step.kind)) {
       log += LogLine(LogEvent::kUndone, named);
       ++report.undone;
     }
