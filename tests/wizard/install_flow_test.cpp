@@ -11,6 +11,7 @@
 #include "driver.h"
 #include "modules/MODULE11.h"
 #include "modules/install_driver.h"
+#include "modules/install_record.h"
 #include "modules/undo_run.h"
 #include "test_files.h"
 #include "zip_builder.h"
@@ -448,6 +449,34 @@ TEST_F(InstallUndo, AFolderReplacedWholeKeepsWhatTheArchiveDidNotReplace) {
   EXPECT_NE(log.find("replaced   " + dest + "maps\\m1.map\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("created    " + dest + "maps\\new.map\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("failed     " + dest + "maps\\m2.map"), std::string::npos) << log;
+  EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
+}
+
+// An entry that failed where something else now stands: the earlier file
+// cannot go back, so it stays where it was kept and the log says where; the
+// rest of the folder moved aside whole goes back as usual.
+TEST_F(InstallUndo, AnEarlierFileThatCannotGoBackStaysKept) {
+  EarlierInstallation(dest);
+  const std::unique_ptr<wiz::InstallRecord> record =
+      wiz::InstallRecord::Start(temp + wiz::kRecordFileName, {dest, system, desktop}, wiz::LogHeading{});
+  ASSERT_TRUE(record);
+  const std::string map = dest + "maps\\m1.map";
+  ASSERT_TRUE(record->BeforeWrite(map));
+  ASSERT_FALSE(drv::PathExists(map));
+  drv::WriteFile(map, "something else");
+  record->NotWritten(map, "the archive library could not unpack it");
+  EXPECT_TRUE(record->Finish(dest + "install.log"));
+
+  EXPECT_EQ(Read(map), "something else");
+  EXPECT_EQ(archive_test::ListTree(dest + "maps\\"), (std::vector<std::string>{"m1.map", "m2.map", "m3.map", "my own.map", "start.map"}));
+  std::vector<std::string> kept;
+  for (const std::string& name : drv::ListFolder(dest)) {
+    if (name.rfind("~dvkept", 0) == 0) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(Read(dest + kept[0] + "\\m1.map"), "the earlier map 1");
+  const std::string log = Read(dest + "install.log");
+  EXPECT_NE(log.find("not undone " + map + " (kept as " + dest + kept[0] + "\\m1.map: "), std::string::npos) << log;
   EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
 }
 

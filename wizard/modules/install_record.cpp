@@ -81,7 +81,8 @@ bool RemoveKeptAside(const std::string& path) {
   return false;
 }
 
-bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures) {
+bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
+                     const std::set<std::string>& stay) {
   // Nothing of the folder is left where it was: it goes back whole.
   if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (MoveFileExA(WithoutBackslash(aside).c_str(), WithoutBackslash(folder).c_str(), 0)) return true;
@@ -92,6 +93,7 @@ bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::v
   const size_t before = failures.size();
   for (const std::string& name : kept.files) {
     const std::string from = aside + name, to = folder + name;
+    if (stay.count(Folded(from))) continue;
     const bool replaced = GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (replaced ? !RemoveKeptAside(from) : !winfile::RenameFile(from, to)) {
       failures.push_back({from, SystemReason(GetLastError())});
@@ -256,10 +258,12 @@ void InstallRecord::NotWritten(const std::string& path, const std::string& reaso
     if (kept == keptAside->end()) continue;
     // The step leaves nothing at `path` when it fails: the old file goes back.
     if (!winfile::RenameFile(kept->second, path)) {
+      // It stays where it was kept, and the log says where: something else is at `path` now.
       log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept->second + ": " + SystemReason(GetLastError()));
-      return;
+      leftAside_.insert(Folded(kept->second));
     }
     keptAside->erase(kept);
+    return;
   }
 }
 
@@ -303,7 +307,7 @@ bool InstallRecord::Finish(const std::string& logPath) {
   aside_.clear();
   for (const auto& [folded, visit] : folders_) {
     std::vector<NotDone> failures;
-    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures)) continue;
+    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_)) continue;
     for (const NotDone& failure : failures) {
       log_ += LogLine(LogEvent::kFailed, failure.path, "kept aside with its folder: " + failure.reason);
     }

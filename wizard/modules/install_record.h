@@ -91,6 +91,7 @@ class InstallRecord final : public FileChanges {
   std::map<std::string, FolderVisit> folders_;
   std::map<std::string, std::string> aside_;  // path -> where its old file was moved aside alone
   std::map<std::string, std::string> keptInFolder_;  // path -> its old file, in a folder moved aside whole
+  std::set<std::string> leftAside_;  // folded: kept files that could not go back, left where they are
   std::vector<std::string> madeInStep_;
   std::string relocating_;  // where the copy the user did not let in goes instead
   uint32_t asideCount_ = 0;
@@ -102,12 +103,14 @@ std::optional<WrittenFile> WrittenFileAt(const std::string& path);
 bool RemoveKeptAside(const std::string& path);
 // Ends a folder moved aside whole (both ending in "\"): each file kept in
 // `aside` with a new file of its name in `folder` goes, every other file
-// goes back into `folder`, then `aside` goes. False when something stayed;
-// `failures` then names it, with the system's reason.
+// goes back into `folder`, then `aside` goes; files in `stay` (folded full
+// paths) are left where they are. False when something stayed; `failures`
+// then names it, with the system's reason.
 struct NotDone {
   std::string path, reason;
 };
-bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures);
+bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
+                     const std::set<std::string>& stay = {});
 // Now, in FILETIME units.
 uint64_t TimeNow();
 // The system's text for an error number, without its line end.
