@@ -7,8 +7,9 @@
 # copies of the same files, the same files written from memory (the floor of
 # what creating them costs under Wine), and the progress window alone.
 # Each installer also runs a second time over its own installation, every
-# file replaced ("over itself"): ours keeps each old file aside (a rename),
-# writes the new one under its name and removes what it kept at the end;
+# file replaced ("over itself"): ours keeps each old file aside (a rename of
+# its folder, or of the file alone where the folder has subfolders or few
+# files), writes the new one under its name and removes what it kept at the end;
 # NSIS overwrites each file in place. Ours is also cancelled (Yes) once half
 # of the small payload is unpacked: the undo of that half against the time
 # it took to install. The last lines give the four figures the installation
