@@ -480,6 +480,65 @@ TEST_F(InstallUndo, AnEarlierFileThatCannotGoBackStaysKept) {
   EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
 }
 
+// A folder moved aside whole, undone from the record alone: the wizard
+// killed before it made the folder again, after it, with someone else's file
+// in the folder made again since, and after the installation had ended.
+TEST_F(InstallUndo, AFolderMovedAsideWholeIsUndoneFromTheRecord) {
+  const std::string maps = dest + "maps\\", kept = dest + "~dvkept9_1.tmp\\";
+  const std::vector<std::string> earlier = {"m1.map", "m2.map", "m3.map", "my own.map", "start.map"};
+  struct Case {
+    const char* name;
+    bool madeAgain;
+    bool othersFile;
+    bool ended;
+    std::vector<std::string> inMaps;
+    std::string startMap;
+    size_t notUndone;
+  } cases[] = {
+      {"killed before the folder was made again", false, false, false, earlier, "the earlier map", 0},
+      {"killed once it was made again", true, false, false, earlier, "the earlier map", 0},
+      {"someone else's file in it since", true, true, false, {"theirs.txt"}, "<missing>", 1},
+      {"the installation had ended", true, false, true, earlier, "new map", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    Fresh();
+    EarlierInstallation(dest);
+    ASSERT_TRUE(MoveFileExA((dest + "maps").c_str(), (dest + "~dvkept9_1.tmp").c_str(), 0));
+    if (c.madeAgain) {
+      ASSERT_TRUE(CreateDirectoryA(maps.c_str(), nullptr));
+    }
+    if (c.othersFile) drv::WriteFile(maps + "theirs.txt", "someone else's");
+    if (c.ended) {
+      drv::WriteFile(maps + "start.map", "new map");
+      drv::WriteFile(maps + "m1.map", "new map 1");
+    }
+    std::string record;
+    std::vector<wiz::RecordLine> lines(3);
+    lines[0].time = wiz::TimeNow();
+    lines[1].kind = wiz::RecordKind::kRoot;
+    lines[1].path = dest;
+    lines[2].kind = wiz::RecordKind::kFolderAside;
+    lines[2].path = maps;
+    lines[2].aside = kept;
+    if (c.ended) lines.emplace_back().kind = wiz::RecordKind::kDone;
+    for (const wiz::RecordLine& line : lines) record += wiz::EncodeRecordLine(line).value();
+    drv::WriteFile(temp + wiz::kRecordFileName, record);
+
+    ScriptedUser user;
+    const wiz::UndoReport report =
+        wiz::UndoFromRecord(temp + wiz::kRecordFileName, {system, desktop}, user, "", temp + "undone.log");
+    EXPECT_EQ(report.notUndone.size(), c.notUndone);
+    EXPECT_EQ(archive_test::ListTree(maps), c.inMaps);
+    EXPECT_EQ(Read(maps + "start.map"), c.startMap);
+    EXPECT_EQ(Read(maps + "m2.map") == "the earlier map 2", !c.othersFile);
+    // What could not go back stays where it was kept; nothing else is left of it.
+    EXPECT_EQ(drv::PathExists(kept), c.othersFile);
+    EXPECT_FALSE(drv::PathExists(temp + wiz::kRecordFileName));
+  }
+}
+
 // A record that does not read is reported and not acted on; no record, no message.
 TEST_F(InstallUndo, ARecordThatDoesNotReadIsReportedNotActedOn) {
   ScriptedUser nextStart;

@@ -32,10 +32,10 @@ struct StepResult {
   std::string failure;  // why it could not be undone; "" when it was
 };
 
-// Whether what is at `path` now may be removed or written over: nothing is
-// there, or the file the installation wrote.
-bool OursOrNothing(const UndoStep& step, std::string& failure) {
-  const std::optional<WrittenFile> now = WrittenFileAt(step.path);
+// Whether what is at `path` now (`now`: the file there, if any) may be
+// removed or written over: nothing is there, or the file the installation
+// wrote.
+bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, std::string& failure) {
   if (!now) return !Exists(step.path) || (failure = "a folder is there now", false);
   if (step.made.Matches(*now)) return true;
   failure = "changed since the installation wrote it";
@@ -45,15 +45,20 @@ bool OursOrNothing(const UndoStep& step, std::string& failure) {
 StepResult Carry(const UndoStep& step) {
   StepResult result;
   switch (step.kind) {
-    case StepKind::kRemoveFile:
-      if (!Exists(step.path)) return result;  // never made
+    case StepKind::kRemoveFile: {
+      // One question says both whether a file is there and what it is.
+      const std::optional<WrittenFile> now = WrittenFileAt(step.path);
+      if (!now && !Exists(step.path)) return result;  // never made
       result.acted = true;
-      if (OursOrNothing(step, result.failure) && !DeleteFileA(step.path.c_str())) result.failure = SystemReason(GetLastError());
+      if (OursOrNothing(step, now, result.failure) && !DeleteFileA(step.path.c_str())) {
+        result.failure = SystemReason(GetLastError());
+      }
       return result;
+    }
     case StepKind::kPutBack:
       if (!Exists(step.aside)) return result;  // never moved aside
       result.acted = true;
-      if (!OursOrNothing(step, result.failure)) {
+      if (!OursOrNothing(step, WrittenFileAt(step.path), result.failure)) {
         result.failure += "; the earlier file is kept as " + step.aside;
       } else if (!MoveFileExA(step.aside.c_str(), step.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         result.failure = SystemReason(GetLastError()) + "; the earlier file is kept as " + step.aside;
