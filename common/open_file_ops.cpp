@@ -56,7 +56,7 @@ bool RenameOpenFile(HANDLE file, const std::string& to, bool replace) {
 
 bool RenameFile(const std::string& from, const std::string& to) {
   const HANDLE file = CreateFileA(from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool renamed = RenameOpenFile(file, to, false);
   const DWORD error = GetLastError();

@@ -193,8 +193,9 @@ InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, bool
 
 // Records the move first, then renames the folder to a kept-aside name
 // beside it and makes it again, with its attributes. False, with nothing
-// moved, when the folder could not be moved (a file in it is open): its
-// files are then moved aside one by one.
+// moved, when the folder could not be moved (a file in it is open) or is a
+// link to a folder elsewhere (made again, it would no longer lead there):
+// its files are then moved aside one by one.
 bool InstallRecord::MoveFolderAside(FolderVisit& visit) {
   RecordLine line;
   line.kind = RecordKind::kFolderAside;
@@ -202,7 +203,7 @@ bool InstallRecord::MoveFolderAside(FolderVisit& visit) {
   const std::string folder = WithoutBackslash(visit.path);
   line.aside = GetPathFolder(folder) + AsideName(GetCurrentProcessId(), ++asideCount_) + "\\";
   const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !Put(line)) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !Put(line)) return false;
   const std::string aside = WithoutBackslash(line.aside);
   if (!MoveFileExA(folder.c_str(), aside.c_str(), 0)) return false;
   if (!CreateDirectoryA(folder.c_str(), nullptr)) {
