@@ -22,8 +22,6 @@ uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32
 // many, moving the folder whole and making it again is cheaper.
 constexpr size_t kFolderAsideFrom = 4;
 
-std::string WithoutBackslash(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
-
 struct FolderListing {
   std::vector<std::string> files;
   bool subfolders = false;
@@ -85,7 +83,7 @@ bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::v
                      const std::set<std::string>& stay) {
   // Nothing of the folder is left where it was: it goes back whole.
   if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (MoveFileExA(WithoutBackslash(aside).c_str(), WithoutBackslash(folder).c_str(), 0)) return true;
+    if (MoveFileExA(GetPathFolderTrimmed(aside).c_str(), GetPathFolderTrimmed(folder).c_str(), 0)) return true;
     failures.push_back({aside, SystemReason(GetLastError())});
     return false;
   }
@@ -200,11 +198,11 @@ bool InstallRecord::MoveFolderAside(FolderVisit& visit) {
   RecordLine line;
   line.kind = RecordKind::kFolderAside;
   line.path = visit.path;
-  const std::string folder = WithoutBackslash(visit.path);
+  const std::string folder = GetPathFolderTrimmed(visit.path);
   line.aside = GetPathFolder(folder) + AsideName(GetCurrentProcessId(), ++asideCount_) + "\\";
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !Put(line)) return false;
-  const std::string aside = WithoutBackslash(line.aside);
+  const std::string aside = GetPathFolderTrimmed(line.aside);
   if (!MoveFileExA(folder.c_str(), aside.c_str(), 0)) return false;
   if (!CreateDirectoryA(folder.c_str(), nullptr)) {
     if (MoveFileExA(aside.c_str(), folder.c_str(), 0)) return false;

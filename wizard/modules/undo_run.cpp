@@ -18,11 +18,6 @@ constexpr size_t kRecordLimit = 64u << 20;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A folder's path without its final "\", as a rename takes it.
-std::string Bare(const std::string& folder) {
-  return !folder.empty() && folder.back() == '\\' ? folder.substr(0, folder.size() - 1) : folder;
-}
-
 // Steps that end a finished installation: they undo nothing, and are
 // named by what they remove.
 bool EndsFinished(StepKind kind) { return kind == StepKind::kDiscardAside || kind == StepKind::kMergeAside; }
@@ -77,7 +72,7 @@ StepResult Carry(const UndoStep& step) {
       // The folder made again must be empty by now: what is left in it the installation did not make.
       if (Exists(step.path) && !RemoveDirectoryA(step.path.c_str())) {
         result.failure = "it holds what the installation did not make" + kept;
-      } else if (!MoveFileExA(Bare(step.aside).c_str(), Bare(step.path).c_str(), 0)) {
+      } else if (!MoveFileExA(GetPathFolderTrimmed(step.aside).c_str(), GetPathFolderTrimmed(step.path).c_str(), 0)) {
         result.failure = SystemReason(GetLastError()) + kept;
       }
       return result;
