@@ -452,32 +452,73 @@ TEST_F(InstallUndo, AFolderReplacedWholeKeepsWhatTheArchiveDidNotReplace) {
   EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
 }
 
-// An entry that failed where something else now stands: the earlier file
-// cannot go back, so it stays where it was kept and the log says where; the
-// rest of the folder moved aside whole goes back as usual.
-TEST_F(InstallUndo, AnEarlierFileThatCannotGoBackStaysKept) {
-  EarlierInstallation(dest);
-  const std::unique_ptr<wiz::InstallRecord> record =
-      wiz::InstallRecord::Start(temp + wiz::kRecordFileName, {dest, system, desktop}, wiz::LogHeading{});
-  ASSERT_TRUE(record);
-  const std::string map = dest + "maps\\m1.map";
-  ASSERT_TRUE(record->BeforeWrite(map));
-  ASSERT_FALSE(drv::PathExists(map));
-  drv::WriteFile(map, "something else");
-  record->NotWritten(map, "the archive library could not unpack it");
-  EXPECT_TRUE(record->Finish(dest + "install.log"));
+// An entry that failed and left something at its path: what it left goes,
+// and the earlier file comes back, at once when it was kept alone, with the
+// rest of its folder when the folder was moved aside whole. Where what it
+// left cannot go (another program holds it open), the earlier file stays
+// where it was kept, and the log says where.
+TEST_F(InstallUndo, AFailedEntryNeverCostsItsEarlierFile) {
+  struct Case {
+    const char* name;
+    std::string entry, earlier;
+    bool held;
+    bool cancelled = false;  // undone afterwards instead of ending
+  } cases[] = {
+      {"kept alone", "Dravik.exe", "the earlier program", false},
+      {"kept alone, what it left held open", "Dravik.exe", "the earlier program", true},
+      {"kept alone, then cancelled", "Dravik.exe", "the earlier program", false, true},
+      {"kept with its folder", "maps\\m1.map", "the earlier map 1", false},
+      {"kept with its folder, what it left held open", "maps\\m1.map", "the earlier map 1", true},
+      {"kept with its folder, then cancelled", "maps\\m1.map", "the earlier map 1", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    Fresh();
+    EarlierInstallation(dest);
+    Sleep(20);
+    const Machine before = Now();
+    const std::unique_ptr<wiz::InstallRecord> record =
+        wiz::InstallRecord::Start(temp + wiz::kRecordFileName, {dest, system, desktop}, wiz::LogHeading{});
+    ASSERT_TRUE(record);
+    const std::string path = dest + c.entry;
+    ASSERT_TRUE(record->BeforeWrite(path));
+    ASSERT_FALSE(drv::PathExists(path));
+    drv::WriteFile(path, "half a file");
+    HANDLE holder = c.held ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                           : INVALID_HANDLE_VALUE;
+    record->NotWritten(path, "the archive library could not unpack it");
+    if (c.cancelled) {
+      ScriptedUser user;
+      const wiz::UndoReport report =
+          wiz::UndoFromRecord(record->Abandon(), {system, desktop}, user, "", temp + wiz::kUndoneLogFileName);
+      EXPECT_EQ(report.notUndone, std::vector<std::string>{});
+      EXPECT_EQ(Now(), before);
+      continue;
+    }
+    EXPECT_TRUE(record->Finish(dest + "install.log"));
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 
-  EXPECT_EQ(Read(map), "something else");
-  EXPECT_EQ(archive_test::ListTree(dest + "maps\\"), (std::vector<std::string>{"m1.map", "m2.map", "m3.map", "my own.map", "start.map"}));
-  std::vector<std::string> kept;
-  for (const std::string& name : drv::ListFolder(dest)) {
-    if (name.rfind("~dvkept", 0) == 0) kept.push_back(name);
+    EXPECT_EQ(Read(path), c.held ? "half a file" : c.earlier);
+    EXPECT_EQ(archive_test::ListTree(dest + "maps\\"),
+              (std::vector<std::string>{"m1.map", "m2.map", "m3.map", "my own.map", "start.map"}));
+    std::vector<std::string> kept;
+    for (const std::string& name : drv::ListFolder(dest)) {
+      if (name.rfind("~dvkept", 0) == 0) kept.push_back(dest + name);
+    }
+    const std::string log = Read(dest + "install.log");
+    EXPECT_NE(log.find("failed     " + path), std::string::npos) << log;
+    if (c.held) {
+      ASSERT_EQ(kept.size(), 1u);
+      const std::string copy = drv::IsFolder(kept[0]) ? kept[0] + "\\m1.map" : kept[0];
+      EXPECT_EQ(Read(copy), c.earlier);
+      EXPECT_NE(log.find("not undone " + path + " (kept as " + copy + ": "), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(kept, std::vector<std::string>{});
+      EXPECT_EQ(log.find("not undone"), std::string::npos) << log;
+    }
+    EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
   }
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(Read(dest + kept[0] + "\\m1.map"), "the earlier map 1");
-  const std::string log = Read(dest + "install.log");
-  EXPECT_NE(log.find("not undone " + map + " (kept as " + dest + kept[0] + "\\m1.map: "), std::string::npos) << log;
-  EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{});
 }
 
 // A folder moved aside whole, undone from the record alone: the wizard

@@ -252,18 +252,28 @@ void InstallRecord::Written(const std::string& path) {
 
 void InstallRecord::NotWritten(const std::string& path, const std::string& reason) {
   log_ += LogLine(LogEvent::kFailed, path, reason);
-  for (auto* keptAside : {&aside_, &keptInFolder_}) {
-    const auto kept = keptAside->find(path);
-    if (kept == keptAside->end()) continue;
-    // The step leaves nothing at `path` when it fails: the old file goes back.
-    if (!winfile::RenameFile(kept->second, path)) {
-      // It stays where it was kept, and the log says where: something else is at `path` now.
-      log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept->second + ": " + SystemReason(GetLastError()));
-      leftAside_.insert(Folded(kept->second));
-    }
-    keptAside->erase(kept);
+  std::string kept;
+  bool withFolder = false;
+  if (const auto alone = aside_.find(path); alone != aside_.end()) {
+    kept = alone->second;
+    aside_.erase(alone);
+  } else if (const auto inFolder = keptInFolder_.find(path); inFolder != keptInFolder_.end()) {
+    kept = inFolder->second;
+    withFolder = true;
+    keptInFolder_.erase(inFolder);
+  } else {
     return;
   }
+  // The path was free for this write: what the failed write left there is
+  // its own, and goes. The earlier file then comes back: one kept alone
+  // now; one kept with its folder when the folder is merged back at the end
+  // (or put back whole by an undo, which finds nothing of this file to remove).
+  const bool leftover = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool free = !leftover || DeleteFileA(path.c_str());
+  if (free && (withFolder || winfile::RenameFile(kept, path))) return;
+  // It stays where it was kept, and the log says where.
+  log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept + ": " + SystemReason(GetLastError()));
+  leftAside_.insert(Folded(kept));
 }
 
 void InstallRecord::KeptByUser(const std::string& path, const std::string& instead) {
