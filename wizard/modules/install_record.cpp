@@ -82,7 +82,7 @@ bool RemoveKeptAside(const std::string& path) {
 bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
                      const std::set<std::string>& stay) {
   // Nothing of the folder is left where it was: it goes back whole.
-  if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!PathTaken(folder)) {
     if (MoveFileExA(GetPathFolderTrimmed(aside).c_str(), GetPathFolderTrimmed(folder).c_str(), 0)) return true;
     failures.push_back({aside, SystemReason(GetLastError())});
     return false;
@@ -92,7 +92,7 @@ bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::v
   for (const std::string& name : kept.files) {
     const std::string from = aside + name, to = folder + name;
     if (stay.count(Folded(from))) continue;
-    const bool replaced = GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool replaced = PathTaken(to);
     if (replaced ? !RemoveKeptAside(from) : !winfile::RenameFile(from, to)) {
       failures.push_back({from, SystemReason(GetLastError())});
     }
@@ -161,7 +161,7 @@ bool InstallRecord::NoteFolders(const std::string& folder) {
     std::string along = folder.substr(0, i);
     if (along.back() != '\\') along += '\\';
     if (!knownFolders_.insert(Folded(along)).second) continue;
-    if (GetFileAttributesA(along.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (PathTaken(along)) continue;
     folders_.try_emplace(Folded(along), FolderVisit{along, {}, {}});  // nothing there yet: no listing needed
     RecordLine line;
     line.kind = RecordKind::kFolder;
@@ -268,7 +268,7 @@ void InstallRecord::NotWritten(const std::string& path, const std::string& reaso
   // its own, and goes. The earlier file then comes back: one kept alone
   // now; one kept with its folder when the folder is merged back at the end
   // (or put back whole by an undo, which finds nothing of this file to remove).
-  const bool leftover = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool leftover = PathTaken(path);
   const bool free = !leftover || DeleteFileA(path.c_str());
   if (free && (withFolder || winfile::RenameFile(kept, path))) return;
   // It stays where it was kept, and the log says where.

@@ -43,6 +43,8 @@ std::string GetShortPath(const std::string& path);  // "" when the platform cann
 bool FileFound(const std::string& path);
 // True when a file (not a folder) of that name is there, readable or not.
 bool FilePresent(const std::string& path);
+// True when anything, file or folder, is at the path.
+bool PathTaken(const std::string& path);
 
 // True for "X:\..." and "\\server\share\...": paths that do not depend on
 // the current folder or the current drive.

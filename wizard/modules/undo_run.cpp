@@ -16,8 +16,6 @@ constexpr char kUndoingText[] = "Undoing the installation: ";
 // A record larger than any installation writes is not one of ours.
 constexpr size_t kRecordLimit = 64u << 20;
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // Steps that end a finished installation: they undo nothing, and are
 // named by what they remove.
 bool EndsFinished(StepKind kind) { return kind == StepKind::kDiscardAside || kind == StepKind::kMergeAside; }
@@ -31,7 +29,7 @@ struct StepResult {
 // removed or written over: nothing is there, or the file the installation
 // wrote.
 bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, std::string& failure) {
-  if (!now) return !Exists(step.path) || (failure = "a folder is there now", false);
+  if (!now) return !PathTaken(step.path) || (failure = "a folder is there now", false);
   if (step.made.Matches(*now)) return true;
   failure = "changed since the installation wrote it";
   return false;
@@ -43,7 +41,7 @@ StepResult Carry(const UndoStep& step) {
     case StepKind::kRemoveFile: {
       // One question says both whether a file is there and what it is.
       const std::optional<WrittenFile> now = WrittenFileAt(step.path);
-      if (!now && !Exists(step.path)) return result;  // never made
+      if (!now && !PathTaken(step.path)) return result;  // never made
       result.acted = true;
       if (OursOrNothing(step, now, result.failure) && !DeleteFileA(step.path.c_str())) {
         result.failure = SystemReason(GetLastError());
@@ -51,7 +49,7 @@ StepResult Carry(const UndoStep& step) {
       return result;
     }
     case StepKind::kPutBack:
-      if (!Exists(step.aside)) return result;  // never moved aside
+      if (!PathTaken(step.aside)) return result;  // never moved aside
       result.acted = true;
       if (!OursOrNothing(step, WrittenFileAt(step.path), result.failure)) {
         result.failure += "; the earlier file is kept as " + step.aside;
@@ -60,17 +58,17 @@ StepResult Carry(const UndoStep& step) {
       }
       return result;
     case StepKind::kDiscardAside:
-      if (Exists(step.aside) && !RemoveKeptAside(step.aside)) {
+      if (PathTaken(step.aside) && !RemoveKeptAside(step.aside)) {
         result.acted = true;
         result.failure = SystemReason(GetLastError());
       }
       return result;
     case StepKind::kPutBackFolder: {
-      if (!Exists(step.aside)) return result;  // never moved aside
+      if (!PathTaken(step.aside)) return result;  // never moved aside
       result.acted = true;
       const std::string kept = "; the earlier folder is kept as " + step.aside;
       // The folder made again must be empty by now: what is left in it the installation did not make.
-      if (Exists(step.path) && !RemoveDirectoryA(step.path.c_str())) {
+      if (PathTaken(step.path) && !RemoveDirectoryA(step.path.c_str())) {
         result.failure = "it holds what the installation did not make" + kept;
       } else if (!MoveFileExA(GetPathFolderTrimmed(step.aside).c_str(), GetPathFolderTrimmed(step.path).c_str(), 0)) {
         result.failure = SystemReason(GetLastError()) + kept;
@@ -79,7 +77,7 @@ StepResult Carry(const UndoStep& step) {
     }
     case StepKind::kMergeAside: {
       std::vector<NotDone> failures;
-      if (!Exists(step.aside) || MergeKeptFolder(step.aside, step.path, failures)) return result;
+      if (!PathTaken(step.aside) || MergeKeptFolder(step.aside, step.path, failures)) return result;
       result.acted = true;
       for (const NotDone& failure : failures) {
         result.failure += (result.failure.empty() ? "" : "; ") + failure.path + ": " + failure.reason;
@@ -87,7 +85,7 @@ StepResult Carry(const UndoStep& step) {
       return result;
     }
     case StepKind::kRemoveFolder:
-      if (!Exists(step.path)) return result;
+      if (!PathTaken(step.path)) return result;
       result.acted = true;
       // Only an empty folder goes: whatever else is in it stays, and so does the folder.
       if (!RemoveDirectoryA(step.path.c_str())) result.failure = "it holds what the installation did not make";
