@@ -58,14 +58,11 @@ bool RenameFile(const std::string& from, const std::string& to) {
   const HANDLE file = CreateFileA(from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool renamed = RenameOpenFile(file, to, false);
+  const bool renamed = RenameOpenFile(file, to, false);
   const DWORD error = GetLastError();
-  // Where the call is missing, the rename the system has always had.
-  if (!renamed && error == ERROR_CALL_NOT_IMPLEMENTED) {
-    CloseHandle(file);
-    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
-  }
   CloseHandle(file);
+  // Where the call is missing, the rename the system has always had.
+  if (!renamed && error == ERROR_CALL_NOT_IMPLEMENTED) return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
   SetLastError(error);
   return renamed;
 }

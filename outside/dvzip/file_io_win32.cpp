@@ -70,7 +70,6 @@ long long WriteAtOffset(HANDLE h, uint64_t offset, const void* data, ULONG n) {
   return TransferAtOffset(write, h, offset, const_cast<void*>(data), n);
 }
 
-
 // Transfers take 32-bit counts; big requests go in slices.
 constexpr size_t kMaxSlice = 1u << 30;
 
