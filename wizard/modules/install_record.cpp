@@ -45,11 +45,6 @@ FolderListing ListFolder(const std::string& folder) {
   return listing;
 }
 
-bool WriteWhole(HANDLE file, const std::string& bytes) {
-  DWORD written = 0;
-  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-}
-
 }  // namespace
 
 uint64_t TimeNow() {
@@ -149,7 +144,7 @@ InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots ro
 
 bool InstallRecord::Put(const RecordLine& line) {
   const std::optional<std::string> text = EncodeRecordLine(line);
-  return text && file_.valid() && WriteWhole(file_.h, *text);
+  return text && file_.valid() && WriteAll(file_.h, *text);
 }
 
 // Records each folder along `folder` that is not there yet: the
@@ -300,7 +295,7 @@ void InstallRecord::EndStep() {
     if (const std::optional<std::string> text = EncodeRecordLine(made)) lines += *text;
   }
   if (!file_.valid()) return;
-  WriteWhole(file_.h, lines);
+  WriteAll(file_.h, lines);
   FlushFileBuffers(file_.h);
 }
 

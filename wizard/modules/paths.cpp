@@ -101,11 +101,15 @@ struct Temporary {
 
 }  // namespace
 
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& text) {
   OwnedHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (!file.valid()) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file.h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+  const bool ok = WriteAll(file.h, text);
   return file.Close() && ok;
 }
 

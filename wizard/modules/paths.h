@@ -31,6 +31,8 @@ struct OwnedHandle {
   }
 };
 
+// Writes all of `bytes` to an open file at its current position.
+bool WriteAll(HANDLE file, const std::string& bytes);
 // Writes `text` as the whole of the file at `path`, made or replaced.
 bool WriteWholeFile(const std::string& path, const std::string& text);
 
