@@ -69,6 +69,10 @@ function(dv_gtest name)
   set(fixtures ${A_FIXTURES})
   set(lock)
   if(DV_WIN32)
+    # Through the harness's test mode, which starts again a program that Wine
+    # failed to start.
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${DV_WINE_ENV};test;${DV_WINE_ARCH};${DV_WINE_STATE}")
     list(PREPEND fixtures wine_env)
     if(NOT A_NO_WINDOWS)
       set(lock RESOURCE_LOCK wine_display)

@@ -24,8 +24,14 @@ status=0
 run() {  # run TITLE FOLDER: ctest in build/FOLDER (a tree, or a part of one)
   local title=$1 folder=$2
   echo "== $title"
+  rm -f "$root/build/$folder/wine/restarts.log"
   ctest --test-dir "$root/build/$folder" --output-on-failure -j "$(nproc)" 2>&1 | tee "$logs/${folder//\//_}.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  # Test programs Wine failed to start, and that were started again.
+  if [ -s "$root/build/$folder/wine/restarts.log" ]; then
+    echo "Test programs that Wine did not start the first time, started again:"
+    cat "$root/build/$folder/wine/restarts.log"
+  fi
 }
 run "native tests (sanitizers)" native
 run "archive library under ThreadSanitizer" tsan

@@ -4,6 +4,7 @@
 # is win32 or win64: the prefix's architecture and the loader that runs its
 # programs.
 #   wine-env.sh exec ARCH STATE PROGRAM [ARGS...]   run a Windows program there
+#   wine-env.sh test ARCH STATE PROGRAM [ARGS...]   run a GoogleTest program there
 #   wine-env.sh start ARCH STATE                    make sure prefix and display are up
 #   wine-env.sh stop ARCH STATE                     end the display and the wineserver
 #   wine-env.sh env ARCH STATE                      print the variables and the
@@ -13,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/windows-arch.sh"
 
 if [ $# -lt 3 ]; then
-  echo "usage: wine-env.sh start|exec|env|stop ARCH STATE ..." >&2; exit 2
+  echo "usage: wine-env.sh start|exec|test|env|stop ARCH STATE ..." >&2; exit 2
 fi
 cmd=$1; arch=$2; state=$3; shift 3
 loader=$(dv_wine_loader "$arch")
@@ -119,12 +120,40 @@ start_or_explain() {
   fi
 }
 
+# A GoogleTest program writes and flushes its banner before its first test
+# runs, so one that ends in failure having written nothing never reached a
+# test: now and then, under load, Wine fails to start a process. Such a start
+# is tried once more, and said so in the output and in restarts.log, which the
+# test script reports. Any other ending, whatever it wrote, stands.
+run_test() {
+  local out rc
+  out=$(mktemp "$state/test-output.XXXXXX")
+  set +e
+  "$loader" "$@" 2>&1 | tee "$out"
+  rc=${PIPESTATUS[0]}
+  set -e
+  if [ "$rc" -ne 0 ] && [ ! -s "$out" ]; then
+    rm -f "$out"
+    echo "$(date '+%F %T') $(basename "$1") $2: ended with $rc before writing anything; started again" \
+      >>"$state/restarts.log"
+    echo "wine-env: the program ended with $rc before writing anything; starting it again"
+    exec "$loader" "$@" 2>&1
+  fi
+  rm -f "$out"
+  exit "$rc"
+}
+
 case "$cmd" in
   start) start_or_explain ;;
   exec)
     start_or_explain
     export DISPLAY=":$(cat "$state/display")"
     exec "$loader" "$@" ;;
+  test)
+    start_or_explain
+    export DISPLAY=":$(cat "$state/display")"
+    case " $* " in *" --gtest_list_tests "*) exec "$loader" "$@" ;; esac
+    run_test "$@" ;;
   env)
     start_or_explain
     echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=$arch WINELOADER='$WINELOADER'" \
@@ -134,5 +163,5 @@ case "$cmd" in
     wineserver -k 2>/dev/null || true
     if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
     rm -f "$state/display" "$state/xvfb.pid" "$state/server.up" ;;
-  *) echo "usage: wine-env.sh start|exec|env|stop ARCH STATE ..." >&2; exit 2 ;;
+  *) echo "usage: wine-env.sh start|exec|test|env|stop ARCH STATE ..." >&2; exit 2 ;;
 esac
