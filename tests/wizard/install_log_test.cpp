@@ -40,7 +40,7 @@ TEST(InstallLog, CancelNamesWhatCouldNotBeUndone) {
   const std::string log = "C:\\T\\Dravik2 installation undone.log";
   EXPECT_EQ(CancelUndoneMessage(report(7, 0, log.c_str())), std::nullopt);
   EXPECT_EQ(CancelUndoneMessage(report(1, 1, log.c_str())),
-            "Setup has undone the installation as far as it could: 1 file or folder is back as they were.\r"
+            "Setup has undone the installation as far as it could: 1 file or folder is back as it was.\r"
             "Could not be undone:\rC:\\D\\f1 (in use)\rThe log is " + log);
   const std::optional<std::string> many = CancelUndoneMessage(report(3, 12, ""));
   ASSERT_TRUE(many);

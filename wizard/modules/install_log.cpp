@@ -50,7 +50,8 @@ std::string NotUndoneAndLog(const UndoReport& report) {
 }
 
 std::string BackAsTheyWere(size_t undone) {
-  return std::to_string(undone) + (undone == 1 ? " file or folder is" : " files and folders are") + " back as they were.";
+  return std::to_string(undone) +
+         (undone == 1 ? " file or folder is back as it was." : " files and folders are back as they were.");
 }
 }  // namespace
 
