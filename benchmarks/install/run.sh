@@ -17,15 +17,16 @@
 #
 #   benchmarks/install/run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--no-pieces]
 #
-# Each payload is installed --rounds times (default 3) by each installer, in
-# turns, and written from memory as often; the medians are compared.
+# Each payload is installed --rounds times (default 4) by each installer, in
+# turns, each taking the first place in every other round, and written from
+# memory as often; the medians are compared.
 # Payloads, media and installers are kept in build/bench-install and made
 # again only when missing (delete that folder to start over).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-small=20000; large=20; only=""; pieces=1; rounds=3
+small=20000; large=20; only=""; pieces=1; rounds=4
 while [ $# -gt 0 ]; do
   case "$1" in
     --small) small=$2; shift 2 ;;
@@ -99,7 +100,52 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 fresh() { rm -rf "$drive_c/bench"; mkdir -p "$drive_c/bench"; sync; }
 field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p"; }
 files_in() { { find "$1" -type f 2>/dev/null || true; } | wc -l; }
-median() { printf '%s\n' "$@" | sort -n | awk 'NF {v[++n]=$1} END {if (n) print v[int((n+1)/2)]}'; }
+# The middle value; with an even count, the mean of the two middle ones.
+median() {
+  printf '%s\n' "$@" | sort -n |
+    awk 'NF {v[++n]=$1} END {if (n % 2) print v[(n+1)/2]; else if (n) printf "%.0f\n", (v[n/2] + v[n/2+1]) / 2}'
+}
+
+# One round's runs of each installer: on a fresh destination, then over
+# its own installation (and, for ours on the small payload, cancelled at half).
+run_ours() {
+  fresh
+  for pass in fresh over; do
+    out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null) || true
+    echo "   round $round ours ($pass):  $out"
+    # The installation's log is in the destination beside the payload.
+    got=$(files_in "$drive_c/bench/ours-$kind")
+    [ -f "$drive_c/bench/ours-$kind/install.log" ] && got=$((got - 1))
+    [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
+    if [ $pass = fresh ]; then
+      ours_ms+=("$(field ms <<<"$out")"); ours_install+=("$(field install_ms <<<"$out")")
+    else
+      re_ours_ms+=("$(field ms <<<"$out")"); re_ours_install+=("$(field install_ms <<<"$out")")
+    fi
+  done
+
+  # Cancelled (Yes) once half of the small payload is unpacked: the half's
+  # installation against its undo.
+  if [ "$kind" = small ]; then
+    fresh
+    out=$(cd "$work/medium-$kind" && wine "$bench_exe" undo "$(winpath "$work/medium-$kind")" </dev/null) || true
+    echo "   round $round ours (cancelled at half):  $out"
+    left=$(files_in "$drive_c/bench/ours-$kind")
+    [ "$left" = 0 ] || echo "   the undo left $left files"
+    half_ms+=("$(field half_install_ms <<<"$out")"); undo_ms+=("$(field undo_ms <<<"$out")")
+  fi
+}
+
+run_nsis() {
+  fresh
+  for pass in fresh over; do
+    out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind-$arch.exe")" "C:\\bench\\nsis-$kind" </dev/null) || true
+    echo "   round $round NSIS ($pass):  $out"
+    got=$(files_in "$drive_c/bench/nsis-$kind")
+    [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
+    if [ $pass = fresh ]; then nsis_ms+=("$(field ms <<<"$out")"); else re_nsis_ms+=("$(field ms <<<"$out")"); fi
+  done
+}
 
 declare -A result
 for i in "${!kinds[@]}"; do
@@ -111,39 +157,12 @@ for i in "${!kinds[@]}"; do
   ours_ms=(); ours_install=(); nsis_ms=(); floor_ms=(); half_ms=(); undo_ms=()
   re_ours_ms=(); re_ours_install=(); re_nsis_ms=()
   for round in $(seq 1 "$rounds"); do
-    fresh
-    for pass in fresh over; do
-      out=$(cd "$work/medium-$kind" && wine "$bench_exe" ours "$(winpath "$work/medium-$kind")" </dev/null) || true
-      echo "   round $round ours ($pass):  $out"
-      # The installation's log is in the destination beside the payload.
-      got=$(files_in "$drive_c/bench/ours-$kind")
-      [ -f "$drive_c/bench/ours-$kind/install.log" ] && got=$((got - 1))
-      [ "$got" = "$expected" ] || echo "   ours installed $got of $expected files"
-      if [ $pass = fresh ]; then
-        ours_ms+=("$(field ms <<<"$out")"); ours_install+=("$(field install_ms <<<"$out")")
-      else
-        re_ours_ms+=("$(field ms <<<"$out")"); re_ours_install+=("$(field install_ms <<<"$out")")
-      fi
-    done
-
-    # Cancelled (Yes) once half of the small payload is unpacked: the half's
-    # installation against its undo.
-    if [ "$kind" = small ]; then
-      fresh
-      out=$(cd "$work/medium-$kind" && wine "$bench_exe" undo "$(winpath "$work/medium-$kind")" </dev/null) || true
-      echo "   round $round ours (cancelled at half):  $out"
-      left=$(files_in "$drive_c/bench/ours-$kind")
-      [ "$left" = 0 ] || echo "   the undo left $left files"
-      half_ms+=("$(field half_install_ms <<<"$out")"); undo_ms+=("$(field undo_ms <<<"$out")")
-    fi
-
-    fresh
-    for pass in fresh over; do
-      out=$(wine "$bench_exe" nsis "$(winpath "$work/nsis-$kind-$arch.exe")" "C:\\bench\\nsis-$kind" </dev/null) || true
-      echo "   round $round NSIS ($pass):  $out"
-      got=$(files_in "$drive_c/bench/nsis-$kind")
-      [ "$got" = "$expected" ] || echo "   NSIS installed $got of $expected files"
-      if [ $pass = fresh ]; then nsis_ms+=("$(field ms <<<"$out")"); else re_nsis_ms+=("$(field ms <<<"$out")"); fi
+    # The installers take the first place in turn: here the same program ran
+    # about a tenth slower first in its round than second, so a fixed order
+    # would favour whichever comes second. An even --rounds balances it.
+    if [ $((round % 2)) = 1 ]; then order="ours nsis"; else order="nsis ours"; fi
+    for installer in $order; do
+      if [ "$installer" = ours ]; then run_ours; else run_nsis; fi
     done
 
     # The floor in every round too: the installation is measured against it.
