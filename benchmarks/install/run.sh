@@ -157,9 +157,10 @@ for i in "${!kinds[@]}"; do
   ours_ms=(); ours_install=(); nsis_ms=(); floor_ms=(); half_ms=(); undo_ms=()
   re_ours_ms=(); re_ours_install=(); re_nsis_ms=()
   for round in $(seq 1 "$rounds"); do
-    # The installers take the first place in turn: here the same program ran
-    # about a tenth slower first in its round than second, so a fixed order
-    # would favour whichever comes second. An even --rounds balances it.
+    # The installers take the first place in turn: in one comparison here the
+    # same program ran about a tenth slower first in its round than second
+    # (another showed no such difference), and a fixed order would favour
+    # whichever comes second. An even --rounds balances it.
     if [ $((round % 2)) = 1 ]; then order="ours nsis"; else order="nsis ours"; fi
     for installer in $order; do
       if [ "$installer" = ours ]; then run_ours; else run_nsis; fi
