@@ -139,6 +139,7 @@ std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPat
 InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string log)
     : path_(std::move(path)), file_(std::move(file)), roots_(std::move(roots)),
       foldedDestination_(Folded(roots_.destination)),
+      foldedRecordFolder_(Folded(GetPathFolder(path_))),
       began_(began),
       log_(std::move(log)) {}
 
@@ -171,13 +172,14 @@ bool InstallRecord::NoteFolders(const std::string& folder) {
 // them, is moved aside whole then.
 InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, bool inDestination) {
   const std::string folded = Folded(folder);
-  auto [visit, first] = folders_.try_emplace(folded, FolderVisit{folder, {}, {}});
+  auto [visit, first] = folders_.try_emplace(folded);
   if (!first) return visit->second;
+  visit->second.path = folder;
   FolderListing listing = ListFolder(folder);
   for (const std::string& name : listing.files) visit->second.before.insert(Folded(name));
   const bool belowDestination = inDestination && folded.size() > foldedDestination_.size();
   // Never the folder that holds the record itself.
-  const bool holdsRecord = Folded(GetPathFolder(path_)) == folded;
+  const bool holdsRecord = foldedRecordFolder_ == folded;
   if (belowDestination && !holdsRecord && !listing.subfolders && listing.files.size() >= kFolderAsideFrom) {
     MoveFolderAside(visit->second);
   }
@@ -185,35 +187,35 @@ InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, bool
 }
 
 // Records the move first, then renames the folder to a kept-aside name
-// beside it and makes it again, with its attributes. False, with nothing
-// moved, when the folder could not be moved (a file in it is open) or is a
-// link to a folder elsewhere (made again, it would no longer lead there):
-// its files are then moved aside one by one.
-bool InstallRecord::MoveFolderAside(FolderVisit& visit) {
+// beside it and makes it again, with its attributes. Nothing is moved, and
+// `keptAs` stays empty, when the folder could not be moved (a file in it is
+// open) or is a link to a folder elsewhere (made again, it would no longer
+// lead there): its files are then moved aside one by one.
+void InstallRecord::MoveFolderAside(FolderVisit& visit) {
   RecordLine line;
   line.kind = RecordKind::kFolderAside;
   line.path = visit.path;
   const std::string folder = GetPathFolderTrimmed(visit.path);
   line.aside = GetPathFolder(folder) + AsideName(GetCurrentProcessId(), ++asideCount_) + "\\";
   const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !Put(line)) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !Put(line)) return;
   const std::string aside = GetPathFolderTrimmed(line.aside);
-  if (!MoveFileExA(folder.c_str(), aside.c_str(), 0)) return false;
+  if (!MoveFileExA(folder.c_str(), aside.c_str(), 0)) return;
   if (!CreateDirectoryA(folder.c_str(), nullptr)) {
-    if (MoveFileExA(aside.c_str(), folder.c_str(), 0)) return false;
+    if (MoveFileExA(aside.c_str(), folder.c_str(), 0)) return;
   } else if (const DWORD own = attributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL)) {
     SetFileAttributesA(folder.c_str(), own);
   }
   visit.keptAs = line.aside;
-  return true;
 }
 
 bool InstallRecord::BeforeWrite(const std::string& path) {
   // Only the destination gets folders made: elsewhere a missing folder fails the copy.
   const bool inDestination = Folded(path).compare(0, foldedDestination_.size(), foldedDestination_) == 0;
-  if (inDestination && !NoteFolders(GetPathFolder(path))) return false;
+  const std::string folder = GetPathFolder(path);
+  if (inDestination && !NoteFolders(folder)) return false;
   if (path.back() == '\\') return true;  // a folder entry: the folder is all it makes
-  FolderVisit& visit = Visit(GetPathFolder(path), inDestination);
+  FolderVisit& visit = Visit(folder, inDestination);
   const bool existed = visit.before.erase(Folded(GetPathFileName(path))) > 0;
   RecordLine line;
   line.path = path;
@@ -222,7 +224,7 @@ bool InstallRecord::BeforeWrite(const std::string& path) {
     keptInFolder_[path] = visit.keptAs + GetPathFileName(path);
   } else if (existed) {
     line.kind = RecordKind::kAside;
-    line.aside = GetPathFolder(path) + AsideName(GetCurrentProcessId(), ++asideCount_);
+    line.aside = folder + AsideName(GetCurrentProcessId(), ++asideCount_);
     if (!Put(line)) return false;
     // A rename within the folder: the old file keeps its bytes, attributes and times.
     if (winfile::RenameFile(path, line.aside)) {

@@ -77,12 +77,13 @@ class InstallRecord final : public FileChanges {
   bool Put(const RecordLine& line);
   bool NoteFolders(const std::string& folder);
   FolderVisit& Visit(const std::string& folder, bool inDestination);
-  bool MoveFolderAside(FolderVisit& visit);
+  void MoveFolderAside(FolderVisit& visit);
 
   std::string path_;
   OwnedHandle file_;
   InstallRoots roots_;
   std::string foldedDestination_;  // roots_.destination in upper case, asked about every file
+  std::string foldedRecordFolder_;  // the folder that holds the record, never moved aside
   uint64_t began_;
   std::string log_;
   std::set<std::string> knownFolders_;  // folded: visited or made

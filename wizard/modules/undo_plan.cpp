@@ -67,9 +67,12 @@ bool MayHaveWrittenFile(const std::string& path, const Roots& roots) {
          (!roots.desktop.empty() && IsBelow(path, roots.desktop, 1));
 }
 
-bool MayBeAside(const RecordLine& line) {
-  return FolderPart(line.aside) == FolderPart(line.path) && IsAsideName(line.aside.substr(FolderPart(line.aside).size()));
+// `aside` lies in the same folder as `path` and has a kept-aside name.
+bool IsSiblingAside(std::string_view path, std::string_view aside) {
+  return FolderPart(aside) == FolderPart(path) && IsAsideName(aside.substr(FolderPart(aside).size()));
 }
+
+bool MayBeAside(const RecordLine& line) { return IsSiblingAside(line.path, line.aside); }
 
 // A folder below the destination (never the destination itself), in folder
 // form, moved aside to a sibling with a kept-aside name, also in folder form.
@@ -79,8 +82,7 @@ bool MayBeFolderAside(const RecordLine& line, const Roots& roots) {
       !IsBelow(line.path, roots.destination, 0) || !IsBelow(line.aside, roots.destination, 0)) {
     return false;
   }
-  const std::string_view folder = bare(line.path), aside = bare(line.aside);
-  return FolderPart(folder) == FolderPart(aside) && IsAsideName(aside.substr(FolderPart(aside).size()));
+  return IsSiblingAside(bare(line.path), bare(line.aside));
 }
 
 // Takes a root line; false when its folder is not one the installation may write.
