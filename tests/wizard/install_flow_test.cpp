@@ -485,8 +485,8 @@ TEST_F(InstallUndo, AFailedEntryNeverCostsItsEarlierFile) {
     ASSERT_TRUE(record->BeforeWrite(path));
     ASSERT_FALSE(drv::PathExists(path));
     drv::WriteFile(path, "half a file");
-    HANDLE holder = c.held ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                           : INVALID_HANDLE_VALUE;
+    wiz::OwnedHandle holder{c.held ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                   : INVALID_HANDLE_VALUE};
     record->NotWritten(path, "the archive library could not unpack it");
     if (c.cancelled) {
       ScriptedUser user;
@@ -497,7 +497,7 @@ TEST_F(InstallUndo, AFailedEntryNeverCostsItsEarlierFile) {
       continue;
     }
     EXPECT_TRUE(record->Finish(dest + "install.log"));
-    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    holder.Close();
 
     EXPECT_EQ(Read(path), c.held ? "half a file" : c.earlier);
     EXPECT_EQ(archive_test::ListTree(dest + "maps\\"),
