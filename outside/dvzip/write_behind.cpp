@@ -1,13 +1,20 @@
 #include "write_behind.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace dvzip {
 
-WriteBehind::WriteBehind(OutputFile& out) : out_(out) {
-  filling_.reserve(kPiece);
-  writing_.reserve(kPiece);
+WriteBehind::WriteBehind(OutputFile& out, PieceBuffers& buffers)
+    : out_(out),
+      filling_(buffers.filling),
+      writing_(buffers.writing),
+      crc_(static_cast<uint32_t>(crc32(0, nullptr, 0))) {
+  filling_.resize(kPiece);
+  writing_.resize(kPiece);
   // Started last, once the buffers it shares are whole: a reservation that
   // fails throws before any thread exists, and the caller fails the entry.
   thread_ = std::thread([this] { Run(); });
@@ -25,15 +32,17 @@ WriteBehind::~WriteBehind() {
 void WriteBehind::Run() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    changed_.wait(hold, [this] { return !writing_.empty() || ending_; });
-    if (writing_.empty()) return;  // ending with nothing left to write
-    // The file is written outside the lock: the caller fills the other
+    changed_.wait(hold, [this] { return toWrite_ > 0 || ending_; });
+    if (toWrite_ == 0) return;  // ending with nothing left to write
+    // Summed and written outside the lock: the caller fills the other
     // buffer meanwhile.
+    const size_t n = toWrite_;
     hold.unlock();
-    const bool ok = out_.Write(writing_.data(), writing_.size());
+    crc_ = static_cast<uint32_t>(crc32(crc_, writing_.data(), static_cast<uInt>(n)));
+    const bool ok = out_.Write(writing_.data(), n);
     hold.lock();
     if (!ok) failed_ = true;
-    writing_.clear();
+    toWrite_ = 0;
     changed_.notify_all();
   }
 }
@@ -41,28 +50,42 @@ void WriteBehind::Run() {
 // Waits until the thread is idle, then gives it the filled buffer.
 bool WriteBehind::HandOver() {
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [this] { return writing_.empty(); });
+  changed_.wait(hold, [this] { return toWrite_ == 0; });
   if (failed_) return false;
   std::swap(filling_, writing_);
+  toWrite_ = filled_;
+  filled_ = 0;
   changed_.notify_all();
   return true;
 }
 
+unsigned char* WriteBehind::Room(size_t& size) {
+  size = kPiece - filled_;
+  return filling_.data() + filled_;
+}
+
+bool WriteBehind::Filled(size_t n) {
+  filled_ += n;
+  return filled_ < kPiece || HandOver();
+}
+
 bool WriteBehind::Add(const unsigned char* data, size_t n) {
   while (n > 0) {
-    const size_t take = std::min(n, kPiece - filling_.size());
-    filling_.insert(filling_.end(), data, data + take);
+    size_t room = 0;
+    unsigned char* into = Room(room);
+    const size_t take = std::min(n, room);
+    std::memcpy(into, data, take);
     data += take;
     n -= take;
-    if (filling_.size() == kPiece && !HandOver()) return false;
+    if (!Filled(take)) return false;
   }
   return true;
 }
 
 bool WriteBehind::Finish() {
-  if (!filling_.empty() && !HandOver()) return false;
+  if (filled_ > 0 && !HandOver()) return false;
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [this] { return writing_.empty(); });
+  changed_.wait(hold, [this] { return toWrite_ == 0; });
   return !failed_;
 }
 

@@ -260,27 +260,26 @@ void BuildNameIndex(Archive& archive) {
   }
 }
 
-bool ReadStored(Archive& archive, const Entry& entry, uint64_t data, const ByteSink& sink,
-                uint32_t& crc) {
+bool CopyStored(Archive& archive, const Entry& entry, uint64_t data, EntryTarget& target) {
   uint64_t left = entry.size;
   while (left > 0) {
+    size_t room = 0;
+    unsigned char* into = target.Room(room);
     size_t got = 0;
-    const unsigned char* p =
-        archive.cache.Peek(archive.file, data, static_cast<size_t>(std::min<uint64_t>(left, kChunk)), got);
+    const unsigned char* p = archive.cache.Peek(
+        archive.file, data, static_cast<size_t>(std::min<uint64_t>(left, std::min(room, kChunk))), got);
     if (!p) return false;
-    crc = static_cast<uint32_t>(crc32(crc, p, static_cast<uInt>(got)));
-    if (!sink(p, got)) return false;
+    std::memcpy(into, p, got);
+    if (!target.Filled(got)) return false;
     data += got;
     left -= got;
   }
   return true;
 }
 
-bool ReadDeflated(Archive& archive, const Entry& entry, uint64_t data, const ByteSink& sink,
-                  uint32_t& crc) {
+bool Inflate(Archive& archive, const Entry& entry, uint64_t data, EntryTarget& target) {
   if (!archive.inflater.Reset()) return false;
   z_stream& z = archive.inflater.stream;
-  archive.outBuffer.resize(kChunk);
   uint64_t inputLeft = entry.compressedSize;
   uint64_t produced = 0;
   z.avail_in = 0;
@@ -295,19 +294,41 @@ bool ReadDeflated(Archive& archive, const Entry& entry, uint64_t data, const Byt
       data += got;
       inputLeft -= got;
     }
-    z.next_out = archive.outBuffer.data();
-    z.avail_out = static_cast<uInt>(archive.outBuffer.size());
+    size_t room = 0;
+    z.next_out = target.Room(room);
+    z.avail_out = static_cast<uInt>(std::min<size_t>(room, UINT_MAX));
+    const uInt offered = z.avail_out;
     int status = inflate(&z, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) return false;
-    size_t got = archive.outBuffer.size() - z.avail_out;
+    size_t got = offered - z.avail_out;
     // More output than the directory promises means a damaged entry; stop early.
     if (got > entry.size - produced) return false;
     produced += got;
-    crc = static_cast<uint32_t>(crc32(crc, archive.outBuffer.data(), static_cast<uInt>(got)));
-    if (got > 0 && !sink(archive.outBuffer.data(), got)) return false;
+    if (got > 0 && !target.Filled(got)) return false;
     if (status == Z_STREAM_END) return produced == entry.size;
   }
 }
+
+// A ByteSink behind the archive's own buffer, summing what passes.
+class SinkTarget final : public EntryTarget {
+ public:
+  SinkTarget(std::vector<unsigned char>& buffer, const ByteSink& sink) : buffer_(buffer), sink_(sink) {
+    buffer_.resize(kChunk);
+  }
+  unsigned char* Room(size_t& size) override {
+    size = buffer_.size();
+    return buffer_.data();
+  }
+  bool Filled(size_t n) override {
+    crc = static_cast<uint32_t>(crc32(crc, buffer_.data(), static_cast<uInt>(n)));
+    return sink_(buffer_.data(), n);
+  }
+  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+
+ private:
+  std::vector<unsigned char>& buffer_;
+  const ByteSink& sink_;
+};
 
 // What one entry made on the way to its file: the folders along its path
 // and a temporary beside the target. Unless the entry is written, they go
@@ -355,16 +376,19 @@ bool CreateTemporary(Archive& archive, const std::string& folder, OutputFile& ou
 bool WriteEntry(Archive& archive, const Entry& entry, const std::string& folder, OutputFile& out) {
   // Asked once the file (and so its folders) exists, before the first byte.
   if (!archive.space.Fits(folder, out, entry.size)) return false;
-  std::optional<WriteBehind> behind;
-  if (entry.size >= kWriteBehindFrom) behind.emplace(out);
-  uint64_t written = 0;
-  const bool ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
-    written += n;
-    return behind ? behind->Add(data, n) : out.Write(data, n);
-  }) && (!behind || behind->Finish());
-  if (!ok || written != entry.size) return false;
-  archive.space.Use(entry.size);
-  return true;
+  bool ok;
+  if (entry.size >= kWriteBehindFrom) {
+    WriteBehind behind(out, archive.pieces);
+    ok = StreamEntry(archive, entry, behind) && behind.Finish() && behind.Crc() == entry.crc;
+  } else {
+    uint64_t written = 0;
+    ok = ReadEntry(archive, entry, [&](const unsigned char* data, size_t n) {
+      written += n;
+      return out.Write(data, n);
+    }) && written == entry.size;
+  }
+  if (ok) archive.space.Use(entry.size);
+  return ok;
 }
 
 }  // namespace
@@ -390,6 +414,7 @@ void CloseArchive(Archive& archive) {
   std::vector<uint32_t>().swap(archive.nameSlots);
   archive.dataEnd = 0;
   archive.cache.Clear();
+  archive.pieces = PieceBuffers();
   archive.space.Forget();
 }
 
@@ -416,7 +441,7 @@ const Entry* FindEntry(const Archive& archive, std::string_view name) {
   }
 }
 
-bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
+bool StreamEntry(Archive& archive, const Entry& entry, EntryTarget& target) {
   if (!archive.IsOpen() || !Plausible(entry)) return false;
   unsigned char h[kLocalHeaderSize];
   if (!archive.cache.Read(archive.file, entry.localOffset, h, sizeof h) ||
@@ -433,16 +458,15 @@ bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
   const uint64_t data = entry.localOffset + kLocalHeaderSize + name.size() + Get16(h + 28);
   if (data > entry.nextOffset || entry.compressedSize > entry.nextOffset - data) return false;
 
-  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-  bool ok;
-  if (entry.size == 0 && entry.compressedSize == 0) {
-    ok = true;  // some writers store empty files with no deflate stream at all
-  } else if (entry.method == kMethodStored) {
-    ok = ReadStored(archive, entry, data, sink, crc);
-  } else {
-    ok = ReadDeflated(archive, entry, data, sink, crc);  // the only other plausible method
-  }
-  return ok && crc == entry.crc;
+  // Some writers store empty files with no deflate stream at all.
+  if (entry.size == 0 && entry.compressedSize == 0) return true;
+  if (entry.method == kMethodStored) return CopyStored(archive, entry, data, target);
+  return Inflate(archive, entry, data, target);  // the only other plausible method
+}
+
+bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink) {
+  SinkTarget target(archive.outBuffer, sink);
+  return StreamEntry(archive, entry, target) && target.crc == entry.crc;
 }
 
 bool ExtractEntry(Archive& archive, std::string_view name, const std::string& outputPath) {

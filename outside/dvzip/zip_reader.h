@@ -18,8 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "entry_target.h"
 #include "file_io.h"
 #include "read_cache.h"
+#include "write_behind.h"
 #include "zlib_stream.h"
 
 namespace dvzip {
@@ -81,6 +83,7 @@ struct Archive {
   ReadCache cache;
   Inflater inflater;
   std::vector<unsigned char> outBuffer;
+  PieceBuffers pieces;  // for entries written on a second thread
   uint32_t temporarySerial = 0;
   SpaceCheck space;
 
@@ -105,6 +108,11 @@ const Entry* FindEntry(const Archive& archive, std::string_view name);
 // are refused before the first byte; inflating stops at the first byte past
 // the declared size, so the sink never receives more than it.
 bool ReadEntry(Archive& archive, const Entry& entry, const ByteSink& sink);
+
+// ReadEntry, but into target's buffer and without the CRC-32, which the
+// receiver sums itself (on another thread, say) and compares with
+// entry.crc. True when the whole entry was delivered with its size.
+bool StreamEntry(Archive& archive, const Entry& entry, EntryTarget& target);
 
 // Writes the entry called name to outputPath: folder entries become folders.
 // A file appears only whole and checked: a new one is written under its own

@@ -64,7 +64,8 @@ TEST_F(DvzipTest, LargeEntryWithAWrongChecksumLeavesNothing) {
 // hand-over and fails the end.
 TEST(WriteBehind, AFailedWriteReachesTheCaller) {
   dvzip::OutputFile neverOpened;  // every write to it fails
-  dvzip::WriteBehind behind(neverOpened);
+  dvzip::PieceBuffers buffers;
+  dvzip::WriteBehind behind(neverOpened, buffers);
   const std::string piece(3 << 20, 'x');
   EXPECT_FALSE(behind.Add(reinterpret_cast<const unsigned char*>(piece.data()), piece.size()));
   EXPECT_FALSE(behind.Finish());
