@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace dvzip {
@@ -15,7 +13,7 @@ WriteBehind::WriteBehind(OutputFile& out, PieceBuffers& buffers)
       crc_(static_cast<uint32_t>(crc32(0, nullptr, 0))) {
   filling_.resize(kPiece);
   writing_.resize(kPiece);
-  // Started last, once the buffers it shares are whole: a reservation that
+  // Started last, once the buffers it shares are whole: an allocation that
   // fails throws before any thread exists, and the caller fails the entry.
   thread_ = std::thread([this] { Run(); });
 }
@@ -67,19 +65,6 @@ unsigned char* WriteBehind::Room(size_t& size) {
 bool WriteBehind::Filled(size_t n) {
   filled_ += n;
   return filled_ < kPiece || HandOver();
-}
-
-bool WriteBehind::Add(const unsigned char* data, size_t n) {
-  while (n > 0) {
-    size_t room = 0;
-    unsigned char* into = Room(room);
-    const size_t take = std::min(n, room);
-    std::memcpy(into, data, take);
-    data += take;
-    n -= take;
-    if (!Filled(take)) return false;
-  }
-  return true;
 }
 
 bool WriteBehind::Finish() {

@@ -45,8 +45,6 @@ class WriteBehind final : public EntryTarget {
   // Takes the first n bytes written into Room(); false once a write has
   // failed.
   bool Filled(size_t n) override;
-  // Takes a copy of the bytes; false once a write has failed.
-  bool Add(const unsigned char* data, size_t n);
   // Writes what is left and waits for it: true when every byte taken
   // reached the file.
   bool Finish();

@@ -1,6 +1,7 @@
 // Large entries, which are written on a second thread while the next piece
 // is inflated: the file still holds exactly the entry's bytes, and a bad
 // entry still leaves nothing of itself behind.
+#include <cstring>
 #include <string>
 
 #include "test_support.h"
@@ -66,8 +67,15 @@ TEST(WriteBehind, AFailedWriteReachesTheCaller) {
   dvzip::OutputFile neverOpened;  // every write to it fails
   dvzip::PieceBuffers buffers;
   dvzip::WriteBehind behind(neverOpened, buffers);
-  const std::string piece(3 << 20, 'x');
-  EXPECT_FALSE(behind.Add(reinterpret_cast<const unsigned char*>(piece.data()), piece.size()));
+  // Three pieces: the second hand-over finds the first piece's write failed.
+  bool taken = true;
+  for (int piece = 0; piece < 3 && taken; ++piece) {
+    size_t room = 0;
+    unsigned char* into = behind.Room(room);
+    std::memset(into, 'x', room);
+    taken = behind.Filled(room);
+  }
+  EXPECT_FALSE(taken);
   EXPECT_FALSE(behind.Finish());
 }
 
