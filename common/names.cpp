@@ -49,7 +49,10 @@ bool IsDeviceName(std::string_view name) {
 }
 
 bool IsBareFileName(std::string_view name) {
-  return !IsDotsAndBlanks(name) && HoldsOnlyNameCharacters(name) && !IsDeviceName(name);
+  // Windows drops a final dot or blank ("a.txt." opens "a.txt"): such a name
+  // is another file's, and a record that kept it would not see that file.
+  const bool rewritten = !name.empty() && (name.back() == '.' || name.back() == ' ');
+  return !IsDotsAndBlanks(name) && !rewritten && HoldsOnlyNameCharacters(name) && !IsDeviceName(name);
 }
 
 bool IsSafeEntryPath(std::string_view path) {

@@ -17,10 +17,12 @@ namespace names {
 // them ("com1 .txt", "NUL.", "COM1:", "nul:.txt"). `name` is one component.
 bool IsDeviceName(std::string_view name);
 
-// True for a name that stays inside whatever folder it is joined to: no
-// separator, drive or ":", not only dots and blanks ("." , ".." and the runs
-// Windows trims to them), no character file names cannot hold (controls and
-// <>:"/\|?*), and no device name.
+// True for a name that stays inside whatever folder it is joined to and that
+// the file system keeps as it is: no separator, drive or ":" (streams
+// included), not only dots and blanks ("." , ".." and the runs Windows trims
+// to them), no final dot or blank (Windows drops them: "a.txt." is "a.txt"),
+// no character file names cannot hold (controls and <>:"/\|?*), and no
+// device name.
 bool IsBareFileName(std::string_view name);
 
 // True for a relative path that, joined to a folder, names something below

@@ -1,7 +1,8 @@
 // The name rule for any bytes, checked against what its answers promise,
 // with a plain model of how Windows reads a path written out here on its own:
 // an accepted path never steps above its folder, no part of it is a device in
-// any spelling, it holds no ":" and no character file names cannot hold; an
+// any spelling or a name Windows rewrites (a final dot or blank), it holds no
+// ":" (no stream) and no character file names cannot hold; an
 // accepted bare name holds no separator and is an accepted path too; a device
 // stays a device with an extension, a blank or a ":" after it; and no answer
 // changes with the letter case or the kind of separator. The input is also
@@ -84,6 +85,14 @@ bool StepsUp(std::string_view component) {
   return dots >= 2;
 }
 
+// A component Windows keeps only in part: it drops a final dot or blank, so
+// "a.txt." and "a.txt " open "a.txt". Place-holders of dots and blanks are
+// the folder itself and are judged by StepsUp.
+bool RewrittenByWindows(std::string_view component) {
+  if (component.empty() || component.find_first_not_of(". ") == std::string_view::npos) return false;
+  return component.back() == '.' || component.back() == ' ';
+}
+
 bool HasForbiddenCharacter(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>\"|?*").find(c) != std::string_view::npos) {
@@ -107,6 +116,7 @@ void CheckPath(std::string_view path) {
   int depth = 0;
   for (std::string_view part : Components(path)) {
     Require(!OpensDevice(part));
+    Require(!RewrittenByWindows(part));
     if (StepsUp(part)) --depth;
     Require(depth >= 0);
   }
@@ -120,7 +130,7 @@ void CheckBareName(std::string_view name) {
   Require(bare == names::IsBareFileName(Lower(name)));
   if (!bare) return;
   for (char c : name) Require(!IsSeparator(c) && c != ':');
-  Require(!OpensDevice(name) && !StepsUp(name));
+  Require(!OpensDevice(name) && !StepsUp(name) && !RewrittenByWindows(name));
   Require(name.find_first_not_of(". ") != std::string_view::npos);
   Require(names::IsSafeEntryPath(name));
 }

@@ -35,7 +35,7 @@ TEST(Names, DevicesInEverySpelling) {
 TEST(Names, BareFileNamesStayInTheirFolder) {
   const Case cases[] = {
       {"a.dll", true},          {"MSVBVM60.DLL", true},     {" VBRun60.exe", true},  {"a b.ocx", true},
-      {"no extension", true},   {"a.dll.", true},           {"..a", true},           {"nullx.dll", true},
+      {"no extension", true},   {"a.dll.", false},    {"a.dll ", false}, {"a. ", false},           {"..a", true},           {"nullx.dll", true},
       {"COM10", true},          {"LPT0", true},             {"CONSOLE.DLL", true},   {"x.NUL", true},
       {"\xE9t\xE9.txt", true},  {"COM\xB4", true},
       {"", false},              {".", false},               {"..", false},           {"...", false},
@@ -74,7 +74,7 @@ TEST(Names, EntryPathsStayBelowTheirFolder) {
       {"Con.tar.gz", false},      {"conout$", false},         {"COM1/inside.txt", false},
       {"COM\xB9.txt", false},     {"data/LPT\xB2.dat", false}, {"com\xB3/x", false},
       {"a/b?.txt", false},        {"a*/b", false},            {"a/b\x01", false},
-      {"a|b/c", false},
+      {"a|b/c", false},  {"bin/dravik.exe.", false}, {"bin./dravik.exe", false}, {"bin /dravik.exe", false}, {"readme.txt ", false},
   };
   for (const Case& c : cases) EXPECT_EQ(names::IsSafeEntryPath(c.name), c.accepted) << '"' << c.name << '"';
 }
