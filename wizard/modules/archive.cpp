@@ -49,13 +49,6 @@ std::string CurrentFolder() {
   return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : std::string();
 }
 
-std::string FullPath(const std::string& path) {
-  if (path.empty()) return {};
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD n = GetFullPathNameA(path.c_str(), sizeof(buffer), buffer, nullptr);
-  return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : path;
-}
-
 std::string JoinPath(std::string folder, const std::string& name) {
   if (!folder.empty() && !IsSeparator(folder.back())) folder += '\\';
   return folder + name;

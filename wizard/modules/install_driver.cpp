@@ -32,20 +32,49 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder) {
   if (!user_.Confirm(ConfirmationText(DestFolder), kConfirmCaption)) return InstallEnd::kBackToWindow;
   if (const std::optional<std::string> refusal = RoomRefusal()) return RefuseDestination(*refusal);
   // The record starts before the first folder is made.
-  record_ = InstallRecord::Start(TemporaryFolder() + kRecordFileName,
-                                 {DestFolder, SystemFolder, EnsureTrailingBackslash(places_.desktop)}, Heading());
-  if (!record_) return RefuseDestination(kNoRecordMessage);
+  if (!StartRecord()) return InstallEnd::kBackToWindow;
   if (const std::optional<std::string> refusal = PrepareDestination(DestFolder)) {
     record_->Discard();
     return RefuseDestination(*refusal);
   }
+  record_->EndStep();  // the destination's seal, with the folders made for it
   InstallFiles();
-  const std::string logPath = DestFolder + kLogFileName;
-  const bool logged = record_->Finish(logPath);
+  const InstallRecord::Finished finished = record_->Finish(FullPath(DestFolder));
+  for (const std::string& path : finished.leftBehind) failures_.LeftBehind(path);
   std::string closing = ClosingMessage(failures_);
-  if (failures_.Any()) closing += logged ? "\rThe log is " + logPath : "\rNo log could be written.";
+  if (failures_.Any()) {
+    closing += finished.logPath.empty() ? "\rNo log could be written." : "\rThe log is " + finished.logPath;
+  }
   user_.Tell(closing, kSetupCaption);
   return InstallEnd::kFinished;
+}
+
+// One installation at a time, and never over another's record: one that a
+// running wizard holds refuses this one; one that no wizard holds is an
+// installation that never ended, undone first as at the start of Setup.
+bool InstallDriver::StartRecord() {
+  const std::string recordPath = TemporaryFolder() + kRecordFileName;
+  const InstallRoots roots{DestFolder, SystemFolder, EnsureTrailingBackslash(places_.desktop)};
+  StartedRecord started = InstallRecord::Start(recordPath, roots, Heading());
+  if (started.refusal == RecordRefusal::kLeftOver) {
+    InstallPlaces undoPlaces = places_;
+    undoPlaces.systemFolder = SystemFolder;
+    undoPlaces.temporary = TemporaryFolder();
+    if (const std::optional<std::string> told = UndoInterruptedInstallation(user_, undoPlaces)) {
+      user_.Tell(*told, kSetupCaption);
+    }
+    started = InstallRecord::Start(recordPath, roots, Heading());
+  }
+  if (started.refusal == RecordRefusal::kHeld) {
+    user_.Tell(kAnotherInstallationMessage, kBadFolderCaption);
+    return false;
+  }
+  if (!started.record) {
+    RefuseDestination(kNoRecordMessage);
+    return false;
+  }
+  record_ = std::move(started.record);
+  return true;
 }
 
 void InstallDriver::CancelClicked() {
@@ -59,9 +88,12 @@ void InstallDriver::CancelClicked() {
 void InstallDriver::UndoNow() {
   undoing_ = true;
   std::string log = record_->log();
-  const std::string recordPath = record_->Abandon();
-  const UndoReport report = UndoFromRecord(recordPath, UndoPlaces{SystemFolder, EnsureTrailingBackslash(places_.desktop)},
-                                           user_, std::move(log), TemporaryFolder() + kUndoneLogFileName);
+  // Undone from what this process wrote, not from the file, which stays
+  // held until the undo is over.
+  const InstallRecord::Abandoned abandoned = record_->Abandon();
+  const UndoReport report = UndoFromText(abandoned.text, MachinePlaces(SystemFolder, places_.desktop), user_,
+                                         std::move(log), TemporaryFolder() + kUndoneLogFileName);
+  record_->Discard();
   // What stays is never hidden: the user is told before the wizard ends.
   if (const std::optional<std::string> told = CancelUndoneMessage(report)) user_.Tell(*told, kSetupCaption);
 }

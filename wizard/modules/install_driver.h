@@ -21,6 +21,8 @@ inline constexpr char kCancelCaption[] = "Cancel";
 inline constexpr char kNoRecordMessage[] =
     "Setup cannot keep the record of the installation in the temporary folder!\rPlease make room there and try again.";
 inline constexpr char kShortcutFolder[] = "c:\\windows\\desktop\\";
+inline constexpr char kAnotherInstallationMessage[] =
+    "Another installation is running!\rPlease wait until it has finished, then press Install! again.";
 
 // What the installation asks of the user and shows to the user. It is the
 // overwrite question and the progress display too, so one object stands for
@@ -74,6 +76,7 @@ class InstallDriver {
  private:
   InstallEnd RefuseEmptyBox();
   InstallEnd RefuseDestination(const std::string& refusal);
+  bool StartRecord();
   std::optional<std::string> RoomRefusal();
   void InstallFiles();
   void UndoNow();

@@ -32,6 +32,16 @@ std::string ClosingMessage(const InstallFailures& failures) {
   if (!failures.unreadableArchive().empty()) {
     text += "\r" + failures.unreadableArchive() + " could not be read: nothing was unpacked from it.";
   }
+  if (!failures.leftBehind().empty()) {
+    const size_t n = failures.leftBehind().size();
+    text += n == 1 ? std::string("\r1 earlier file kept aside could not be removed:")
+                   : "\r" + std::to_string(n) + " earlier files kept aside could not be removed:";
+    for (size_t i = 0; i < n && i < InstallFailures::kNamed; ++i) {
+      text += '\r';
+      text += ShownName(failures.leftBehind()[i]);
+    }
+    if (n > InstallFailures::kNamed) text += "\rand " + std::to_string(n - InstallFailures::kNamed) + " more";
+  }
   if (failures.count() == 0) return text;
   // Appended piece by piece: "\r" + a temporary string makes GCC 12 warn
   // about an overlapping copy that cannot happen.

@@ -18,7 +18,12 @@ class InstallFailures {
   // The archive could not be opened or listed: none of its files was installed.
   void ArchiveUnreadable(const std::string& archiveName);
 
-  bool Any() const { return count_ > 0 || !unreadableArchive_.empty(); }
+  // A replaced file's earlier copy that the end of the installation could
+  // not remove: a stray copy is never passed over in silence.
+  void LeftBehind(const std::string& path) { leftBehind_.push_back(path); }
+
+  bool Any() const { return count_ > 0 || !unreadableArchive_.empty() || !leftBehind_.empty(); }
+  const std::vector<std::string>& leftBehind() const { return leftBehind_; }
   size_t count() const { return count_; }
   const std::vector<std::string>& named() const { return named_; }  // the first kNamed, in order
   const std::string& unreadableArchive() const { return unreadableArchive_; }
@@ -27,6 +32,7 @@ class InstallFailures {
   size_t count_ = 0;
   std::vector<std::string> named_;
   std::string unreadableArchive_;
+  std::vector<std::string> leftBehind_;
 };
 
 // "Setup Complete!!!" when nothing failed; otherwise "Setup Not Complete!!!"

@@ -1,6 +1,10 @@
 // The installation record on disk, and the log beside it.
 #include "modules/install_record.h"
 
+#include <ntsecapi.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "modules/paths.h"
@@ -21,6 +25,23 @@ uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32
 // A folder's files moved aside one by one cost a rename each; from this
 // many, moving the folder whole and making it again is cheaper.
 constexpr size_t kFolderAsideFrom = 4;
+
+// 128 bits from the system's random source, as 32 hexadecimal digits.
+std::string NewToken() {
+  unsigned char bytes[16] = {};
+  if (!RtlGenRandom(bytes, sizeof bytes)) return {};
+  std::string token;
+  for (unsigned char b : bytes) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    token += two;
+  }
+  return token;
+}
+
+// Kept-aside names carry part of the token: a leftover of another
+// installation, or a file planted to be put back, cannot carry the name.
+std::string AsideTag(const std::string& token) { return token.substr(0, 8); }
 
 struct FolderListing {
   std::vector<std::string> files;
@@ -56,7 +77,7 @@ uint64_t TimeNow() {
 std::optional<WrittenFile> WrittenFileAt(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
     return std::nullopt;
   }
   return WrittenFile{Join(info.nFileSizeHigh, info.nFileSizeLow),
@@ -108,18 +129,49 @@ std::string SystemReason(DWORD error) {
   return reason;
 }
 
-std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPath, const InstallRoots& roots,
-                                                    const LogHeading& heading) {
-  OwnedHandle file{CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+std::string WriteNewFile(const std::string& folder, const std::string& name, const std::string& text) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
+  for (int n = 1; n <= 99; ++n) {
+    const std::string path = folder + (n == 1 ? name : stem + " (" + std::to_string(n) + ")" + extension);
+    OwnedHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file.valid()) {
+      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return {};
+    }
+    if (WriteAll(file.h, text) && file.Close()) return path;
+    DeleteFileA(path.c_str());
+    return {};
+  }
+  return {};
+}
+
+StartedRecord InstallRecord::Start(const std::string& recordPath, const InstallRoots& roots, const LogHeading& heading) {
+  StartedRecord started;
+  const std::string token = NewToken();
+  // New or nothing: a record there is another installation's, running or never ended.
+  OwnedHandle file{CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (!file.valid()) return nullptr;
+  if (!file.valid() || token.empty()) {
+    const DWORD error = GetLastError();
+    started.refusal = RecordRefusal::kNotWritten;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      OwnedHandle other{CreateFileA(recordPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+      started.refusal = other.valid() ? RecordRefusal::kLeftOver
+                        : GetLastError() == ERROR_SHARING_VIOLATION ? RecordRefusal::kHeld
+                                                                    : RecordRefusal::kNotWritten;
+    }
+    return started;
+  }
+  const InstallRoots full{FullPath(roots.destination), FullPath(roots.system), FullPath(roots.desktop)};
   std::unique_ptr<InstallRecord> record(
-      new InstallRecord(recordPath, std::move(file), roots, TimeNow(), LogHeader(heading)));
+      new InstallRecord(recordPath, std::move(file), full, TimeNow(), token, LogHeader(heading)));
   RecordLine begin;
   begin.time = record->began_;
+  begin.token = token;
   bool ok = record->Put(begin);
   const std::pair<RootRole, const std::string*> named[] = {
-      {RootRole::kDestination, &roots.destination}, {RootRole::kSystem, &roots.system}, {RootRole::kDesktop, &roots.desktop}};
+      {RootRole::kDestination, &full.destination}, {RootRole::kSystem, &full.system}, {RootRole::kDesktop, &full.desktop}};
   for (const auto& [role, folder] : named) {
     RecordLine root;
     root.kind = RecordKind::kRoot;
@@ -127,25 +179,83 @@ std::unique_ptr<InstallRecord> InstallRecord::Start(const std::string& recordPat
     root.path = *folder;
     ok = ok && (folder->empty() || record->Put(root));
   }
-  ok = ok && record->NoteFolders(roots.destination) && FlushFileBuffers(record->file_.h);
+  ok = ok && record->NoteFolders(full.destination) && FlushFileBuffers(record->file_.h);
   if (!ok) {
-    record->Abandon();
-    DeleteFileA(recordPath.c_str());
-    return nullptr;
+    record->Discard();
+    started.refusal = RecordRefusal::kNotWritten;
+    return started;
   }
-  return record;
+  started.record = std::move(record);
+  return started;
 }
 
-InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string log)
+InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string token,
+                             std::string log)
     : path_(std::move(path)), file_(std::move(file)), roots_(std::move(roots)),
       foldedDestination_(Folded(roots_.destination)),
       foldedRecordFolder_(Folded(GetPathFolder(path_))),
       began_(began),
-      log_(std::move(log)) {}
+      token_(std::move(token)),
+      log_(std::move(log)) {
+  const std::string* folders[] = {&roots_.destination, &roots_.system, &roots_.desktop};
+  for (size_t i = 0; i < seals_.size(); ++i) {
+    seals_[i].root = *folders[i];
+    seals_[i].folded = Folded(*folders[i]);
+  }
+}
 
+// Each change line goes to the seal of its folder first, then to the record:
+// a line the seal lacks is never acted on.
 bool InstallRecord::Put(const RecordLine& line) {
   const std::optional<std::string> text = EncodeRecordLine(line);
-  return text && file_.valid() && WriteAll(file_.h, *text);
+  if (!text || !file_.valid() || !PutInSeal(line, *text) || !WriteAll(file_.h, *text)) return false;
+  written_ += *text;
+  return true;
+}
+
+bool InstallRecord::PutInSeal(const RecordLine& line, const std::string& text) {
+  if (line.kind == RecordKind::kBegin || line.kind == RecordKind::kRoot || line.kind == RecordKind::kDone) return true;
+  const std::string folded = Folded(line.path);
+  // The deepest root that holds the path; a folder above the destination
+  // that the installation makes belongs to the destination's seal.
+  Seal* seal = nullptr;
+  for (Seal& candidate : seals_) {
+    const bool holds = !candidate.folded.empty() && folded.compare(0, candidate.folded.size(), candidate.folded) == 0;
+    if (holds && (!seal || candidate.folded.size() > seal->folded.size())) seal = &candidate;
+  }
+  if (!seal && line.kind == RecordKind::kFolder && foldedDestination_.compare(0, folded.size(), folded) == 0) {
+    seal = &seals_[0];
+  }
+  if (!seal) return false;
+  if (!seal->file.valid() && !OpenSeal(*seal)) {
+    // The destination is not made yet: its folders wait for its seal.
+    if (line.kind != RecordKind::kFolder || seal != &seals_[0]) return false;
+    seal->pending += text;
+    return true;
+  }
+  return WriteAll(seal->file.h, text);
+}
+
+bool InstallRecord::OpenSeal(Seal& seal) {
+  RecordLine begin;
+  begin.time = began_;
+  begin.token = token_;
+  const std::optional<std::string> first = EncodeRecordLine(begin);
+  OwnedHandle file{CreateFileA((seal.root + SealFileName(token_)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr)};
+  if (!first || !file.valid() || !WriteAll(file.h, *first + seal.pending)) return false;
+  seal.pending.clear();
+  seal.file = std::move(file);
+  return true;
+}
+
+void InstallRecord::CloseSeals(bool remove) {
+  for (Seal& seal : seals_) {
+    if (!seal.file.valid()) continue;
+    FlushFileBuffers(seal.file.h);
+    seal.file.Close();
+    if (remove) RemoveKeptAside(seal.root + SealFileName(token_));
+  }
 }
 
 // Records each folder along `folder` that is not there yet: the
@@ -181,7 +291,9 @@ InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, bool
   // Never the folder that holds the record itself.
   const bool holdsRecord = foldedRecordFolder_ == folded;
   if (belowDestination && !holdsRecord && !listing.subfolders && listing.files.size() >= kFolderAsideFrom) {
-    MoveFolderAside(visit->second);
+    size_t longest = 0;
+    for (const std::string& name : listing.files) longest = std::max(longest, name.size());
+    MoveFolderAside(visit->second, longest);
   }
   return visit->second;
 }
@@ -191,12 +303,14 @@ InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, bool
 // `keptAs` stays empty, when the folder could not be moved (a file in it is
 // open) or is a link to a folder elsewhere (made again, it would no longer
 // lead there): its files are then moved aside one by one.
-void InstallRecord::MoveFolderAside(FolderVisit& visit) {
+void InstallRecord::MoveFolderAside(FolderVisit& visit, size_t longestName) {
   RecordLine line;
   line.kind = RecordKind::kFolderAside;
   line.path = visit.path;
   const std::string folder = GetPathFolderTrimmed(visit.path);
-  line.aside = GetPathFolder(folder) + AsideName(GetCurrentProcessId(), ++asideCount_) + "\\";
+  line.aside = GetPathFolder(folder) + AsideName(AsideTag(token_), ++asideCount_) + "\\";
+  // Every kept file must stay within reach of the undo and the clean-up.
+  if (line.aside.size() + longestName >= MAX_PATH) return;
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !Put(line)) return;
   const std::string aside = GetPathFolderTrimmed(line.aside);
@@ -209,14 +323,19 @@ void InstallRecord::MoveFolderAside(FolderVisit& visit) {
   visit.keptAs = line.aside;
 }
 
-bool InstallRecord::BeforeWrite(const std::string& path) {
+bool InstallRecord::BeforeWrite(const std::string& given) {
+  const std::string path = FullPath(given);
   // Only the destination gets folders made: elsewhere a missing folder fails the copy.
   const bool inDestination = Folded(path).compare(0, foldedDestination_.size(), foldedDestination_) == 0;
   const std::string folder = GetPathFolder(path);
   if (inDestination && !NoteFolders(folder)) return false;
   if (path.back() == '\\') return true;  // a folder entry: the folder is all it makes
   FolderVisit& visit = Visit(folder, inDestination);
-  const bool existed = visit.before.erase(Folded(GetPathFileName(path))) > 0;
+  const std::string name = GetPathFileName(path);
+  const bool existed = visit.before.erase(Folded(name)) > 0;
+  // Not in the listing, yet something answers to it: the short name of
+  // another file, which the record would take for a new one.
+  if (!existed && name.find('~') != std::string::npos && PathTaken(path)) return false;
   RecordLine line;
   line.path = path;
   if (existed && !visit.keptAs.empty()) {
@@ -224,7 +343,13 @@ bool InstallRecord::BeforeWrite(const std::string& path) {
     keptInFolder_[path] = visit.keptAs + GetPathFileName(path);
   } else if (existed) {
     line.kind = RecordKind::kAside;
-    line.aside = folder + AsideName(GetCurrentProcessId(), ++asideCount_);
+    line.aside = GetPathFolder(path) + AsideName(AsideTag(token_), ++asideCount_);
+    // A kept file beyond MAX_PATH could not be found again: the file stays as it is.
+    if (line.aside.size() >= MAX_PATH) return false;
+    const std::optional<WrittenFile> was = WrittenFileAt(path);
+    if (!was) return false;  // a folder or a link of that name: not the installation's to move
+    line.size = was->size;
+    line.time = was->writeTime;
     if (!Put(line)) return false;
     // A rename within the folder: the old file keeps its bytes, attributes and times.
     if (winfile::RenameFile(path, line.aside)) {
@@ -238,16 +363,27 @@ bool InstallRecord::BeforeWrite(const std::string& path) {
   return Put(line);
 }
 
-void InstallRecord::Written(const std::string& path) {
+void InstallRecord::Written(const std::string& given) {
+  const std::string path = FullPath(given);
   if (path.back() == '\\') return;
-  madeInStep_.push_back(path);
+  // What the installation left there, recorded at once: the undo touches
+  // the file only while it is still exactly this.
+  if (const std::optional<WrittenFile> identity = WrittenFileAt(path)) {
+    RecordLine made;
+    made.kind = RecordKind::kMade;
+    made.path = path;
+    made.size = identity->size;
+    made.time = identity->writeTime;
+    Put(made);
+  }
   const bool replaced = aside_.count(path) > 0 || keptInFolder_.count(path) > 0;
   const bool relocated = !relocating_.empty() && Folded(path) == Folded(relocating_);
   log_ += LogLine(relocated ? LogEvent::kRelocated : replaced ? LogEvent::kReplaced : LogEvent::kCreated, path);
   if (relocated) relocating_.clear();
 }
 
-void InstallRecord::NotWritten(const std::string& path, const std::string& reason) {
+void InstallRecord::NotWritten(const std::string& given, const std::string& reason) {
+  const std::string path = FullPath(given);
   log_ += LogLine(LogEvent::kFailed, path, reason);
   std::string kept;
   bool withFolder = false;
@@ -271,11 +407,17 @@ void InstallRecord::NotWritten(const std::string& path, const std::string& reaso
   // It stays where it was kept, and the log says where.
   log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept + ": " + SystemReason(GetLastError()));
   leftAside_.insert(Folded(kept));
+  // A record that outlives the end must not remove it either.
+  RecordLine stays;
+  stays.kind = RecordKind::kKept;
+  stays.path = path;
+  stays.aside = kept;
+  Put(stays);
 }
 
 void InstallRecord::KeptByUser(const std::string& path, const std::string& instead) {
   log_ += LogLine(LogEvent::kKept, path, "the user answered No");
-  relocating_ = instead;
+  relocating_ = instead.empty() ? instead : FullPath(instead);
 }
 
 void InstallRecord::Refused(const std::string& name, const std::string& reason) {
@@ -283,59 +425,75 @@ void InstallRecord::Refused(const std::string& name, const std::string& reason) 
 }
 
 void InstallRecord::EndStep() {
-  // One question a file, answered without a trip to the file system's
-  // server: cheaper than listing each folder again.
-  std::string lines;
-  for (const std::string& path : std::exchange(madeInStep_, {})) {
-    const std::optional<WrittenFile> identity = WrittenFileAt(path);
-    if (!identity) continue;
-    RecordLine made;
-    made.kind = RecordKind::kMade;
-    made.path = path;
-    made.size = identity->size;
-    made.time = identity->writeTime;
-    if (const std::optional<std::string> text = EncodeRecordLine(made)) lines += *text;
+  for (Seal& seal : seals_) {
+    if (!seal.pending.empty() && !seal.file.valid()) OpenSeal(seal);
   }
-  if (!file_.valid()) return;
-  WriteAll(file_.h, lines);
-  FlushFileBuffers(file_.h);
+  if (file_.valid()) FlushFileBuffers(file_.h);
+  for (Seal& seal : seals_) {
+    if (seal.file.valid()) FlushFileBuffers(seal.file.h);
+  }
 }
 
-bool InstallRecord::Finish(const std::string& logPath) {
+namespace {
+// A log an earlier installation of the product left: it may be replaced.
+bool IsOurLog(const std::string& path) {
+  constexpr std::string_view kFirstLine = "Dravik2 installation\r\n";
+  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
+  char start[kFirstLine.size()] = {};
+  DWORD got = 0;
+  return file.valid() && ReadFile(file.h, start, sizeof start, &got, nullptr) && got == sizeof start &&
+         std::string_view(start, got) == kFirstLine;
+}
+}  // namespace
+
+InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
+  Finished finished;
   EndStep();
   RecordLine done;
   done.kind = RecordKind::kDone;
   Put(done);
   FlushFileBuffers(file_.h);
+  const auto leftBehind = [&](const std::string& path, const std::string& why) {
+    log_ += LogLine(LogEvent::kFailed, path, why);
+    finished.leftBehind.push_back(path);
+  };
   for (const auto& [path, aside] : aside_) {
-    if (!RemoveKeptAside(aside)) log_ += LogLine(LogEvent::kFailed, aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
+    if (!RemoveKeptAside(aside)) leftBehind(aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
   }
   aside_.clear();
   for (const auto& [folded, visit] : folders_) {
     std::vector<NotDone> failures;
     if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_)) continue;
-    for (const NotDone& failure : failures) {
-      log_ += LogLine(LogEvent::kFailed, failure.path, "kept aside with its folder: " + failure.reason);
-    }
+    for (const NotDone& failure : failures) leftBehind(failure.path, "kept aside with its folder: " + failure.reason);
   }
   keptInFolder_.clear();
-  const bool logged = WriteWholeFile(logPath, log_);
+  // The log never takes the place of a file of the user's.
+  const std::string logPath = logFolder + kLogFileName;
+  if (IsOurLog(logPath) && WriteWholeFile(logPath, log_)) {
+    finished.logPath = logPath;
+  } else {
+    finished.logPath = WriteNewFile(logFolder, kLogFileName, log_);
+  }
+  CloseSeals(true);
   file_.Close();
   DeleteFileA(path_.c_str());
-  return logged;
+  return finished;
 }
 
 void InstallRecord::Discard() {
-  Abandon();
+  CloseSeals(true);
+  file_.Close();
   DeleteFileA(path_.c_str());
 }
 
-std::string InstallRecord::Abandon() {
+InstallRecord::Abandoned InstallRecord::Abandon() {
+  // The record stays held (Discard ends it); the seals close, for the undo
+  // to read and remove.
   if (file_.valid()) {
     EndStep();
-    file_.Close();
+    CloseSeals(false);
   }
-  return path_;
+  return {path_, written_};
 }
 
 }  // namespace wiz

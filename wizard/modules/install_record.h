@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,14 +32,27 @@ struct InstallRoots {
   std::string destination, system, desktop;  // each ending in "\"
 };
 
+class InstallRecord;
+// Why a record could not be started.
+enum class RecordRefusal {
+  kNone,
+  kHeld,        // another wizard holds the record: its installation is running
+  kLeftOver,    // a record no wizard holds: an installation that never ended
+  kNotWritten,  // the record cannot be made (no room, no right)
+};
+struct StartedRecord {
+  std::unique_ptr<InstallRecord> record;  // nullptr when refused
+  RecordRefusal refusal = RecordRefusal::kNone;
+};
+
 class InstallRecord final : public FileChanges {
  public:
-  // Creates the record at `recordPath` (replacing one there) and writes its
-  // start: the time and the folders the installation may write, and the
-  // folders along the destination that are not there yet (the installation
-  // is about to make them). Nullptr when the record cannot be written.
-  static std::unique_ptr<InstallRecord> Start(const std::string& recordPath, const InstallRoots& roots,
-                                              const LogHeading& heading);
+  // Creates the record at `recordPath`, new (a record already there is never
+  // replaced), holds it for this process alone to write, and writes its
+  // start: the time, a token drawn at random, the folders the installation
+  // may write (in full form) and the folders along the destination that are
+  // not there yet (the installation is about to make them).
+  static StartedRecord Start(const std::string& recordPath, const InstallRoots& roots, const LogHeading& heading);
   // Neither finished nor abandoned (an unexpected failure): the record stays
   // for the next start to undo.
   ~InstallRecord() override = default;
@@ -51,22 +65,38 @@ class InstallRecord final : public FileChanges {
   void KeptByUser(const std::string& path, const std::string& instead) override;
   void Refused(const std::string& name, const std::string& reason) override;
 
-  // The end of a step: the size and time of each file made in it, then
-  // everything to the disk.
+  // The end of a step (and of making the destination): the record and the
+  // seals to the disk.
   void EndStep();
+  // What the end of an installation could not clear away.
+  struct Finished {
+    std::string logPath;  // where the log went; "" when it could not be written
+    std::vector<std::string> leftBehind;  // kept-aside files that could not be removed
+  };
   // The installation ended (complete or not): what was kept aside goes, the
-  // log goes to `logPath`, the record is removed. False when the log could
-  // not be written.
-  bool Finish(const std::string& logPath);
+  // log goes to `logFolder` under a name no file there has, the seals and the
+  // record are removed.
+  Finished Finish(const std::string& logFolder);
   // The installation was refused before it changed anything: the record goes.
   void Discard();
-  // The installation is to be undone: the record is closed, flushed and left
-  // for the undo to read. Answers its path.
-  std::string Abandon();
+  // The installation is to be undone: the record and the seals are flushed
+  // and closed, and left for the undo. Answers the record's path and the text
+  // this process wrote into it (read back from memory, not from the file).
+  struct Abandoned {
+    std::string path, text;
+  };
+  Abandoned Abandon();
   const std::string& log() const { return log_; }
 
  private:
-  InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string log);
+  InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string token,
+                std::string log);
+  // The seal in one of the roots: opened at the first line about that root.
+  struct Seal {
+    std::string root, folded;
+    OwnedHandle file;
+    std::string pending;  // lines waiting for the folder to be made
+  };
   // What the installation knows of a folder it writes files into.
   struct FolderVisit {
     std::string path;                // as first written to, ending in "\"
@@ -75,16 +105,22 @@ class InstallRecord final : public FileChanges {
   };
 
   bool Put(const RecordLine& line);
+  bool PutInSeal(const RecordLine& line, const std::string& text);
+  bool OpenSeal(Seal& seal);
+  void CloseSeals(bool remove);
   bool NoteFolders(const std::string& folder);
   FolderVisit& Visit(const std::string& folder, bool inDestination);
-  void MoveFolderAside(FolderVisit& visit);
+  void MoveFolderAside(FolderVisit& visit, size_t longestName);
 
   std::string path_;
   OwnedHandle file_;
+  std::string written_;  // every line handed to the record, for the undo after Cancel
   InstallRoots roots_;
   std::string foldedDestination_;  // roots_.destination in upper case, asked about every file
   std::string foldedRecordFolder_;  // the folder that holds the record, never moved aside
   uint64_t began_;
+  std::string token_;
+  std::array<Seal, 3> seals_;  // destination, system folder, desktop
   std::string log_;
   std::set<std::string> knownFolders_;  // folded: visited or made
   // Folded folder -> what was there at its first visit; a folder the
@@ -93,13 +129,16 @@ class InstallRecord final : public FileChanges {
   std::map<std::string, std::string> aside_;  // path -> where its old file was moved aside alone
   std::map<std::string, std::string> keptInFolder_;  // path -> its old file, in a folder moved aside whole
   std::set<std::string> leftAside_;  // folded: kept files that could not go back, left where they are
-  std::vector<std::string> madeInStep_;
   std::string relocating_;  // where the copy the user did not let in goes instead
   uint32_t asideCount_ = 0;
 };
 
-// What a file at `path` is now: nullopt when no file is there.
+// What a file at `path` is now: nullopt when no file is there (or a link is).
 std::optional<WrittenFile> WrittenFileAt(const std::string& path);
+// Writes `text` into a new file in `folder` named `name`, or, when a file of
+// that name is there, "<stem> (2)<ext>" and so on: never over a file. The
+// path written, "" when none could be.
+std::string WriteNewFile(const std::string& folder, const std::string& name, const std::string& text);
 // Removes a kept-aside file, read-only or not (a rename keeps the attribute).
 bool RemoveKeptAside(const std::string& path);
 // Ends a folder moved aside whole (both ending in "\"): each file kept in

@@ -143,6 +143,19 @@ bool FilePresent(const std::string& path) {
 
 bool PathTaken(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string FullPath(const std::string& path) {
+  // A folder is resolved without its final separator, so that the blanks
+  // and dots that end its own name go as they do when it is made.
+  std::string bare = path;
+  while (bare.size() > 1 && IsSeparator(bare.back())) bare.pop_back();
+  if (bare.empty()) return path;
+  if (bare.size() == 2 && bare[1] == ':') bare += '\\';  // "C:" alone is the drive's current folder
+  std::string full = QueryText([&](char* b, DWORD n) { return GetFullPathNameA(bare.c_str(), n, b, nullptr); });
+  if (full.empty()) return path;
+  if (IsSeparator(path.back()) && full.back() != '\\') full += '\\';
+  return full;
+}
+
 bool IsFullPath(const std::string& path) {
   const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
                      path[1] == ':' && IsSeparator(path[2]);

@@ -22,6 +22,13 @@ struct OwnedHandle {
   OwnedHandle(OwnedHandle&& other) noexcept : h(std::exchange(other.h, INVALID_HANDLE_VALUE)) {}
   OwnedHandle(const OwnedHandle&) = delete;
   OwnedHandle& operator=(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      h = std::exchange(other.h, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
   ~OwnedHandle() { Close(); }
   bool valid() const { return h && h != INVALID_HANDLE_VALUE; }
   // False when closing failed (a delayed write error shows there).
@@ -51,6 +58,12 @@ bool PathTaken(const std::string& path);
 // True for "X:\..." and "\\server\share\...": paths that do not depend on
 // the current folder or the current drive.
 bool IsFullPath(const std::string& path);
+
+// The one form of a path that the record and the undo compare: the system's
+// full path ("/" read as "\", repeated separators, "." and ".." parts, and
+// the dots and blanks that end a part resolved), a folder's final "\" kept.
+// The path itself when the system cannot tell.
+std::string FullPath(const std::string& path);
 
 // True when the two paths name one file: the same volume and file number
 // when the system can tell, or the same full path in any letter case and

@@ -1,5 +1,6 @@
 // The undo planner: the record's lines, last first, as steps; every path
-// held to the folders the installation recorded at its start.
+// held to the folders the installation recorded at its start, and every
+// change line to the seal that the installation left in its folder.
 #include "modules/undo_plan.h"
 
 #include <map>
@@ -22,8 +23,13 @@ std::string Folded(std::string_view text) {
 
 bool SameFolded(std::string_view a, std::string_view b) { return a.size() == b.size() && Folded(a) == Folded(b); }
 
-// The components after "X:\", split at "\"; nullopt when one is not a bare
-// file name. A final "\" (a folder's form) ends the path without a component.
+// Whether `path` starts with `folder` (ending in "\"), case aside.
+bool StartsWithFolded(std::string_view path, std::string_view folder) {
+  return !folder.empty() && path.size() >= folder.size() && SameFolded(path.substr(0, folder.size()), folder);
+}
+
+// The components after the root, split at "\"; nullopt when one is not a
+// bare file name. A final "\" (a folder's form) ends the path without a component.
 std::optional<std::vector<std::string_view>> Components(std::string_view rest) {
   std::vector<std::string_view> parts;
   size_t start = 0;
@@ -39,6 +45,22 @@ std::optional<std::vector<std::string_view>> Components(std::string_view rest) {
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The length of a path's root: 3 for "X:\", the length of "\\server\share\"
+// for a network path (both names bare); 0 for anything else.
+size_t RootLength(std::string_view path) {
+  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && path[2] == '\\') return 3;
+  if (path.size() < 2 || path[0] != '\\' || path[1] != '\\') return 0;
+  const size_t server = path.find('\\', 2);
+  if (server == std::string_view::npos) return 0;
+  const size_t share = path.find('\\', server + 1);
+  if (share == std::string_view::npos) return 0;
+  if (!names::IsBareFileName(path.substr(2, server - 2)) ||
+      !names::IsBareFileName(path.substr(server + 1, share - server - 1))) {
+    return 0;
+  }
+  return share + 1;
+}
+
 std::string_view FolderPart(std::string_view path) {
   const size_t p = path.rfind('\\');
   return p == std::string_view::npos ? std::string_view() : path.substr(0, p + 1);
@@ -49,30 +71,20 @@ struct Roots {
 };
 
 // A folder the installation may have made: the destination, a folder below
-// it, or one above it that PrepareDestination made on the way (never a drive).
+// it, or one above it that PrepareDestination made on the way (never a root).
 bool MayHaveMadeFolder(const std::string& path, const Roots& roots) {
   if (roots.destination.empty() || !IsPlainFullPath(path)) return false;
   std::string folder = path;
   if (folder.back() != '\\') folder += '\\';
-  if (folder.size() <= 3) return false;  // "X:\"
+  if (folder.size() <= RootLength(folder)) return false;
   return SameFolded(folder, roots.destination) || IsBelow(path, roots.destination, 0) ||
-         SameFolded(folder, std::string_view(roots.destination).substr(0, folder.size()));
-}
-
-// A file the installation may have made or replaced.
-bool MayHaveWrittenFile(const std::string& path, const Roots& roots) {
-  if (path.empty() || path.back() == '\\') return false;
-  return (!roots.destination.empty() && IsBelow(path, roots.destination, 0)) ||
-         (!roots.system.empty() && IsBelow(path, roots.system, 1)) ||
-         (!roots.desktop.empty() && IsBelow(path, roots.desktop, 1));
+         StartsWithFolded(roots.destination, folder);
 }
 
 // `aside` lies in the same folder as `path` and has a kept-aside name.
 bool IsSiblingAside(std::string_view path, std::string_view aside) {
   return FolderPart(aside) == FolderPart(path) && IsAsideName(aside.substr(FolderPart(aside).size()));
 }
-
-bool MayBeAside(const RecordLine& line) { return IsSiblingAside(line.path, line.aside); }
 
 // A folder below the destination (never the destination itself), in folder
 // form, moved aside to a sibling with a kept-aside name, also in folder form.
@@ -85,12 +97,43 @@ bool MayBeFolderAside(const RecordLine& line, const Roots& roots) {
   return IsSiblingAside(bare(line.path), bare(line.aside));
 }
 
+// The root a change line belongs to, whose seal must repeat it; "" when the
+// line names nothing the installation may have changed.
+std::string RootOf(const RecordLine& line, const Roots& roots) {
+  const bool file = !line.path.empty() && line.path.back() != '\\';
+  switch (line.kind) {
+    case RecordKind::kFolder: return MayHaveMadeFolder(line.path, roots) ? roots.destination : "";
+    case RecordKind::kFolderAside: return MayBeFolderAside(line, roots) ? roots.destination : "";
+    case RecordKind::kNew:
+    case RecordKind::kMade:
+    case RecordKind::kAside:
+    case RecordKind::kKept: {
+      if (!file) return "";
+      const bool aside = line.kind == RecordKind::kAside || line.kind == RecordKind::kKept;
+      if (aside && !IsSiblingAside(line.path, line.aside)) return "";
+      if (!roots.destination.empty() && IsBelow(line.path, roots.destination, 0)) return roots.destination;
+      if (!roots.system.empty() && IsBelow(line.path, roots.system, 1)) return roots.system;
+      if (!roots.desktop.empty() && IsBelow(line.path, roots.desktop, 1)) return roots.desktop;
+      return "";
+    }
+    default: return "";
+  }
+}
+
+// Whether one folder lies inside the other, or they are the same.
+bool Overlap(std::string_view a, std::string_view b) {
+  return !a.empty() && !b.empty() && (StartsWithFolded(a, b) || StartsWithFolded(b, a));
+}
+
 // Takes a root line; false when its folder is not one the installation may write.
 bool TakeRoot(const RecordLine& line, const UndoPlaces& places, Roots& roots) {
   const bool folderForm = !line.path.empty() && line.path.back() == '\\' && IsPlainFullPath(line.path);
   switch (line.role) {
     case RootRole::kDestination:
-      if (!folderForm || !roots.destination.empty()) return false;
+      if (!folderForm || !roots.destination.empty() || line.path.size() <= RootLength(line.path) ||
+          Overlap(line.path, places.systemFolder) || Overlap(line.path, places.windowsFolder)) {
+        return false;
+      }
       roots.destination = line.path;
       return true;
     case RootRole::kSystem:
@@ -98,29 +141,35 @@ bool TakeRoot(const RecordLine& line, const UndoPlaces& places, Roots& roots) {
       roots.system = line.path;
       return true;
     case RootRole::kDesktop:
-      if (!folderForm || !roots.desktop.empty() || !SameFolded(line.path, places.desktop)) return false;
+      if (!folderForm || !roots.desktop.empty() || !SameFolded(line.path, places.desktop) ||
+          Overlap(line.path, places.systemFolder)) {
+        return false;
+      }
       roots.desktop = line.path;
       return true;
   }
   return false;
 }
 
-bool Allowed(const RecordLine& line, const Roots& roots) {
-  switch (line.kind) {
-    case RecordKind::kFolder: return MayHaveMadeFolder(line.path, roots);
-    case RecordKind::kNew:
-    case RecordKind::kMade: return MayHaveWrittenFile(line.path, roots);
-    case RecordKind::kAside: return MayHaveWrittenFile(line.path, roots) && MayBeAside(line);
-    case RecordKind::kFolderAside: return MayBeFolderAside(line, roots);
-    default: return true;
+// The lines of the seal in `root`, each as written; empty when there is no
+// seal, it does not read, or it belongs to another installation.
+std::set<std::string> SealLines(const std::string& root, const RecordLine& begin, const SealReader& readSeal) {
+  std::set<std::string> lines;
+  const std::optional<std::string> text = readSeal(root + SealFileName(begin.token));
+  if (!text) return lines;
+  const RecordReading seal = ReadRecord(*text);
+  if (seal.lines.empty() || EncodeRecordLine(seal.lines.front()) != EncodeRecordLine(begin)) return lines;
+  for (const RecordLine& line : seal.lines) {
+    if (const std::optional<std::string> encoded = EncodeRecordLine(line)) lines.insert(*encoded);
   }
+  return lines;
 }
 
 }  // namespace
 
 bool IsPlainFullPath(std::string_view path) {
-  if (path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != ':' || path[2] != '\\') return false;
-  return Components(path.substr(3)).has_value();
+  const size_t root = RootLength(path);
+  return root > 0 && Components(path.substr(root)).has_value();
 }
 
 bool IsBelow(std::string_view path, std::string_view root, size_t depth) {
@@ -137,24 +186,35 @@ bool IsAsideName(std::string_view name) {
     return false;
   }
   const std::string_view middle = name.substr(kStem.size(), name.size() - kStem.size() - kEnd.size());
-  return middle.find_first_not_of("0123456789_") == std::string_view::npos;
+  return middle.find_first_not_of("0123456789abcdef_") == std::string_view::npos;
 }
 
-std::string AsideName(uint32_t process, uint32_t number) {
-  return "~dvkept" + std::to_string(process) + "_" + std::to_string(number) + ".tmp";
+std::string AsideName(std::string_view tag, uint32_t number) {
+  return "~dvkept" + std::string(tag) + "_" + std::to_string(number) + ".tmp";
 }
 
-UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places) {
+UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const SealReader& readSeal) {
   UndoPlan plan;
   const RecordReading reading = ReadRecord(recordText);
   plan.problem = reading.problem;
   if (reading.lines.empty()) return plan;
-  const uint64_t began = reading.lines.front().time;
+  const RecordLine& begin = reading.lines.front();
 
   Roots roots;
   bool changesBegan = false;
+  std::map<std::string, std::set<std::string>> seals;  // root -> its seal's lines
+  const auto sealed = [&](const std::string& root, const RecordLine& line) {
+    auto found = seals.find(root);
+    if (found == seals.end()) {
+      found = seals.emplace(root, SealLines(root, begin, readSeal)).first;
+      if (!found->second.empty()) plan.seals.push_back(root + SealFileName(begin.token));
+    }
+    const std::optional<std::string> encoded = EncodeRecordLine(line);
+    return encoded && found->second.count(*encoded) > 0;
+  };
   std::vector<const RecordLine*> changes;
   std::map<std::string, WrittenFile> made;  // folded path -> the last identity recorded
+  std::set<std::string> kept;               // folded kept-aside paths that stay the user's
   for (const RecordLine& line : reading.lines) {
     if (line.kind == RecordKind::kBegin) continue;
     if (line.kind == RecordKind::kDone) {
@@ -167,12 +227,19 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places) {
       continue;
     }
     changesBegan = true;
-    if (!Allowed(line, roots)) {
+    const std::string root = RootOf(line, roots);
+    if (root.empty()) {
       plan.refused.push_back(line.path + ": outside the installation's folders");
+      continue;
+    }
+    if (!sealed(root, line)) {
+      plan.refused.push_back(line.path + ": not in the seal the installation left in " + root);
       continue;
     }
     if (line.kind == RecordKind::kMade) {
       made[Folded(line.path)] = WrittenFile{line.size, line.time};
+    } else if (line.kind == RecordKind::kKept) {
+      kept.insert(Folded(line.aside));
     } else {
       changes.push_back(&line);
     }
@@ -183,24 +250,32 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places) {
     const RecordLine& line = **it;
     if (!planned.insert({line.kind, Folded(line.path)}).second) continue;
     MadeCheck check;
-    check.writtenSince = began;
     if (const auto found = made.find(Folded(line.path)); found != made.end()) check.identity = found->second;
+    UndoStep step{StepKind::kRemoveFile, line.path, line.aside, check, std::nullopt, {}};
     switch (line.kind) {
       case RecordKind::kNew:
-        if (!plan.finished) plan.steps.push_back({StepKind::kRemoveFile, line.path, {}, check});
+        if (plan.finished) continue;
         break;
       case RecordKind::kAside:
-        plan.steps.push_back(plan.finished ? UndoStep{StepKind::kDiscardAside, line.path, line.aside, check}
-                                           : UndoStep{StepKind::kPutBack, line.path, line.aside, check});
+        // A failed entry's earlier file that stays is the user's now.
+        if (plan.finished && kept.count(Folded(line.aside))) continue;
+        step.kind = plan.finished ? StepKind::kDiscardAside : StepKind::kPutBack;
+        step.keptFile = WrittenFile{line.size, line.time};
         break;
       case RecordKind::kFolder:
-        if (!plan.finished) plan.steps.push_back({StepKind::kRemoveFolder, line.path, {}, check});
+        if (plan.finished) continue;
+        step.kind = StepKind::kRemoveFolder;
         break;
       case RecordKind::kFolderAside:
-        plan.steps.push_back({plan.finished ? StepKind::kMergeAside : StepKind::kPutBackFolder, line.path, line.aside, {}});
+        step.kind = plan.finished ? StepKind::kMergeAside : StepKind::kPutBackFolder;
+        step.made = {};
+        for (const std::string& stays : kept) {
+          if (StartsWithFolded(stays, line.aside)) step.stay.push_back(stays);
+        }
         break;
-      default: break;
+      default: continue;
     }
+    plan.steps.push_back(std::move(step));
   }
   return plan;
 }

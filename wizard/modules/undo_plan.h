@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +16,13 @@
 namespace wiz {
 
 // Folders of this machine, as they are now, each ending in "\". The record's
-// system folder and desktop must be these; its destination may be anywhere.
+// system folder and desktop must be these; its destination may be anywhere
+// but a drive's root, the Windows folder, the system folder, a folder above
+// them or one inside them.
 struct UndoPlaces {
   std::string systemFolder;
   std::string desktop;
+  std::string windowsFolder;  // "" where not known
 };
 
 // What the installation left at a path.
@@ -29,15 +33,12 @@ struct WrittenFile {
 };
 
 // Whether what is at a path now is what the installation wrote there: the
-// size and time it recorded after making it, or, where it was stopped before
-// recording them, a file written since the installation began (the path
-// was free when it began).
+// size and time it recorded right after writing it. A file it never
+// recorded as written (the one in progress when it was stopped) matches
+// nothing: a later edit cannot be told from it, so it stays.
 struct MadeCheck {
   std::optional<WrittenFile> identity;
-  uint64_t writtenSince = 0;
-  bool Matches(const WrittenFile& found) const {
-    return identity ? *identity == found : found.writeTime >= writtenSince;
-  }
+  bool Matches(const WrittenFile& found) const { return identity && *identity == found; }
 };
 
 enum class StepKind {
@@ -55,6 +56,11 @@ struct UndoStep {
   std::string path;
   std::string aside;
   MadeCheck made;
+  // kPutBack, kDiscardAside: what the kept file was when it was moved aside
+  // (a rename keeps both); only that file is put back or removed.
+  std::optional<WrittenFile> keptFile;
+  // kMergeAside: kept files (folded full paths) that stay where they are.
+  std::vector<std::string> stay;
 };
 
 struct UndoPlan {
@@ -66,19 +72,29 @@ struct UndoPlan {
   // short in its last line is acted on as far as it goes, and says so here.
   std::string problem;
   bool finished = false;  // the installation had ended; only kept-aside files go
+  // The seals that agreed with the record: removed once the steps are done.
+  std::vector<std::string> seals;
 };
 
-UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places);
+// The text of the seal at a path, nullopt when there is none (or it is not
+// a plain file of its own: the caller reads it).
+using SealReader = std::function<std::optional<std::string>(const std::string& sealPath)>;
+
+// Only lines that the seal in their folder repeats, under the same begin
+// line, become steps; every other change line is refused.
+UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const SealReader& readSeal);
 
 // The rules the planner holds every path to, for its callers and tests.
-// A full path ("X:\..." ) whose every component is a bare file name.
+// A full path ("X:\..." or "\\server\share\...") whose every component
+// after its root is a bare file name.
 bool IsPlainFullPath(std::string_view path);
 // True when `path` lies below `root` (ending in "\"), ASCII letters compared
 // without case, and is a plain full path; `depth` limits the components
 // below the root (0: any).
 bool IsBelow(std::string_view path, std::string_view root, size_t depth);
-// The name a kept-aside file is given: "~dvkept<n>_<m>.tmp" beside the file.
+// The name a kept-aside file is given: "~dvkept<tag>_<n>.tmp" beside the
+// file, the tag drawn from the installation's token (hexadecimal digits).
 bool IsAsideName(std::string_view name);
-std::string AsideName(uint32_t process, uint32_t number);
+std::string AsideName(std::string_view tag, uint32_t number);
 
 }  // namespace wiz

@@ -12,11 +12,12 @@ namespace wiz {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kKindWords = {"begin", "root",  "folder", "new",
-                                                         "aside", "made",  "done",   "folderaside"};
+constexpr std::array<std::string_view, 9> kKindWords = {"begin", "root", "folder",      "new", "aside",
+                                                         "made",  "done", "folderaside", "kept"};
 constexpr std::array<std::string_view, 3> kRoleWords = {"destination", "system", "desktop"};
 constexpr size_t kCheckDigits = 8;
-constexpr uint64_t kRecordVersion = 1;
+constexpr uint64_t kRecordVersion = 2;
+constexpr size_t kTokenDigits = 32;
 
 uint32_t Check(std::string_view text) {
   return static_cast<uint32_t>(
@@ -64,10 +65,11 @@ std::optional<RecordLine> ParseFields(std::string_view payload) {
   const auto path = [&](size_t i) { return f[i].empty() ? false : (line.path = std::string(f[i]), true); };
   switch (line.kind) {
     case RecordKind::kBegin: {
-      if (f.size() != 3 || Number(f[1]) != kRecordVersion) return std::nullopt;
+      if (f.size() != 4 || Number(f[1]) != kRecordVersion || !IsTokenText(f[3])) return std::nullopt;
       const std::optional<uint64_t> time = Number(f[2]);
       if (!time) return std::nullopt;
       line.time = *time;
+      line.token = std::string(f[3]);
       return line;
     }
     case RecordKind::kRoot: {
@@ -80,11 +82,20 @@ std::optional<RecordLine> ParseFields(std::string_view payload) {
     case RecordKind::kNew:
       if (f.size() != 2 || !path(1)) return std::nullopt;
       return line;
-    case RecordKind::kAside:
     case RecordKind::kFolderAside:
+    case RecordKind::kKept:
       if (f.size() != 3 || !path(1) || f[2].empty()) return std::nullopt;
       line.aside = std::string(f[2]);
       return line;
+    case RecordKind::kAside: {
+      const std::optional<uint64_t> size = f.size() == 5 ? Number(f[3]) : std::nullopt;
+      const std::optional<uint64_t> time = f.size() == 5 ? Number(f[4]) : std::nullopt;
+      if (!size || !time || !path(1) || f[2].empty()) return std::nullopt;
+      line.aside = std::string(f[2]);
+      line.size = *size;
+      line.time = *time;
+      return line;
+    }
     case RecordKind::kMade: {
       const std::optional<uint64_t> size = f.size() == 4 ? Number(f[2]) : std::nullopt;
       const std::optional<uint64_t> time = f.size() == 4 ? Number(f[3]) : std::nullopt;
@@ -124,12 +135,18 @@ std::optional<std::string> EncodeRecordLine(const RecordLine& line) {
   };
   bool ok = true;
   switch (line.kind) {
-    case RecordKind::kBegin: ok = add(std::to_string(kRecordVersion)) && add(std::to_string(line.time)); break;
+    case RecordKind::kBegin:
+      ok = IsTokenText(line.token) && add(std::to_string(kRecordVersion)) && add(std::to_string(line.time)) &&
+           add(line.token);
+      break;
     case RecordKind::kRoot: ok = add(kRoleWords[static_cast<size_t>(line.role)]) && add(line.path); break;
     case RecordKind::kFolder:
     case RecordKind::kNew: ok = add(line.path); break;
+    case RecordKind::kFolderAside:
+    case RecordKind::kKept: ok = add(line.path) && add(line.aside); break;
     case RecordKind::kAside:
-    case RecordKind::kFolderAside: ok = add(line.path) && add(line.aside); break;
+      ok = add(line.path) && add(line.aside) && add(std::to_string(line.size)) && add(std::to_string(line.time));
+      break;
     case RecordKind::kMade:
       ok = add(line.path) && add(std::to_string(line.size)) && add(std::to_string(line.time));
       break;
@@ -140,6 +157,12 @@ std::optional<std::string> EncodeRecordLine(const RecordLine& line) {
   std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(Check(payload)));
   return std::string(check) + ' ' + payload + '\n';
 }
+
+bool IsTokenText(std::string_view token) {
+  return token.size() == kTokenDigits && token.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string SealFileName(std::string_view token) { return "~dvseal" + std::string(token) + ".tmp"; }
 
 RecordReading ReadRecord(std::string_view text) {
   RecordReading reading;

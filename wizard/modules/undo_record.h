@@ -15,15 +15,18 @@ namespace wiz {
 
 // What one line says.
 enum class RecordKind {
-  kBegin,   // an installation starts: its start time (FILETIME units)
+  kBegin,   // an installation starts: its start time (FILETIME units) and its token
   kRoot,    // a folder it may write: the destination, the system folder, the desktop
   kFolder,  // a folder that was not there and is about to be made
   kNew,     // a file that was not there and is about to be made
-  kAside,   // a file that was there, about to be moved aside under `aside`
+  kAside,   // a file that was there (its size and last-write time), about to be
+            // moved aside under `aside`
   kMade,    // what the installation left at `path`: its size and last-write time
   kDone,    // the installation ended: only what was kept aside remains to go
   kFolderAside,  // a folder that was there, about to be moved aside whole under
                  // `aside` (both in folder form) and made again empty
+  kKept,    // the earlier file of a failed entry stays at `aside`: it is the user's
+            // file now, and the end of the installation leaves it there
 };
 
 enum class RootRole { kDestination, kSystem, kDesktop };
@@ -31,10 +34,11 @@ enum class RootRole { kDestination, kSystem, kDesktop };
 struct RecordLine {
   RecordKind kind = RecordKind::kBegin;
   std::string path;    // every kind but kBegin and kDone
-  std::string aside;   // kAside, kFolderAside
+  std::string aside;   // kAside, kFolderAside, kKept
   RootRole role = RootRole::kDestination;  // kRoot
-  uint64_t time = 0;   // kBegin: start; kMade: last write
-  uint64_t size = 0;   // kMade
+  uint64_t time = 0;   // kBegin: start; kMade, kAside: last write
+  uint64_t size = 0;   // kMade, kAside
+  std::string token;   // kBegin: 32 hexadecimal digits, drawn at random for this installation
 };
 
 // One line of the record file, ending in "\n". Paths with a tab or a line
@@ -55,5 +59,14 @@ RecordReading ReadRecord(std::string_view text);
 // The file name of the record in the user's temporary folder, where the
 // next start of the wizard looks whatever destination was chosen.
 inline constexpr char kRecordFileName[] = "Dravik2 installation.record";
+
+// The seal an installation leaves in each folder it changes (the
+// destination, the system folder, the desktop): its begin line, then a copy
+// of every line about a path in that folder, written before the record's.
+// The record in the temporary folder, which any program of the user can
+// write, is acted on only as far as the seals agree with it; a seal can be
+// written only by a program that may write that folder.
+std::string SealFileName(std::string_view token);  // "~dvseal<token>.tmp"
+bool IsTokenText(std::string_view token);
 
 }  // namespace wiz

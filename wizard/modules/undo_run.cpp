@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include <map>
+#include <set>
+
 #include "modules/MODULE11.h"
+#include "modules/MODULE11_install.h"
 #include "modules/archive.h"
 #include "modules/install_record.h"
 #include "modules/paths.h"
@@ -27,16 +31,90 @@ struct StepResult {
 
 // Whether what is at `path` now (`now`: the file there, if any) may be
 // removed or written over: nothing is there, or the file the installation
-// wrote.
+// wrote, as it wrote it.
 bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, std::string& failure) {
-  if (!now) return !PathTaken(step.path) || (failure = "a folder is there now", false);
+  if (!now) return !PathTaken(step.path) || (failure = "a folder or a link is there now", false);
   if (step.made.Matches(*now)) return true;
-  failure = "changed since the installation wrote it";
+  failure = step.made.identity ? "changed since the installation wrote it, so it stays"
+                               : "not known to be the installation's (it was being written), so it stays";
   return false;
 }
 
-StepResult Carry(const UndoStep& step) {
+// Whether the kept-aside file is the one the installation moved there.
+bool KeptAsMoved(const UndoStep& step, std::string& failure) {
+  const std::optional<WrittenFile> kept = WrittenFileAt(step.aside);
+  if (kept && step.keptFile && *kept == *step.keptFile) return true;
+  failure = "the kept file " + step.aside + " is not the one the installation moved there";
+  return false;
+}
+
+// A folder, not a link to one, at `path` (ending in "\").
+bool PlainFolderAt(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(GetPathFolderTrimmed(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::string QueryLong(const std::string& path) {
+  char buffer[1024] = {};
+  const DWORD n = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
+}
+
+using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+
+// Whether a folder is reached by its name with no link or junction on the
+// way: no part of it is a reparse point, and where the system can tell,
+// the folder it opens has that very path. Asked once a folder.
+class FolderCheck {
+ public:
+  bool AsNamed(const std::string& folder) {
+    const std::string key = UpperCase(folder);
+    const auto known = answers_.find(key);
+    if (known != answers_.end()) return known->second;
+    return answers_[key] = Ask(folder);
+  }
+
+ private:
+  static bool Ask(const std::string& folder) {
+    for (size_t i = 3; i < folder.size(); ++i) {
+      if (folder[i] != '\\') continue;
+      const DWORD attributes = GetFileAttributesA(folder.substr(0, i).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    }
+    static const auto finalPath = reinterpret_cast<GetFinalPathFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    OwnedHandle opened{CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    if (!finalPath || !opened.valid()) return true;  // nothing there to lead elsewhere, or no way to ask
+    char buffer[1024] = {};
+    const DWORD n = finalPath(opened.h, buffer, sizeof buffer, 0);
+    if (n == 0 || n >= sizeof buffer) return true;
+    std::string reached(buffer, n);
+    if (reached.rfind("\\\\?\\UNC\\", 0) == 0) {
+      reached.erase(0, 6);  // "\\?\UNC\server" -> "\\server"
+      reached[0] = '\\';
+    } else if (reached.rfind("\\\\?\\", 0) == 0) {
+      reached.erase(0, 4);
+    }
+    if (reached.empty() || reached.back() != '\\') reached += '\\';
+    // The name may hold short forms ("PROGRA~1") that the system's answer spells out.
+    std::string expected = QueryLong(folder);
+    if (expected.empty() || expected.back() != '\\') expected += '\\';
+    return UpperCase(reached) == UpperCase(expected);
+  }
+  std::map<std::string, bool> answers_;
+};
+
+StepResult Carry(const UndoStep& step, FolderCheck& folders) {
   StepResult result;
+  const std::string& named = step.kind == StepKind::kDiscardAside ? step.aside : step.path;
+  const std::string folder = GetPathFolder(named.back() == '\\' ? GetPathFolderTrimmed(named) : named);
+  if (!folders.AsNamed(folder)) {
+    result.acted = PathTaken(named) || (!step.aside.empty() && PathTaken(step.aside));
+    result.failure = "a link or junction on its way leads elsewhere, so it is not touched";
+    return result;
+  }
   switch (step.kind) {
     case StepKind::kRemoveFile: {
       // One question says both whether a file is there and what it is.
@@ -51,6 +129,7 @@ StepResult Carry(const UndoStep& step) {
     case StepKind::kPutBack:
       if (!PathTaken(step.aside)) return result;  // never moved aside
       result.acted = true;
+      if (!KeptAsMoved(step, result.failure)) return result;
       if (!OursOrNothing(step, WrittenFileAt(step.path), result.failure)) {
         result.failure += "; the earlier file is kept as " + step.aside;
       } else if (!MoveFileExA(step.aside.c_str(), step.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -58,14 +137,19 @@ StepResult Carry(const UndoStep& step) {
       }
       return result;
     case StepKind::kDiscardAside:
-      if (PathTaken(step.aside) && !RemoveKeptAside(step.aside)) {
+      if (!PathTaken(step.aside)) return result;
+      if (!KeptAsMoved(step, result.failure) || !RemoveKeptAside(step.aside)) {
         result.acted = true;
-        result.failure = SystemReason(GetLastError());
+        if (result.failure.empty()) result.failure = SystemReason(GetLastError());
       }
       return result;
     case StepKind::kPutBackFolder: {
       if (!PathTaken(step.aside)) return result;  // never moved aside
       result.acted = true;
+      if (!PlainFolderAt(step.aside)) {
+        result.failure = "what is at " + step.aside + " is not the folder the installation moved there";
+        return result;
+      }
       const std::string kept = "; the earlier folder is kept as " + step.aside;
       // The folder made again must be empty by now: what is left in it the installation did not make.
       if (PathTaken(step.path) && !RemoveDirectoryA(step.path.c_str())) {
@@ -77,7 +161,14 @@ StepResult Carry(const UndoStep& step) {
     }
     case StepKind::kMergeAside: {
       std::vector<NotDone> failures;
-      if (!PathTaken(step.aside) || MergeKeptFolder(step.aside, step.path, failures)) return result;
+      if (!PathTaken(step.aside)) return result;
+      if (!PlainFolderAt(step.aside)) {
+        result.acted = true;
+        result.failure = "not the folder the installation moved there";
+        return result;
+      }
+      const std::set<std::string> stay(step.stay.begin(), step.stay.end());
+      if (MergeKeptFolder(step.aside, step.path, failures, stay)) return result;
       result.acted = true;
       for (const NotDone& failure : failures) {
         result.failure += (result.failure.empty() ? "" : "; ") + failure.path + ": " + failure.reason;
@@ -94,40 +185,55 @@ StepResult Carry(const UndoStep& step) {
   return result;
 }
 
-// The record, opened for this process alone: a record that another wizard
-// holds open belongs to an installation still running, and is not touched.
-struct HeldRecord {
-  OwnedHandle file;
-  explicit HeldRecord(const std::string& path)
-      : file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  void Release() { file.Close(); }
-  // Its text; one larger than any installation writes is cut, and then reads as damaged at its end.
-  std::string Text() const {
-    std::string text;
-    std::string piece(64 << 10, '\0');
-    DWORD got = 0;
-    while (text.size() <= kRecordLimit && ReadFile(file.h, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got) {
-      text.append(piece, 0, got);
-    }
-    if (text.size() > kRecordLimit) text.resize(kRecordLimit);
-    return text;
+// Reads a file of at most kRecordLimit bytes through an open handle; one
+// larger than any installation writes is cut, and then reads as damaged.
+std::string ReadLimited(HANDLE file) {
+  std::string text;
+  std::string piece(64 << 10, '\0');
+  DWORD got = 0;
+  while (text.size() <= kRecordLimit && ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got) {
+    text.append(piece, 0, got);
   }
-};
+  if (text.size() > kRecordLimit) text.resize(kRecordLimit);
+  return text;
+}
 
+// A seal is read only when it is a plain file of its own in a folder
+// reached by its name: never through a link.
+std::optional<std::string> ReadSeal(const std::string& path, FolderCheck& folders) {
+  if (!folders.AsNamed(GetPathFolder(path))) return std::nullopt;
+  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.valid() || !GetFileInformationByHandle(file.h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || info.nNumberOfLinks != 1) {
+    return std::nullopt;
+  }
+  return ReadLimited(file.h);
+}
 
 }  // namespace
 
-UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
-                          std::string log, const std::string& logPath) {
+UndoPlaces MachinePlaces(const std::string& systemFolder, const std::string& desktop) {
+  return UndoPlaces{FullPath(EnsureTrailingBackslash(systemFolder)), FullPath(EnsureTrailingBackslash(desktop)),
+                    FullPath(GetWindowsFolder())};
+}
+
+UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places, ProgressDisplay& progress,
+                        std::string log, const std::string& logPath) {
   UndoReport report;
-  HeldRecord record(recordPath);
-  if (!record.file.valid()) return report;
   report.found = true;
-  const UndoPlan plan = PlanUndo(record.Text(), places);
+  FolderCheck folders;
+  const UndoPlan plan =
+      PlanUndo(recordText, places, [&folders](const std::string& seal) { return ReadSeal(seal, folders); });
   report.finished = plan.finished;
   report.problem = plan.problem;
   report.actedOn = plan.problem.empty() || !plan.steps.empty() || plan.finished;
-  for (const std::string& refused : plan.refused) log += LogLine(LogEvent::kNotUndone, refused);
+  // A line not acted on is never passed over in silence.
+  for (const std::string& refused : plan.refused) {
+    log += LogLine(LogEvent::kNotUndone, refused);
+    report.notUndone.push_back(refused + " (not acted on)");
+  }
   if (!plan.problem.empty()) log += "The record: " + plan.problem + "\r\n";
 
   const bool shown = !plan.steps.empty() && !plan.finished;
@@ -136,7 +242,7 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
     const UndoStep& step = plan.steps[i];
     if (shown) progress.setStatus(ProgressPercent(static_cast<int>(i + 1), static_cast<int>(plan.steps.size())),
                                   kUndoingText + step.path);
-    const StepResult result = Carry(step);
+    const StepResult result = Carry(step, folders);
     if (!result.acted) continue;
     const std::string& named = EndsFinished(step.kind) ? step.aside : step.path;
     if (!result.failure.empty()) {
@@ -148,18 +254,32 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
     }
   }
   if (shown) progress.Unload();
+  for (const std::string& seal : plan.seals) RemoveKeptAside(seal);
   // A finished installation's record leaves no log of its own: its log is
   // in the destination already.
-  if (!plan.finished || !report.notUndone.empty()) report.logPath = WriteWholeFile(logPath, log) ? logPath : "";
-  record.Release();
+  if (!plan.finished || !report.notUndone.empty()) {
+    report.logPath = WriteNewFile(GetPathFolder(logPath), GetPathFileName(logPath), log);
+  }
+  return report;
+}
+
+UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
+                          std::string log, const std::string& logPath) {
+  // Opened for this process alone: a record that another wizard holds
+  // belongs to an installation still running, and is not touched.
+  OwnedHandle record{CreateFileA(recordPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  if (!record.valid()) return UndoReport{};
+  const UndoReport report = UndoFromText(ReadLimited(record.h), places, progress, std::move(log), logPath);
+  record.Close();
   DeleteFileA(recordPath.c_str());
   return report;
 }
 
 std::optional<std::string> UndoInterruptedInstallation(ProgressDisplay& progress, const InstallPlaces& places) {
   const std::string folder = places.temporary.empty() ? GetTempFolder() : EnsureTrailingBackslash(places.temporary);
-  const UndoPlaces machine{places.systemFolder.empty() ? GetSystemFolder() : EnsureTrailingBackslash(places.systemFolder),
-                           EnsureTrailingBackslash(places.desktop)};
+  const UndoPlaces machine =
+      MachinePlaces(places.systemFolder.empty() ? GetSystemFolder() : places.systemFolder, places.desktop);
   SYSTEMTIME now{};
   GetLocalTime(&now);
   const std::string heading = "Dravik2 installation, interrupted; undone at the next start of Setup: " +

@@ -14,12 +14,20 @@
 
 namespace wiz {
 
-// Reads the record at `recordPath`, undoes what it says under `progress`
-// (shown only while there are steps), appends what became of each file to
-// `log` and writes it to `logPath`, then removes the record. A record of an
-// installation that had ended only has its kept-aside files removed.
+// Reads the record at `recordPath` (held for this process alone while it
+// is undone), undoes what it says under `progress` (shown only while there
+// are steps), appends what became of each file to `log` and writes it to
+// `logPath` (or a name beside it that no file has), then removes the record.
+// A record of an installation that had ended only has its kept-aside files
+// removed. A record that another wizard holds is not touched.
 UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
                           std::string log, const std::string& logPath);
+// The same for a record's text that this process wrote itself (after
+// "Cancel"): the caller removes the record.
+UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places, ProgressDisplay& progress,
+                        std::string log, const std::string& logPath);
+// This machine's folders that no record may steer the undo into.
+UndoPlaces MachinePlaces(const std::string& systemFolder, const std::string& desktop);
 
 // At the start of the wizard, before the start screen: an installation
 // whose record is still in the temporary folder of `places` never ended; it
