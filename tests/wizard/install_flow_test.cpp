@@ -478,9 +478,10 @@ TEST_F(InstallUndo, AFailedEntryNeverCostsItsEarlierFile) {
     EarlierInstallation(dest);
     Sleep(20);
     const Machine before = Now();
-    const std::unique_ptr<wiz::InstallRecord> record =
+    wiz::StartedRecord started =
         wiz::InstallRecord::Start(temp + wiz::kRecordFileName, {dest, system, desktop}, wiz::LogHeading{});
-    ASSERT_TRUE(record);
+    ASSERT_TRUE(started.record);
+    const std::unique_ptr<wiz::InstallRecord>& record = started.record;
     const std::string path = dest + c.entry;
     ASSERT_TRUE(record->BeforeWrite(path));
     ASSERT_FALSE(drv::PathExists(path));
@@ -490,13 +491,14 @@ TEST_F(InstallUndo, AFailedEntryNeverCostsItsEarlierFile) {
     record->NotWritten(path, "the archive library could not unpack it");
     if (c.cancelled) {
       ScriptedUser user;
-      const wiz::UndoReport report =
-          wiz::UndoFromRecord(record->Abandon(), {system, desktop}, user, "", temp + wiz::kUndoneLogFileName);
+      const wiz::UndoReport report = wiz::UndoFromText(record->Abandon().text, wiz::MachinePlaces(system, desktop), user,
+                                                       "", temp + wiz::kUndoneLogFileName);
+      record->Discard();
       EXPECT_EQ(report.notUndone, std::vector<std::string>{});
       EXPECT_EQ(Now(), before);
       continue;
     }
-    EXPECT_TRUE(record->Finish(dest + "install.log"));
+    EXPECT_EQ(record->Finish(dest).logPath, dest + "install.log");
     holder.Close();
 
     EXPECT_EQ(Read(path), c.held ? "half a file" : c.earlier);
@@ -555,9 +557,10 @@ TEST_F(InstallUndo, AFolderMovedAsideWholeIsUndoneFromTheRecord) {
       drv::WriteFile(maps + "start.map", "new map");
       drv::WriteFile(maps + "m1.map", "new map 1");
     }
-    std::string record;
+    std::string record, seal;
     std::vector<wiz::RecordLine> lines(3);
     lines[0].time = wiz::TimeNow();
+    lines[0].token = "0123456789abcdef0123456789abcdef";
     lines[1].kind = wiz::RecordKind::kRoot;
     lines[1].path = dest;
     lines[2].kind = wiz::RecordKind::kFolderAside;
@@ -565,11 +568,13 @@ TEST_F(InstallUndo, AFolderMovedAsideWholeIsUndoneFromTheRecord) {
     lines[2].aside = kept;
     if (c.ended) lines.emplace_back().kind = wiz::RecordKind::kDone;
     for (const wiz::RecordLine& line : lines) record += wiz::EncodeRecordLine(line).value();
+    seal = wiz::EncodeRecordLine(lines[0]).value() + wiz::EncodeRecordLine(lines[2]).value();
     drv::WriteFile(temp + wiz::kRecordFileName, record);
+    drv::WriteFile(dest + wiz::SealFileName(lines[0].token), seal);
 
     ScriptedUser user;
-    const wiz::UndoReport report =
-        wiz::UndoFromRecord(temp + wiz::kRecordFileName, {system, desktop}, user, "", temp + "undone.log");
+    const wiz::UndoReport report = wiz::UndoFromRecord(temp + wiz::kRecordFileName, wiz::MachinePlaces(system, desktop),
+                                                       user, "", temp + "undone.log");
     EXPECT_EQ(report.notUndone.size(), c.notUndone);
     EXPECT_EQ(archive_test::ListTree(maps), c.inMaps);
     EXPECT_EQ(Read(maps + "start.map"), c.startMap);

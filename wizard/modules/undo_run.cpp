@@ -242,6 +242,12 @@ UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places,
     const UndoStep& step = plan.steps[i];
     if (shown) progress.setStatus(ProgressPercent(static_cast<int>(i + 1), static_cast<int>(plan.steps.size())),
                                   kUndoingText + step.path);
+    // The seal is the last of the installation's files to leave its folder.
+    if (step.kind == StepKind::kRemoveFolder) {
+      for (const std::string& seal : plan.seals) {
+        if (UpperCase(GetPathFolder(seal)) == UpperCase(step.path)) RemoveKeptAside(seal);
+      }
+    }
     const StepResult result = Carry(step, folders);
     if (!result.acted) continue;
     const std::string& named = EndsFinished(step.kind) ? step.aside : step.path;
