@@ -146,6 +146,25 @@ std::string WriteNewFile(const std::string& folder, const std::string& name, con
   return {};
 }
 
+namespace {
+// A log this product's installer wrote before: it may be replaced.
+bool IsOurLog(const std::string& path) {
+  constexpr std::string_view kStart = "Dravik2 installation";
+  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  char start[kStart.size()] = {};
+  DWORD got = 0;
+  return file.valid() && ReadFile(file.h, start, sizeof start, &got, nullptr) && got == sizeof start &&
+         std::string_view(start, got) == kStart;
+}
+}  // namespace
+
+std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text) {
+  const std::string path = folder + name;
+  if (IsOurLog(path) && WriteWholeFile(path, text)) return path;
+  return WriteNewFile(folder, name, text);
+}
+
 StartedRecord InstallRecord::Start(const std::string& recordPath, const InstallRoots& roots, const LogHeading& heading) {
   StartedRecord started;
   const std::string token = NewToken();
@@ -434,18 +453,6 @@ void InstallRecord::EndStep() {
   }
 }
 
-namespace {
-// A log an earlier installation of the product left: it may be replaced.
-bool IsOurLog(const std::string& path) {
-  constexpr std::string_view kFirstLine = "Dravik2 installation\r\n";
-  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
-  char start[kFirstLine.size()] = {};
-  DWORD got = 0;
-  return file.valid() && ReadFile(file.h, start, sizeof start, &got, nullptr) && got == sizeof start &&
-         std::string_view(start, got) == kFirstLine;
-}
-}  // namespace
-
 InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
   Finished finished;
   EndStep();
@@ -467,13 +474,7 @@ InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
     for (const NotDone& failure : failures) leftBehind(failure.path, "kept aside with its folder: " + failure.reason);
   }
   keptInFolder_.clear();
-  // The log never takes the place of a file of the user's.
-  const std::string logPath = logFolder + kLogFileName;
-  if (IsOurLog(logPath) && WriteWholeFile(logPath, log_)) {
-    finished.logPath = logPath;
-  } else {
-    finished.logPath = WriteNewFile(logFolder, kLogFileName, log_);
-  }
+  finished.logPath = WriteLogFile(logFolder, kLogFileName, log_);
   CloseSeals(true);
   file_.Close();
   DeleteFileA(path_.c_str());

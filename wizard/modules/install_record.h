@@ -139,6 +139,9 @@ std::optional<WrittenFile> WrittenFileAt(const std::string& path);
 // that name is there, "<stem> (2)<ext>" and so on: never over a file. The
 // path written, "" when none could be.
 std::string WriteNewFile(const std::string& folder, const std::string& name, const std::string& text);
+// A log: over an earlier log of this product's installer of that name, else
+// as WriteNewFile, so that it never takes the place of a file of the user's.
+std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text);
 // Removes a kept-aside file, read-only or not (a rename keeps the attribute).
 bool RemoveKeptAside(const std::string& path);
 // Ends a folder moved aside whole (both ending in "\"): each file kept in

@@ -264,7 +264,7 @@ UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places,
   // A finished installation's record leaves no log of its own: its log is
   // in the destination already.
   if (!plan.finished || !report.notUndone.empty()) {
-    report.logPath = WriteNewFile(GetPathFolder(logPath), GetPathFileName(logPath), log);
+    report.logPath = WriteLogFile(GetPathFolder(logPath), GetPathFileName(logPath), log);
   }
   return report;
 }
