@@ -1,0 +1,424 @@
+// What the undo must never do, through the real windows: act on a record
+// another program planted, leave a killed wizard's work to a second wizard
+// that forgets it, miss a destination not written as "X:\...", follow a name
+// Windows rewrites, hide a file behind a path too long to find again, undo
+// the user's later edit, or write its log over the user's. Each row ends
+// with the system folder, the destination's parent and the desktop compared
+// file by file with how they were before, and with what the user was told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e_steps.h"
+#include "modules/undo_record.h"
+
+namespace e2e {
+namespace {
+
+// Large enough that writing it takes a moment the test can catch, small as
+// an archive (zeros).
+constexpr uint64_t kBig = 24u << 20;
+constexpr int kEntries = 100;  // the thirtieth entry is 30 %, the fiftieth 50 %
+constexpr char kThirty[] = "data\\thirty.bin";
+constexpr char kFifty[] = "data\\fifty.bin";
+constexpr char kEdited[] = "data\\part10.txt";
+constexpr char kDotEntry[] = "bin/dravik.exe.";
+constexpr char kEarlierProgram[] = "bin\\dravik.exe";
+constexpr char kRecordName[] = "Dravik2 installation.record";
+// Where a kept-aside file beside the long-path file would begin: within
+// MAX_PATH for "a.txt", past it for "~dvkept<8 hex>_<n>.tmp".
+constexpr size_t kLongFolderLength = 245;
+
+// What is on the machine before the wizard runs.
+enum class Before {
+  kNothing,
+  kPlantedRecord,        // a record another program wrote, and the files it names
+  kEarlierInstallation,  // files the archive replaces, and the user's own beside them
+  kEarlierProgram,       // bin\dravik.exe, which the entry "bin/dravik.exe." would open
+  kLongPathFile,         // a file whose kept-aside name would pass MAX_PATH
+  kUserLog,              // the user's own install.log in the destination
+};
+// What is typed into the destination box.
+enum class Typed { kAsOffered, kSlashes, kDoubledBackslashes };
+enum class Ending {
+  kNextStart,          // the wizard is only started
+  kCancelAt30,         // Cancel, Yes, while the thirtieth entry is written
+  kComplete,           // the installation runs to its closing message
+  kEditAfterKillAt50,  // killed during the fiftieth entry, a written file edited, started again
+  kSecondWizard,       // a second wizard beside the first; the first killed at 50 %, Install in the second
+};
+
+struct Row {
+  const char* name;
+  Before before;
+  Typed typed;
+  Ending ending;
+};
+
+const Row kRows[] = {
+    {"a planted record naming the drive's root, a user's file and a system file", Before::kPlantedRecord,
+     Typed::kAsOffered, Ending::kNextStart},
+    {"a second wizard after the first, over an earlier installation, was killed", Before::kEarlierInstallation,
+     Typed::kAsOffered, Ending::kSecondWizard},
+    {"a destination written with slashes, cancelled at 30 %", Before::kNothing, Typed::kSlashes, Ending::kCancelAt30},
+    {"a destination written with doubled backslashes, over an earlier installation, cancelled at 30 %",
+     Before::kEarlierInstallation, Typed::kDoubledBackslashes, Ending::kCancelAt30},
+    {"an entry ending in a dot over an earlier program, cancelled", Before::kEarlierProgram, Typed::kAsOffered,
+     Ending::kCancelAt30},
+    {"an entry ending in a dot over an earlier program, completed", Before::kEarlierProgram, Typed::kAsOffered,
+     Ending::kComplete},
+    {"a kept-aside path past MAX_PATH, cancelled", Before::kLongPathFile, Typed::kAsOffered, Ending::kCancelAt30},
+    {"a kept-aside path past MAX_PATH, completed", Before::kLongPathFile, Typed::kAsOffered, Ending::kComplete},
+    {"a user's edit after an interruption", Before::kNothing, Typed::kAsOffered, Ending::kEditAfterKillAt50},
+    {"a user's install.log in the destination, completed", Before::kUserLog, Typed::kAsOffered, Ending::kComplete},
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Lines of a snapshot without those of the entries that start with one of `prefixes`.
+std::vector<std::string> Without(std::vector<std::string> lines, const std::vector<std::string>& prefixes) {
+  std::vector<std::string> kept;
+  for (std::string& line : lines) {
+    bool dropped = false;
+    for (const std::string& p : prefixes) dropped = dropped || line.rfind(p, 0) == 0;
+    if (!dropped) kept.push_back(std::move(line));
+  }
+  return kept;
+}
+
+// Snapshot lines of what the wizard leaves only while it runs: kept-aside
+// files and folders, seals.
+std::vector<std::string> WizardLeftovers(const std::vector<std::string>& lines) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.find("~dvkept") != std::string::npos || line.find("~dvseal") != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+class UndoSafety : public ::testing::Test {
+ protected:
+  ~UndoSafety() override { RemoveDesktopShortcuts(); }
+
+  std::string Dest() const { return programs_.path() + "Dravik2\\"; }
+  std::string Path(const std::string& inDest) const { return Dest() + inDest; }
+  std::string UserFile() const { return programs_.path() + "Documents\\letter.txt"; }
+
+  // "long\ddd...\" below the destination, as long as kLongFolderLength in full.
+  std::string LongFolder() const {
+    std::string folder = "long\\";
+    for (size_t left = kLongFolderLength - Dest().size() - folder.size(); left > 0;) {
+      size_t part = std::min<size_t>(left - 1, 100);
+      if (left - part - 1 == 1) --part;  // never a last part of no letters
+      folder += std::string(part, 'd') + "\\";
+      left -= part + 1;
+    }
+    return folder;
+  }
+  std::string LongFile() const { return LongFolder() + "a.txt"; }
+
+  // Entries from 1 % to 100 %, the thirtieth and fiftieth large, and what
+  // the row puts first.
+  std::string ArchiveFor(Before before) const {
+    std::vector<testzip::ZipEntry> entries;
+    if (before == Before::kEarlierProgram) entries.push_back({kDotEntry, "the archive's program\r\n"});
+    if (before == Before::kLongPathFile) entries.push_back({Replaced(LongFile(), "\\", "/"), "the archive's a.txt\r\n"});
+    const std::string big(kBig, '\0');
+    for (int i = 0; i < kEntries; ++i) {
+      if (i == 0) {
+        entries.push_back({"first.bin", "first.bin of the archive\r\n"});
+      } else if (i == 29 || i == 49) {
+        entries.push_back({Replaced(i == 29 ? kThirty : kFifty, "\\", "/"), big});
+      } else {
+        entries.push_back({"data/part" + std::to_string(i) + ".txt", "part " + std::to_string(i) + "\r\n"});
+      }
+    }
+    return testzip::MakeZip(entries);
+  }
+
+  MediumPlan Plan(Before before) const {
+    MediumPlan plan;
+    plan.defaultDest = Dest();
+    plan.zipBytes = ArchiveFor(before);
+    return plan;
+  }
+
+  std::string TypedDest(Typed typed) const {
+    const std::string bare = GetFolderTrimmed(Dest());
+    if (typed == Typed::kSlashes) return Replaced(bare, "\\", "/");
+    return bare.substr(0, 3) + Replaced(bare.substr(3), "\\", "\\\\");
+  }
+  static std::string GetFolderTrimmed(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+  void Place(Before before, Medium& medium) {
+    switch (before) {
+      case Before::kNothing: return;
+      case Before::kPlantedRecord: return Plant(medium);
+      case Before::kEarlierInstallation:
+        drv::MakeFolders(Path("data\\"));
+        drv::WriteFile(Path("first.bin"), "first.bin as an earlier installation left it\r\n");
+        for (const int part : {10, 11, 12, 13}) {
+          drv::WriteFile(Path("data\\part" + std::to_string(part) + ".txt"),
+                         "part " + std::to_string(part) + " of the earlier installation\r\n");
+        }
+        drv::WriteFile(Path("data\\my save.sav"), "the user's own saved game\r\n");
+        drv::WriteFile(Path("my notes.txt"), "the user's own notes\r\n");
+        SetFileAttributesA(Path("my notes.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+        return;
+      case Before::kEarlierProgram:
+        drv::MakeFolders(Path("bin\\"));
+        drv::WriteFile(Path(kEarlierProgram), "the earlier program\r\n");
+        return;
+      case Before::kLongPathFile:
+        ASSERT_TRUE(drv::MakeFolders(Path(LongFolder())));
+        ASSERT_TRUE(drv::WriteFile(Path(LongFile()), "the earlier a.txt\r\n"));
+        return;
+      case Before::kUserLog:
+        drv::MakeFolders(Dest());
+        drv::WriteFile(Path("install.log"), "my own notes about installing\r\n");
+        return;
+    }
+  }
+
+  // A record as the wizard writes it, every line checked, but written by
+  // another program: the drive's root as the destination, the user's file
+  // and a file of the system folder as new. No seal is anywhere.
+  void Plant(Medium& medium) {
+    drv::MakeFolders(programs_.path() + "Documents\\");
+    drv::WriteFile(UserFile(), "the user's letter\r\n");
+    medium.PlaceInSystemFolder(systemFile_, "a system file\r\n");
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    std::vector<wiz::RecordLine> lines;
+    wiz::RecordLine begin;
+    begin.time = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    begin.token = "0123456789abcdef0123456789abcdef";
+    lines.push_back(begin);
+    const std::pair<wiz::RootRole, std::string> roots[] = {{wiz::RootRole::kDestination, Dest().substr(0, 3)},
+                                                           {wiz::RootRole::kSystem, SystemFolder()},
+                                                           {wiz::RootRole::kDesktop, DesktopFolder()}};
+    for (const auto& [role, path] : roots) {
+      wiz::RecordLine root;
+      root.kind = wiz::RecordKind::kRoot;
+      root.role = role;
+      root.path = path;
+      lines.push_back(root);
+    }
+    for (const std::string& path : {UserFile(), SystemFolder() + systemFile_}) {
+      wiz::RecordLine made;
+      made.kind = wiz::RecordKind::kNew;
+      made.path = path;
+      lines.push_back(made);
+      // The file's identity as it is: only the missing seals stop the undo.
+      WIN32_FILE_ATTRIBUTE_DATA info{};
+      ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info));
+      made.kind = wiz::RecordKind::kMade;
+      made.size = info.nFileSizeLow;
+      made.time = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+      lines.push_back(made);
+    }
+    std::string text;
+    for (const wiz::RecordLine& line : lines) {
+      const std::optional<std::string> encoded = wiz::EncodeRecordLine(line);
+      ASSERT_TRUE(encoded);
+      text += *encoded;
+    }
+    ASSERT_TRUE(drv::WriteFile(medium.temporary() + kRecordName, text));
+  }
+
+  struct Machine {
+    std::vector<std::string> system, parent, desktop;
+  };
+  // The system folder by names, attributes, sizes and times, and byte for
+  // byte where the wizard or this test writes; the rest in full.
+  Machine Now(const FILETIME& rowBegan) const {
+    const auto mayHaveChanged = [&](const std::string& relative, const WIN32_FIND_DATAA& e) {
+      return relative == systemFile_ || relative.rfind("~dv", 0) == 0 || CompareFileTime(&e.ftLastWriteTime, &rowBegan) >= 0;
+    };
+    return {drv::TreeSnapshot(SystemFolder(), mayHaveChanged, 1), drv::TreeSnapshot(programs_.path()),
+            drv::TreeSnapshot(DesktopFolder())};
+  }
+
+  // Waits until the entry at `inDest` is being written.
+  bool CaughtWriting(const std::string& inDest, const Session& s) const {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kWaitMs && !s.WizardEnded(0)) {
+      const uint64_t size = SizeOf(Path(inDest)).value_or(0);
+      if (size > 4096 && size < kBig) return true;
+    }
+    return false;
+  }
+
+  // Runs the wizard to the row's ending; gives what the user was told there.
+  std::string Drive(const Row& row, const Medium& medium) {
+    if (row.ending == Ending::kNextStart) return ExpectUndoneAtNextStart(medium);
+    std::unique_ptr<Session> beside;  // the second wizard
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    if (!browse) return "<no destination window>";
+    HWND cancel = drv::FindChild(browse, "Button", "Cancel");  // found while the wizard answers
+    HWND besideBrowse = nullptr;
+    if (row.ending == Ending::kSecondWizard) {
+      beside = Session::Direct(medium);
+      besideBrowse = beside->ToDestinationWindow();
+      if (!besideBrowse) return "<no destination window in the second wizard>";
+    }
+    if (row.typed != Typed::kAsOffered) TypeInto(DestBox(browse), TypedDest(row.typed));
+    if (!s->InstallConfirmed(browse)) return "<no confirmation>";
+    switch (row.ending) {
+      case Ending::kCancelAt30: {
+        if (!CaughtWriting(kThirty, *s)) return "<never caught 30 %>";
+        drv::ClickButton(cancel);
+        std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
+        if (!question) return "<no question after Cancel>";
+        std::string told = question->text;
+        Answer(*question, "Yes");
+        // Nothing more is said when everything was undone.
+        if (std::optional<drv::MessageBoxInfo> more = s->Box("SETUP", 3000)) {
+          told += "\n" + more->text;
+          Answer(*more, "OK");
+        }
+        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after the undo";
+        return told;
+      }
+      case Ending::kComplete: {
+        std::optional<drv::MessageBoxInfo> closing = s->Box("SETUP");
+        if (!closing) return "<no closing message>";
+        Answer(*closing, "OK");
+        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after its closing message";
+        return closing->text;
+      }
+      case Ending::kEditAfterKillAt50:
+        if (!CaughtWriting(kFifty, *s)) return "<never caught 50 %>";
+        s->KillWizard();
+        s.reset();
+        EXPECT_TRUE(drv::WriteFile(Path(kEdited), "part 10\r\nand the user's own line\r\n"));
+        return ExpectUndoneAtNextStart(medium);
+      case Ending::kSecondWizard: {
+        if (!CaughtWriting(kFifty, *s)) return "<never caught 50 %>";
+        s->KillWizard();
+        if (!beside->InstallConfirmed(besideBrowse)) return "<no confirmation in the second wizard>";
+        std::optional<drv::MessageBoxInfo> undone = beside->Box("SETUP");
+        if (!undone) return "<nothing said of the killed wizard's installation>";
+        std::string told = undone->text;
+        Answer(*undone, "OK");
+        std::optional<drv::MessageBoxInfo> closing = beside->Box("SETUP");
+        if (!closing) return told + "\n<no closing message>";
+        Answer(*closing, "OK");
+        EXPECT_TRUE(beside->WizardEnded()) << "the second wizard did not end after its closing message";
+        return told + "\n" + closing->text;
+      }
+      case Ending::kNextStart: break;
+    }
+    return {};
+  }
+
+  // What the user must have been told, in full or in part.
+  void ExpectTold(const Row& row, const std::string& told) const {
+    const std::string cancelQuestion = "Installation is not complete! Are you sure you want to cancel?";
+    const std::string undone = "An earlier installation did not finish. Setup has undone it: ";
+    const auto has = [&](const std::string& part) { EXPECT_NE(told.find(part), std::string::npos) << part << "\nin:\n" << told; };
+    switch (row.ending) {
+      case Ending::kNextStart:
+        has(undone + "0 files and folders are back as they were.\rCould not be undone:\r");
+        has("\r" + Dest().substr(0, 3) + ": not a folder it may write (not acted on)");
+        has("\r" + UserFile() + ": outside the installation's folders (not acted on)");
+        has("\r" + SystemFolder() + systemFile_ + ": not in the seal the installation left in " + SystemFolder() +
+            " (not acted on)");
+        return;
+      case Ending::kCancelAt30: EXPECT_EQ(told, cancelQuestion); return;
+      case Ending::kComplete:
+        if (row.before == Before::kEarlierProgram) {
+          EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + std::string(kDotEntry) +
+                              "\rThe log is " + Path("install.log"));
+        } else if (row.before == Before::kLongPathFile) {
+          const std::string entry = Replaced(LongFile(), "\\", "/");
+          EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + entry.substr(0, 57) + "...\rThe log is " +
+                              Path("install.log"));
+        } else {
+          EXPECT_EQ(told, "Setup Complete!!!");
+        }
+        return;
+      case Ending::kEditAfterKillAt50:
+        has(undone);
+        has("\rCould not be undone:\r");
+        has("\r" + Path(kEdited) + " (changed since the installation wrote it, so it stays)");
+        return;
+      case Ending::kSecondWizard:
+        has(undone);
+        EXPECT_EQ(told.find("Could not be undone"), std::string::npos) << told;
+        EXPECT_EQ(told.substr(told.rfind('\n') + 1), "Setup Complete!!!");
+        return;
+    }
+  }
+
+  // The entries of the destination's parent a completed installation may
+  // have written (and so changed).
+  static std::vector<std::string> Installed(const Row& row) {
+    std::vector<std::string> written = {"Dravik2\\first.bin ", "Dravik2\\data\\part", "Dravik2\\data\\thirty.bin ",
+                                        "Dravik2\\data\\fifty.bin ", "Dravik2\\data attributes", "Dravik2 attributes "};
+    // Its log, beside the user's own or in its place.
+    written.push_back(row.before == Before::kUserLog ? "Dravik2\\install (2).log " : "Dravik2\\install.log ");
+    return written;
+  }
+
+  drv::TempFolder programs_{"dvprograms"};
+  const std::string systemFile_ = UniqueSharedName("planted");
+};
+
+TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    drv::RemoveTree(programs_.path() + "Dravik2");
+    drv::RemoveTree(programs_.path() + "Documents");
+    RemoveDesktopShortcuts();
+    Medium medium(Plan(row.before));
+    Place(row.before, medium);
+    Sleep(20);  // what the installation writes is younger than all of this
+    FILETIME rowBegan{};
+    GetSystemTimeAsFileTime(&rowBegan);
+    const Machine before = Now(rowBegan);
+
+    const std::string told = Drive(row, medium);
+    ExpectTold(row, told);
+
+    const Machine after = Now(rowBegan);
+    EXPECT_EQ(WizardLeftovers(after.parent), std::vector<std::string>{});
+    EXPECT_EQ(WizardLeftovers(after.system), std::vector<std::string>{});
+    EXPECT_EQ(WizardLeftovers(after.desktop), std::vector<std::string>{});
+    EXPECT_EQ(after.system, before.system);
+    const bool completed = row.ending == Ending::kComplete || row.ending == Ending::kSecondWizard;
+    if (!completed && row.ending != Ending::kEditAfterKillAt50) {
+      EXPECT_EQ(after.parent, before.parent);
+      EXPECT_EQ(after.desktop, before.desktop);
+      continue;
+    }
+    const std::vector<std::string> shortcuts = {"Dravik2.lnk ", "Ambrel2.lnk "};
+    EXPECT_EQ(Without(after.desktop, shortcuts), Without(before.desktop, shortcuts));
+    if (row.ending == Ending::kEditAfterKillAt50) {
+      // Only the edited file stays, and the folders that hold it.
+      EXPECT_EQ(Without(after.parent, {"Dravik2"}), before.parent);
+      EXPECT_EQ(drv::ListFolder(Dest()), std::vector<std::string>{"data"});
+      EXPECT_EQ(drv::ListFolder(Path("data\\")), std::vector<std::string>{"part10.txt"});
+      EXPECT_EQ(drv::ReadFile(Path(kEdited)), std::optional<std::string>("part 10\r\nand the user's own line\r\n"));
+      continue;
+    }
+    // Whatever was there and the installation does not write is as it was.
+    EXPECT_EQ(Without(after.parent, Installed(row)), Without(before.parent, Installed(row)));
+    EXPECT_EQ(SizeOf(Path(kFifty)), std::optional<uint64_t>(kBig));
+    if (row.before == Before::kUserLog) {
+      EXPECT_EQ(drv::ReadFile(Path("install (2).log")).value_or("").rfind("Dravik2 installation\r\n", 0), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
