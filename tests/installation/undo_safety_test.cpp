@@ -83,17 +83,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// Lines of a snapshot without those of the entries that start with one of `prefixes`.
-std::vector<std::string> Without(std::vector<std::string> lines, const std::vector<std::string>& prefixes) {
-  std::vector<std::string> kept;
-  for (std::string& line : lines) {
-    bool dropped = false;
-    for (const std::string& p : prefixes) dropped = dropped || line.rfind(p, 0) == 0;
-    if (!dropped) kept.push_back(std::move(line));
-  }
-  return kept;
-}
-
 // Snapshot lines of what the wizard leaves only while it runs: kept-aside
 // files and folders, seals.
 std::vector<std::string> WizardLeftovers(const std::vector<std::string>& lines) {
@@ -234,18 +223,7 @@ class UndoSafety : public ::testing::Test {
     ASSERT_TRUE(drv::WriteFile(medium.temporary() + kRecordName, text));
   }
 
-  struct Machine {
-    std::vector<std::string> system, parent, desktop;
-  };
-  // The system folder by names, attributes, sizes and times, and byte for
-  // byte where the wizard or this test writes; the rest in full.
-  Machine Now(const FILETIME& rowBegan) const {
-    const auto mayHaveChanged = [&](const std::string& relative, const WIN32_FIND_DATAA& e) {
-      return relative == systemFile_ || relative.rfind("~dv", 0) == 0 || CompareFileTime(&e.ftLastWriteTime, &rowBegan) >= 0;
-    };
-    return {drv::TreeSnapshot(SystemFolder(), mayHaveChanged, 1), drv::TreeSnapshot(programs_.path()),
-            drv::TreeSnapshot(DesktopFolder())};
-  }
+  Machine Now(const FILETIME& rowBegan) const { return MachineNow(programs_.path(), systemFile_, rowBegan); }
 
   // Waits until the entry at `inDest` is being written.
   bool CaughtWriting(const std::string& inDest, const Session& s) const {
@@ -414,6 +392,11 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     // Whatever was there and the installation does not write is as it was.
     EXPECT_EQ(Without(after.parent, Installed(row)), Without(before.parent, Installed(row)));
     EXPECT_EQ(SizeOf(Path(kFifty)), std::optional<uint64_t>(kBig));
+    // The long entry, shortened in the message, is named in full in the log.
+    if (row.before == Before::kLongPathFile) {
+      const std::string log = drv::ReadFile(Path("install.log")).value_or("<no log>");
+      EXPECT_NE(log.find(" " + Path(LongFile()) + " ("), std::string::npos) << log;
+    }
     if (row.before == Before::kUserLog) {
       EXPECT_EQ(drv::ReadFile(Path("install (2).log")).value_or("").rfind("Dravik2 installation\r\n", 0), 0u);
     }

@@ -113,19 +113,7 @@ class UndoTable : public ::testing::Test {
     drv::WriteFile(DesktopFolder() + "Dravik2.lnk", "the shortcut an earlier installation left\r\n");
   }
 
-  struct Machine {
-    std::vector<std::string> system, parent, desktop;
-  };
-  // The system folder by names, attributes, sizes and times, and byte for
-  // byte where this installation writes (its shared file, its temporaries,
-  // anything written since the row began); the rest in full.
-  Machine Now(const FILETIME& rowBegan) const {
-    const auto mayHaveChanged = [&](const std::string& relative, const WIN32_FIND_DATAA& e) {
-      return relative == shared_ || relative.rfind("~dv", 0) == 0 || CompareFileTime(&e.ftLastWriteTime, &rowBegan) >= 0;
-    };
-    return {drv::TreeSnapshot(SystemFolder(), mayHaveChanged, 1), drv::TreeSnapshot(programs_.path()),
-            drv::TreeSnapshot(DesktopFolder())};
-  }
+  Machine Now(const FILETIME& rowBegan) const { return MachineNow(programs_.path(), shared_, rowBegan); }
 
   std::string Path(const std::string& inDest) const { return dest_ + inDest; }
 
@@ -183,17 +171,6 @@ std::string SystemReason(DWORD error) {
                            sizeof text, nullptr);
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
   return std::string(text, n);
-}
-
-// Lines of a snapshot without those of the entries that start with one of `prefixes`.
-std::vector<std::string> Without(std::vector<std::string> lines, const std::vector<std::string>& prefixes) {
-  std::vector<std::string> kept;
-  for (std::string& line : lines) {
-    bool dropped = false;
-    for (const std::string& p : prefixes) dropped = dropped || line.rfind(p, 0) == 0;
-    if (!dropped) kept.push_back(std::move(line));
-  }
-  return kept;
 }
 
 const Row kRows[] = {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver.h"
 #include "medium.h"
@@ -82,6 +84,33 @@ inline std::string ExpectUndoneAtNextStart(const Medium& medium) {
   EXPECT_TRUE(Answer(*told, "OK"));
   EXPECT_TRUE(next->Window(kSetupCaption)) << "no start screen after the message";
   return told->text;
+}
+
+// What an undo must leave as it found it.
+struct Machine {
+  std::vector<std::string> system, parent, desktop;
+};
+// The system folder by names, attributes, sizes and times, and byte for
+// byte where an installation writes (the file `written`, the wizard's
+// temporaries, anything written since `since`); the destination's parent
+// and the desktop in full.
+inline Machine MachineNow(const std::string& parent, const std::string& written, const FILETIME& since) {
+  const auto mayHaveChanged = [&](const std::string& relative, const WIN32_FIND_DATAA& e) {
+    return relative == written || relative.rfind("~dv", 0) == 0 || CompareFileTime(&e.ftLastWriteTime, &since) >= 0;
+  };
+  return {drv::TreeSnapshot(SystemFolder(), mayHaveChanged, 1), drv::TreeSnapshot(parent),
+          drv::TreeSnapshot(DesktopFolder())};
+}
+
+// Lines of a snapshot without those of the entries that start with one of `prefixes`.
+inline std::vector<std::string> Without(std::vector<std::string> lines, const std::vector<std::string>& prefixes) {
+  std::vector<std::string> kept;
+  for (std::string& line : lines) {
+    bool dropped = false;
+    for (const std::string& p : prefixes) dropped = dropped || line.rfind(p, 0) == 0;
+    if (!dropped) kept.push_back(std::move(line));
+  }
+  return kept;
 }
 
 inline void RemoveDesktopShortcuts() {
