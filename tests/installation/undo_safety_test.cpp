@@ -27,6 +27,7 @@ constexpr char kFifty[] = "data\\fifty.bin";
 constexpr char kEdited[] = "data\\part10.txt";
 constexpr char kDotEntry[] = "bin/dravik.exe.";
 constexpr char kEarlierProgram[] = "bin\\dravik.exe";
+constexpr char kLongNamedProgram[] = "bin\\dravik program.exe";
 constexpr char kRecordName[] = "Dravik2 installation.record";
 // Where a kept-aside file beside the long-path file would begin: within
 // MAX_PATH for "a.txt", past it for "~dvkept<8 hex>_<n>.tmp".
@@ -38,6 +39,7 @@ enum class Before {
   kPlantedRecord,        // a record another program wrote, and the files it names
   kEarlierInstallation,  // files the archive replaces, and the user's own beside them
   kEarlierProgram,       // bin\dravik.exe, which the entry "bin/dravik.exe." would open
+  kAliasedProgram,       // a program with a long name, which an entry of its short name would open
   kLongPathFile,         // a file whose kept-aside name would pass MAX_PATH
   kUserLog,              // the user's own install.log in the destination
 };
@@ -69,6 +71,8 @@ const Row kRows[] = {
     {"an entry ending in a dot over an earlier program, cancelled", Before::kEarlierProgram, Typed::kAsOffered,
      Ending::kCancelAt30},
     {"an entry ending in a dot over an earlier program, completed", Before::kEarlierProgram, Typed::kAsOffered,
+     Ending::kComplete},
+    {"an entry named by an earlier program's short alias, completed", Before::kAliasedProgram, Typed::kAsOffered,
      Ending::kComplete},
     {"a kept-aside path past MAX_PATH, cancelled", Before::kLongPathFile, Typed::kAsOffered, Ending::kCancelAt30},
     {"a kept-aside path past MAX_PATH, completed", Before::kLongPathFile, Typed::kAsOffered, Ending::kComplete},
@@ -113,12 +117,20 @@ class UndoSafety : public ::testing::Test {
     return folder;
   }
   std::string LongFile() const { return LongFolder() + "a.txt"; }
+  // "bin/<the short name the system gives the long-named program>".
+  std::string AliasEntry() const {
+    char alias[MAX_PATH] = {};
+    const DWORD n = GetShortPathNameA(Path(kLongNamedProgram).c_str(), alias, sizeof alias);
+    const std::string shortPath(alias, n < sizeof alias ? n : 0);
+    return "bin/" + shortPath.substr(shortPath.rfind('\\') + 1);
+  }
 
   // Entries from 1 % to 100 %, the thirtieth and fiftieth large, and what
   // the row puts first.
   std::string ArchiveFor(Before before) const {
     std::vector<testzip::ZipEntry> entries;
     if (before == Before::kEarlierProgram) entries.push_back({kDotEntry, "the archive's program\r\n"});
+    if (before == Before::kAliasedProgram) entries.push_back({AliasEntry(), "the archive's program\r\n"});
     if (before == Before::kLongPathFile) entries.push_back({Replaced(LongFile(), "\\", "/"), "the archive's a.txt\r\n"});
     const std::string big(kBig, '\0');
     for (int i = 0; i < kEntries; ++i) {
@@ -147,10 +159,14 @@ class UndoSafety : public ::testing::Test {
   }
   static std::string GetFolderTrimmed(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
 
-  void Place(Before before, Medium& medium) {
+  // What lies in the destination's parent before the row; the archive may name it.
+  void Place(Before before) {
     switch (before) {
       case Before::kNothing: return;
-      case Before::kPlantedRecord: return Plant(medium);
+      case Before::kPlantedRecord:
+        drv::MakeFolders(programs_.path() + "Documents\\");
+        drv::WriteFile(UserFile(), "the user's letter\r\n");
+        return;
       case Before::kEarlierInstallation:
         drv::MakeFolders(Path("data\\"));
         drv::WriteFile(Path("first.bin"), "first.bin as an earlier installation left it\r\n");
@@ -165,6 +181,12 @@ class UndoSafety : public ::testing::Test {
       case Before::kEarlierProgram:
         drv::MakeFolders(Path("bin\\"));
         drv::WriteFile(Path(kEarlierProgram), "the earlier program\r\n");
+        return;
+      case Before::kAliasedProgram:
+        drv::MakeFolders(Path("bin\\"));
+        drv::WriteFile(Path(kLongNamedProgram), "the earlier program\r\n");
+        ASSERT_NE(AliasEntry(), "bin/dravik program.exe") << "no short name here";
+        ASSERT_NE(AliasEntry().find('~'), std::string::npos) << AliasEntry();
         return;
       case Before::kLongPathFile:
         ASSERT_TRUE(drv::MakeFolders(Path(LongFolder())));
@@ -181,8 +203,6 @@ class UndoSafety : public ::testing::Test {
   // another program: the drive's root as the destination, the user's file
   // and a file of the system folder as new. No seal is anywhere.
   void Plant(Medium& medium) {
-    drv::MakeFolders(programs_.path() + "Documents\\");
-    drv::WriteFile(UserFile(), "the user's letter\r\n");
     medium.PlaceInSystemFolder(systemFile_, "a system file\r\n");
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -314,9 +334,10 @@ class UndoSafety : public ::testing::Test {
         return;
       case Ending::kCancelAt30: EXPECT_EQ(told, cancelQuestion); return;
       case Ending::kComplete:
-        if (row.before == Before::kEarlierProgram) {
-          EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + std::string(kDotEntry) +
-                              "\rThe log is " + Path("install.log"));
+        if (row.before == Before::kEarlierProgram || row.before == Before::kAliasedProgram) {
+          const std::string entry = row.before == Before::kEarlierProgram ? kDotEntry : AliasEntry();
+          EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + entry + "\rThe log is " +
+                              Path("install.log"));
         } else if (row.before == Before::kLongPathFile) {
           const std::string entry = Replaced(LongFile(), "\\", "/");
           EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + entry.substr(0, 57) + "...\rThe log is " +
@@ -358,8 +379,10 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     drv::RemoveTree(programs_.path() + "Dravik2");
     drv::RemoveTree(programs_.path() + "Documents");
     RemoveDesktopShortcuts();
+    Place(row.before);
+    if (HasFatalFailure()) return;
     Medium medium(Plan(row.before));
-    Place(row.before, medium);
+    if (row.before == Before::kPlantedRecord) Plant(medium);
     Sleep(20);  // what the installation writes is younger than all of this
     FILETIME rowBegan{};
     GetSystemTimeAsFileTime(&rowBegan);
