@@ -320,7 +320,7 @@ class UndoSafety : public ::testing::Test {
   }
 
   // What the user must have been told, in full or in part.
-  void ExpectTold(const Row& row, const std::string& told) const {
+  void ExpectTold(const Row& row, const std::string& told, const Medium& medium) const {
     const std::string cancelQuestion = "Installation is not complete! Are you sure you want to cancel?";
     const std::string undone = "An earlier installation did not finish. Setup has undone it: ";
     const auto has = [&](const std::string& part) { EXPECT_NE(told.find(part), std::string::npos) << part << "\nin:\n" << told; };
@@ -331,6 +331,12 @@ class UndoSafety : public ::testing::Test {
         has("\r" + UserFile() + ": outside the installation's folders (not acted on)");
         has("\r" + SystemFolder() + systemFile_ + ": not in the seal the installation left in " + SystemFolder() +
             " (not acted on)");
+        // And in the log of the undo.
+        for (const std::string& refused : {UserFile() + ": outside the installation's folders",
+                                           SystemFolder() + systemFile_ + ": not in the seal"}) {
+          const std::string log = drv::ReadFile(UndoneLogPath(medium)).value_or("<no log>");
+          EXPECT_NE(log.find("not undone " + refused), std::string::npos) << refused << "\nin:\n" << log;
+        }
         return;
       case Ending::kCancelAt30: EXPECT_EQ(told, cancelQuestion); return;
       case Ending::kComplete:
@@ -389,7 +395,7 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     const Machine before = Now(rowBegan);
 
     const std::string told = Drive(row, medium);
-    ExpectTold(row, told);
+    ExpectTold(row, told, medium);
 
     const Machine after = Now(rowBegan);
     EXPECT_EQ(WizardLeftovers(after.parent), std::vector<std::string>{});
