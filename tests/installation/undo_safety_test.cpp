@@ -51,6 +51,7 @@ enum class Ending {
   kComplete,           // the installation runs to its closing message
   kEditAfterKillAt50,  // killed during the fiftieth entry, a written file edited, started again
   kSecondWizard,       // a second wizard beside the first; the first killed at 50 %, Install in the second
+  kSecondInstall,      // a second wizard beside the first; Install in it while the first writes its 30 %
 };
 
 struct Row {
@@ -65,6 +66,7 @@ const Row kRows[] = {
      Typed::kAsOffered, Ending::kNextStart},
     {"a second wizard after the first, over an earlier installation, was killed", Before::kEarlierInstallation,
      Typed::kAsOffered, Ending::kSecondWizard},
+    {"a second wizard's Install while the first installs", Before::kNothing, Typed::kAsOffered, Ending::kSecondInstall},
     {"a destination written with slashes, cancelled at 30 %", Before::kNothing, Typed::kSlashes, Ending::kCancelAt30},
     {"a destination written with doubled backslashes, over an earlier installation, cancelled at 30 %",
      Before::kEarlierInstallation, Typed::kDoubledBackslashes, Ending::kCancelAt30},
@@ -264,7 +266,7 @@ class UndoSafety : public ::testing::Test {
     if (!browse) return "<no destination window>";
     HWND cancel = drv::FindChild(browse, "Button", "Cancel");  // found while the wizard answers
     HWND besideBrowse = nullptr;
-    if (row.ending == Ending::kSecondWizard) {
+    if (row.ending == Ending::kSecondWizard || row.ending == Ending::kSecondInstall) {
       beside = Session::Direct(medium);
       besideBrowse = beside->ToDestinationWindow();
       if (!besideBrowse) return "<no destination window in the second wizard>";
@@ -312,6 +314,20 @@ class UndoSafety : public ::testing::Test {
         if (!closing) return told + "\n<no closing message>";
         Answer(*closing, "OK");
         EXPECT_TRUE(beside->WizardEnded()) << "the second wizard did not end after its closing message";
+        return told + "\n" + closing->text;
+      }
+      case Ending::kSecondInstall: {
+        if (!CaughtWriting(kThirty, *s)) return "<never caught 30 %>";
+        if (!beside->InstallConfirmed(besideBrowse)) return "<no confirmation in the second wizard>";
+        std::optional<drv::MessageBoxInfo> refused = beside->Box("Cannot install!");
+        if (!refused) return "<the second installation was not refused>";
+        std::string told = refused->text;
+        Answer(*refused, "OK");
+        EXPECT_TRUE(beside->Window(kBrowseCaption)) << "the second wizard's destination window did not stay";
+        std::optional<drv::MessageBoxInfo> closing = s->Box("SETUP");
+        if (!closing) return told + "\n<no closing message>";
+        Answer(*closing, "OK");
+        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after its closing message";
         return told + "\n" + closing->text;
       }
       case Ending::kNextStart: break;
@@ -362,6 +378,10 @@ class UndoSafety : public ::testing::Test {
         EXPECT_EQ(told.find("Could not be undone"), std::string::npos) << told;
         EXPECT_EQ(told.substr(told.rfind('\n') + 1), "Setup Complete!!!");
         return;
+      case Ending::kSecondInstall:
+        EXPECT_EQ(told, "Another installation is running!\rPlease wait until it has finished, then press Install! again.\n"
+                        "Setup Complete!!!");
+        return;
     }
   }
 
@@ -402,7 +422,8 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     EXPECT_EQ(WizardLeftovers(after.system), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.desktop), std::vector<std::string>{});
     EXPECT_EQ(after.system, before.system);
-    const bool completed = row.ending == Ending::kComplete || row.ending == Ending::kSecondWizard;
+    const bool completed =
+        row.ending == Ending::kComplete || row.ending == Ending::kSecondWizard || row.ending == Ending::kSecondInstall;
     if (!completed && row.ending != Ending::kEditAfterKillAt50) {
       EXPECT_EQ(after.parent, before.parent);
       EXPECT_EQ(after.desktop, before.desktop);
