@@ -51,7 +51,7 @@ enum class Ending {
   kComplete,           // the installation runs to its closing message
   kEditAfterKillAt50,  // killed during the fiftieth entry, a written file edited, started again
   kSecondWizard,       // a second wizard beside the first; the first killed at 50 %, Install in the second
-  kSecondInstall,      // a second wizard beside the first; Install in it while the first writes its 30 %
+  kSecondInstall,      // a second wizard beside the first; Install in it while the first asks about a shared file
 };
 
 struct Row {
@@ -147,10 +147,14 @@ class UndoSafety : public ::testing::Test {
     return testzip::MakeZip(entries);
   }
 
-  MediumPlan Plan(Before before) const {
+  MediumPlan Plan(const Row& row) const {
     MediumPlan plan;
     plan.defaultDest = Dest();
-    plan.zipBytes = ArchiveFor(before);
+    plan.zipBytes = ArchiveFor(row.before);
+    if (row.ending == Ending::kSecondInstall) {
+      plan.setupEntries = {systemFile_};
+      plan.sharedFiles = {{systemFile_, "the new shared file\r\n"}};
+    }
     return plan;
   }
 
@@ -317,13 +321,16 @@ class UndoSafety : public ::testing::Test {
         return told + "\n" + closing->text;
       }
       case Ending::kSecondInstall: {
-        if (!CaughtWriting(kThirty, *s)) return "<never caught 30 %>";
+        // The first wizard holds its record while it waits for the answer.
+        HWND prompt = s->Window(kFileExistsCaption);
+        if (!prompt) return "<no question about the shared file>";
         if (!beside->InstallConfirmed(besideBrowse)) return "<no confirmation in the second wizard>";
         std::optional<drv::MessageBoxInfo> refused = beside->Box("Cannot install!");
         if (!refused) return "<the second installation was not refused>";
         std::string told = refused->text;
         Answer(*refused, "OK");
         EXPECT_TRUE(beside->Window(kBrowseCaption)) << "the second wizard's destination window did not stay";
+        drv::PressButton(prompt, "Yes");
         std::optional<drv::MessageBoxInfo> closing = s->Box("SETUP");
         if (!closing) return told + "\n<no closing message>";
         Answer(*closing, "OK");
@@ -396,7 +403,8 @@ class UndoSafety : public ::testing::Test {
   }
 
   drv::TempFolder programs_{"dvprograms"};
-  const std::string systemFile_ = UniqueSharedName("planted");
+  // The planted record's system file, and the shared file the first wizard asks about.
+  const std::string systemFile_ = UniqueSharedName("safety");
 };
 
 TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
@@ -407,8 +415,10 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     RemoveDesktopShortcuts();
     Place(row.before);
     if (HasFatalFailure()) return;
-    Medium medium(Plan(row.before));
+    Medium medium(Plan(row));
     if (row.before == Before::kPlantedRecord) Plant(medium);
+    // The first wizard is held by its question about this file.
+    if (row.ending == Ending::kSecondInstall) medium.PlaceInSystemFolder(systemFile_, "the shared file as it was\r\n");
     Sleep(20);  // what the installation writes is younger than all of this
     FILETIME rowBegan{};
     GetSystemTimeAsFileTime(&rowBegan);
@@ -421,7 +431,12 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     EXPECT_EQ(WizardLeftovers(after.parent), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.system), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.desktop), std::vector<std::string>{});
-    EXPECT_EQ(after.system, before.system);
+    if (row.ending == Ending::kSecondInstall) {
+      EXPECT_EQ(Without(after.system, {systemFile_ + " "}), Without(before.system, {systemFile_ + " "}));
+      EXPECT_EQ(drv::ReadFile(SystemFolder() + systemFile_), std::optional<std::string>("the new shared file\r\n"));
+    } else {
+      EXPECT_EQ(after.system, before.system);
+    }
     const bool completed =
         row.ending == Ending::kComplete || row.ending == Ending::kSecondWizard || row.ending == Ending::kSecondInstall;
     if (!completed && row.ending != Ending::kEditAfterKillAt50) {
