@@ -263,7 +263,10 @@ class UndoSafety : public ::testing::Test {
 
   // Runs the wizard to the row's ending; gives what the user was told there.
   std::string Drive(const Row& row, const Medium& medium) {
-    if (row.ending == Ending::kNextStart) return ExpectUndoneAtNextStart(medium);
+    if (row.ending == Ending::kNextStart) {
+      return ExpectUndoneAtNextStart(medium, "Setup found the record of an earlier installation that did not finish, "
+                                             "but cannot trust it");
+    }
     std::unique_ptr<Session> beside;  // the second wizard
     auto s = Session::Direct(medium);
     HWND browse = s->ToDestinationWindow();
@@ -349,7 +352,8 @@ class UndoSafety : public ::testing::Test {
     const auto has = [&](const std::string& part) { EXPECT_NE(told.find(part), std::string::npos) << part << "\nin:\n" << told; };
     switch (row.ending) {
       case Ending::kNextStart:
-        has(undone + "0 files and folders are back as they were.\rCould not be undone:\r");
+        has("Setup found the record of an earlier installation that did not finish, but cannot trust it (no change in "
+            "it is confirmed by the seals the installation leaves): nothing was undone.\rCould not be undone:\r");
         has("\r" + Dest().substr(0, 3) + ": not a folder it may write (not acted on)");
         has("\r" + UserFile() + ": outside the installation's folders (not acted on)");
         has("\r" + SystemFolder() + systemFile_ + ": not in the seal the installation left in " + SystemFolder() +

@@ -212,6 +212,12 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
     const std::optional<std::string> encoded = EncodeRecordLine(line);
     return encoded && found->second.count(*encoded) > 0;
   };
+  // Each path refused once, with the first reason: a file's "new" and
+  // "made" lines say one thing.
+  std::set<std::string> refusedPaths;
+  const auto refuse = [&](const std::string& path, const std::string& why) {
+    if (refusedPaths.insert(Folded(path)).second) plan.refused.push_back(path + ": " + why);
+  };
   std::vector<const RecordLine*> changes;
   std::map<std::string, WrittenFile> made;  // folded path -> the last identity recorded
   std::set<std::string> kept;               // folded kept-aside paths that stay the user's
@@ -223,17 +229,17 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
     }
     if (line.kind == RecordKind::kRoot) {
       // Only the folders named before the first change count.
-      if (changesBegan || !TakeRoot(line, places, roots)) plan.refused.push_back(line.path + ": not a folder it may write");
+      if (changesBegan || !TakeRoot(line, places, roots)) refuse(line.path, "not a folder it may write");
       continue;
     }
     changesBegan = true;
     const std::string root = RootOf(line, roots);
     if (root.empty()) {
-      plan.refused.push_back(line.path + ": outside the installation's folders");
+      refuse(line.path, "outside the installation's folders");
       continue;
     }
     if (!sealed(root, line)) {
-      plan.refused.push_back(line.path + ": not in the seal the installation left in " + root);
+      refuse(line.path, "not in the seal the installation left in " + root);
       continue;
     }
     if (line.kind == RecordKind::kMade) {

@@ -35,6 +35,9 @@ struct StepResult {
 bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, std::string& failure) {
   if (!now) return !PathTaken(step.path) || (failure = "a folder or a link is there now", false);
   if (step.made.Matches(*now)) return true;
+  // The file the installation was writing when it was stopped, left empty
+  // (Wine keeps a provisional file's name at no size): it holds nothing to lose.
+  if (!step.made.identity && now->size == 0) return true;
   failure = step.made.identity ? "changed since the installation wrote it, so it stays"
                                : "not known to be the installation's (it was being written), so it stays";
   return false;
@@ -229,6 +232,11 @@ UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places,
   report.finished = plan.finished;
   report.problem = plan.problem;
   report.actedOn = plan.problem.empty() || !plan.steps.empty() || plan.finished;
+  // A record none of whose changes a seal confirms is not the installation's word.
+  if (plan.steps.empty() && !plan.refused.empty() && !plan.finished && plan.problem.empty()) {
+    report.actedOn = false;
+    report.problem = "no change in it is confirmed by the seals the installation leaves";
+  }
   // A line not acted on is never passed over in silence.
   for (const std::string& refused : plan.refused) {
     log += LogLine(LogEvent::kNotUndone, refused);

@@ -70,15 +70,17 @@ inline bool CopyingInto(const std::string& folder, DWORD wizardPid) {
 inline std::string UndoneLogPath(const Medium& medium) { return medium.temporary() + "Dravik2 installation undone.log"; }
 
 // The next start of the wizard from the same medium: the message about the
-// undone installation comes before the start screen, names the log, and the
-// start screen follows. Gives the message's text ("" when there was none).
-inline std::string ExpectUndoneAtNextStart(const Medium& medium) {
+// undone installation (starting with `opening`) comes before the start
+// screen, names the log, and the start screen follows. Gives the message's
+// text ("" when there was none).
+inline std::string ExpectUndoneAtNextStart(
+    const Medium& medium, const std::string& opening = "An earlier installation did not finish. Setup has undone it: ") {
   auto next = Session::Direct(medium);
   EXPECT_TRUE(next->started());
   std::optional<drv::MessageBoxInfo> told = next->Box("SETUP");
   EXPECT_TRUE(told) << "no message about the undone installation";
   if (!told) return {};
-  EXPECT_EQ(told->text.rfind("An earlier installation did not finish. Setup has undone it: ", 0), 0u) << told->text;
+  EXPECT_EQ(told->text.rfind(opening, 0), 0u) << told->text;
   EXPECT_NE(told->text.find("The log is " + UndoneLogPath(medium)), std::string::npos) << told->text;
   EXPECT_TRUE(next->NoWindow(kSetupCaption, 0)) << "the start screen came before the message";
   EXPECT_TRUE(Answer(*told, "OK"));
