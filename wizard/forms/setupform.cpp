@@ -151,7 +151,7 @@ void OnInstallClick(State& s) {
     InstallRunning running(s, driver);
     end = driver.Run(form::WindowText(s.dest));
   }
-  if (end == InstallEnd::kFinished) EndAtOnce();
+  if (end != InstallEnd::kBackToWindow) EndAtOnce();
 }
 
 void OnCommand(State& s, int id, int code) {

@@ -172,8 +172,8 @@ std::vector<RoomDemand> InstallationDemands(ArchiveLibrary& library, const std::
 }
 
 void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
-                   InstallFailures& failures, FileChanges* changes) {
-  ExtractArchive(library, progress, archive, DestFolder, failures, changes);
+                   InstallFailures& failures, FileChanges* changes, const std::function<bool()>& stopRequested) {
+  ExtractArchive(library, progress, archive, DestFolder, failures, changes, stopRequested);
 }
 
 void PlaceShortcuts(const std::string& desktop, FileChanges* changes) {

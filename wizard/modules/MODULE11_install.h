@@ -84,9 +84,11 @@ std::vector<RoomDemand> InstallationDemands(ArchiveLibrary& library, const std::
 // The shared files of setup.inf into SystemFolder (asking `question` about
 // files that are there) and the runtime installer into DestFolder.
 void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures, FileChanges* changes = nullptr);
-// Unpacks the product's archive into DestFolder under `progress`.
+// Unpacks the product's archive into DestFolder under `progress`, until
+// `stopRequested` answers true between two entries.
 void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
-                   InstallFailures& failures, FileChanges* changes = nullptr);
+                   InstallFailures& failures, FileChanges* changes = nullptr,
+                   const std::function<bool()>& stopRequested = {});
 // The two desktop shortcuts into `desktop` (ending with "\\"); not counted
 // when they fail.
 void PlaceShortcuts(const std::string& desktop, FileChanges* changes = nullptr);

@@ -203,7 +203,8 @@ std::string GetArchiveEntryName(ArchiveLibrary& library, int32_t index) {
 std::string GetArchiveEntryName(int32_t index) { return GetArchiveEntryName(DvzipLibrary(), index); }
 
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
-                    const std::string& destFolder, InstallFailures& failures, FileChanges* changes) {
+                    const std::string& destFolder, InstallFailures& failures, FileChanges* changes,
+                    const std::function<bool()>& stopRequested) {
   UnrecordedChanges unrecorded;
   FileChanges& record = changes ? *changes : unrecorded;
   // The library answers 1 for done; anything else, or no answer, failed.
@@ -216,6 +217,7 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
     const int percentage = ProgressPercent(i + 1, count);
     const std::string name = GetArchiveEntryName(library, i);
     progress.setStatus(percentage, "Extracting " + name);
+    if (stopRequested && stopRequested()) break;
     // An entry whose name cannot be read is handed over as the empty name (the
     // library finds no such entry); one that would leave destFolder or open a
     // device is not.

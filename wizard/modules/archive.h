@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,8 +114,12 @@ std::string GetArchiveEntryName(int32_t index);
 // name a device are shown but not unpacked. Failing steps are skipped; an archive that cannot
 // be opened or listed, and every entry not unpacked, go into `failures`.
 // With `changes`, each file is announced before it is written and reported after.
+// `stopRequested`, asked once the progress display has shown an entry (and
+// let the user's events through) and before it is unpacked, ends the
+// extraction there when it answers true: the entries after it are not unpacked.
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archivePath,
-                    const std::string& destFolder, InstallFailures& failures, FileChanges* changes = nullptr);
+                    const std::string& destFolder, InstallFailures& failures, FileChanges* changes = nullptr,
+                    const std::function<bool()>& stopRequested = {});
 void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress,
                     const std::string& archivePath, const std::string& destFolder);
 

@@ -38,7 +38,11 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder) {
     return RefuseDestination(*refusal);
   }
   record_->EndStep();  // the destination's seal, with the folders made for it
-  InstallFiles();
+  if (!InstallFiles()) {
+    UndoNow();
+    user_.EndNow();
+    return InstallEnd::kCancelled;
+  }
   const InstallRecord::Finished finished = record_->Finish(FullPath(DestFolder));
   for (const std::string& path : finished.leftBehind) failures_.LeftBehind(path);
   std::string closing = ClosingMessage(failures_);
@@ -78,15 +82,12 @@ bool InstallDriver::StartRecord() {
 }
 
 void InstallDriver::CancelClicked() {
-  if (undoing_ || !user_.Confirm(kCancelQuestion, kCancelCaption)) return;
-  if (record_) UndoNow();
-  user_.EndNow();
+  if (cancelRequested_ || !user_.Confirm(kCancelQuestion, kCancelCaption)) return;
+  cancelRequested_ = true;
 }
 
-// Everything the installation did goes back, checked against its record;
-// the record object stays (closed) for the steps still on the stack.
+// Everything the installation did goes back, checked against its record.
 void InstallDriver::UndoNow() {
-  undoing_ = true;
   std::string log = record_->log();
   // Undone from what this process wrote, not from the file, which stays
   // held until the undo is over.
@@ -124,15 +125,21 @@ InstallEnd InstallDriver::RefuseDestination(const std::string& refusal) {
 }
 
 // The three steps; each records what it could not install and goes on.
-// Each step's record reaches the disk at its end.
-void InstallDriver::InstallFiles() {
+// Each step's record reaches the disk at its end. A "Cancel" answered Yes
+// is heard between entries and between steps, never inside one.
+bool InstallDriver::InstallFiles() {
+  const auto cancelled = [this] { return cancelRequested_; };
   CopySystemFiles(user_, failures_, record_.get());
   record_->EndStep();
-  UnpackProduct(library_, user_, places_.archive, failures_, record_.get());
+  if (cancelled()) return false;  // heard while a question of the step waited
+  UnpackProduct(library_, user_, places_.archive, failures_, record_.get(), cancelled);
   record_->EndStep();
+  // "Cancel" pressed during the last entry is heard before the shortcuts.
   user_.HandlePendingEvents();
+  if (cancelled()) return false;
   user_.BringWizardToFront();
   if (ShortcutsWanted(DefaultDestFolder, DestFolder, DestEdited)) PlaceShortcuts(places_.desktop, record_.get());
+  return true;
 }
 
 }  // namespace wiz

@@ -56,6 +56,7 @@ struct InstallPlaces {
 enum class InstallEnd {
   kBackToWindow,  // empty box, No, or a refused destination: the window stays
   kFinished,      // the closing message was shown: the wizard ends
+  kCancelled,     // "Cancel" answered Yes: the installation was undone; the wizard ends
 };
 
 // One click of "Install!". Writes SystemFolder and DestFolder, reads
@@ -69,8 +70,10 @@ class InstallDriver {
   InstallEnd Run(const std::string& typedFolder);
 
   // "Cancel" pressed while the installation runs: asks the cancel question;
-  // Yes undoes whatever the installation did (the progress window says so)
-  // and ends the wizard; No changes nothing.
+  // Yes records the request, No changes nothing. The installation hears the
+  // request between two entries (or at the end of a step), once the step in
+  // hand has returned; it then undoes whatever it did (the progress window
+  // says so) and ends the wizard.
   void CancelClicked();
 
  private:
@@ -78,7 +81,8 @@ class InstallDriver {
   InstallEnd RefuseDestination(const std::string& refusal);
   bool StartRecord();
   std::optional<std::string> RoomRefusal();
-  void InstallFiles();
+  // False when "Cancel" was answered Yes before the steps were all done.
+  bool InstallFiles();
   void UndoNow();
   std::string TemporaryFolder() const;
 
@@ -87,7 +91,7 @@ class InstallDriver {
   InstallPlaces places_;
   InstallFailures failures_;
   std::unique_ptr<InstallRecord> record_;  // from the first change to the end
-  bool undoing_ = false;
+  bool cancelRequested_ = false;
 };
 
 }  // namespace wiz
