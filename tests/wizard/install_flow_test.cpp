@@ -352,6 +352,13 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
       return e.find("Undoing the installation: ") != std::string::npos;
     });
     EXPECT_NE(undoing, user.events.end());
+    // The undo starts once the extraction has returned (its window unloaded),
+    // never nested inside it, and no entry is unpacked after the Yes.
+    const auto isEntry = [](const std::string& e) { return e.find("Extracting") != std::string::npos; };
+    const auto question = std::find(user.events.begin(), user.events.end(), kCancelQuestionEvent);
+    const auto lastEntry = std::find_if(std::make_reverse_iterator(undoing), user.events.rend(), isEntry).base();
+    EXPECT_NE(std::find(lastEntry, undoing, "unload"), undoing) << "the undo ran inside the extraction";
+    EXPECT_EQ(std::count_if(question, user.events.end(), isEntry), 0) << "an entry was shown after the Yes";
     EXPECT_EQ(std::count(user.events.begin(), user.events.end(), kCancelQuestionEvent), 1);
     EXPECT_EQ(user.events.back(), "end now");
     EXPECT_EQ(Now(), before);
