@@ -39,6 +39,10 @@ int32_t DVZIP_CALL ZIPGetFile(int32_t index, char* buffer);
 // Writes the size entry index unpacks to (as its directory record declares)
 // into *size; 1, or 0 when there is no such entry.
 int32_t DVZIP_CALL ZIPGetFileSize(int32_t index, uint64_t* size);
+// Writes the CRC-32 of entry index's content (as its directory record
+// declares; ZIPExtract checks what it writes against it) into *crc; 1, or 0
+// when there is no such entry.
+int32_t DVZIP_CALL ZIPGetFileCrc(int32_t index, uint32_t* crc);
 // Writes the entry called entryName to outputPath ("\" or "/" separators),
 // creating the folders on the way. The file appears (replacing an existing
 // one) only once the entry has been read whole and its CRC checked; on any
@@ -63,6 +67,6 @@ int32_t DVZIP_CALL ZIPCloseNew();
 }  // extern "C"
 
 static_assert(dv::kAllStdcall<decltype(&ZIPTest), decltype(&ZIPOpen), decltype(&ZIPGetFileCount),
-                              decltype(&ZIPGetFile), decltype(&ZIPGetFileSize), decltype(&ZIPExtract), decltype(&ZIPClose),
+                              decltype(&ZIPGetFile), decltype(&ZIPGetFileSize), decltype(&ZIPGetFileCrc), decltype(&ZIPExtract), decltype(&ZIPClose),
                               decltype(&ZIPCreate), decltype(&ZIPAdd), decltype(&ZIPCloseNew)>,
               "callers reach every operation with the stdcall convention");

@@ -78,6 +78,13 @@ int32_t DVZIP_CALL ZIPGetFileSize(int32_t index, uint64_t* size) {
   return 1;
 }
 
+int32_t DVZIP_CALL ZIPGetFileCrc(int32_t index, uint32_t* crc) {
+  const dvzip::Archive& archive = State().reading;
+  if (!crc || index < 0 || static_cast<size_t>(index) >= archive.entries.size()) return 0;
+  *crc = archive.entries[static_cast<size_t>(index)].crc;
+  return 1;
+}
+
 int32_t DVZIP_CALL ZIPExtract(const char* entryName, const char* outputPath) {
   return Guarded(0, [&] {
     if (!entryName || !outputPath) return 0;

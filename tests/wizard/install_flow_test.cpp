@@ -427,6 +427,51 @@ TEST_F(InstallUndo, AnInterruptedInstallationIsUndoneAtTheNextStart) {
   }
 }
 
+// After an interruption the user changes files the installation wrote:
+// one in its size, one only in its bytes, its size and last-write time put
+// back as they were (which the archive's sum still tells apart), and a
+// shared file likewise. The next start leaves each of them and names it;
+// what the user did not touch is undone.
+TEST_F(InstallUndo, TheNextStartLeavesWhatTheUserChangedSince) {
+  ScriptedUser user;
+  user.confirmations = {true};
+  {
+    archive_test::CurrentFolderScope onMedium(medium);
+    wiz::InstallDriver driver(user, library, Places());
+    user.onEvent = [&](const std::string& event) {
+      if (event == "front") throw Stop{};
+    };
+    EXPECT_THROW(driver.Run(dest), Stop);
+  }
+  const auto keepTimeAndSize = [](const std::string& path, const std::string& bytes) {
+    wiz::OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_TRUE(file.valid()) << path;
+    FILETIME written{};
+    ASSERT_TRUE(GetFileTime(file.h, nullptr, nullptr, &written));
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr));
+    ASSERT_TRUE(SetFileTime(file.h, nullptr, nullptr, &written));
+  };
+  ASSERT_EQ(Read(dest + "maps\\start.map"), "map");
+  keepTimeAndSize(dest + "maps\\start.map", "MAP");
+  ASSERT_EQ(Read(system + "b.dll"), "new b.dll");
+  keepTimeAndSize(system + "b.dll", "NEW B.DLL");
+  Sleep(20);
+  drv::WriteFile(dest + "Dravik.exe", "the user's own build of the program");
+
+  ScriptedUser nextStart;
+  const std::optional<std::string> message = wiz::UndoInterruptedInstallation(nextStart, Places());
+  ASSERT_TRUE(message);
+  for (const std::string& path : {dest + "Dravik.exe", dest + "maps\\start.map", system + "b.dll"}) {
+    EXPECT_NE(message->find(path + " (changed since the installation wrote it, so it stays)"), std::string::npos)
+        << path << "\n" << *message;
+  }
+  EXPECT_EQ(Read(dest + "Dravik.exe"), "the user's own build of the program");
+  EXPECT_EQ(Read(dest + "maps\\start.map"), "MAP");
+  EXPECT_EQ(Read(system + "b.dll"), "NEW B.DLL");
+  EXPECT_FALSE(drv::PathExists(dest + "VBRun60.exe"));  // untouched since: undone
+}
+
 // Over an earlier installation whose maps folder is moved aside whole: the
 // installation that ends leaves the user's own file and the earlier file the
 // archive does not hold where they were, an entry that fails leaves the

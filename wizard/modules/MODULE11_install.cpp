@@ -36,8 +36,9 @@ bool AnnouncedCopy(const std::string& source, const std::string& target, FileCha
     changes.NotWritten(target, "the file there could not be kept aside");
     return false;
   }
-  if (CopyFileWhole(source, target)) {
-    changes.Written(target);
+  uint32_t sum = 0;
+  if (CopyFileWhole(source, target, &sum)) {
+    changes.Written(target, sum);
     return true;
   }
   changes.NotWritten(target, SystemReason(GetLastError()));

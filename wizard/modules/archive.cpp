@@ -22,11 +22,12 @@ using TwoTexts = int32_t(__stdcall*)(const char*, const char*);
 using TextAndInt = int32_t(__stdcall*)(const char*, int32_t);
 using IntAndBuffer = int32_t(__stdcall*)(int32_t, char*);
 using IntAndSize = int32_t(__stdcall*)(int32_t, uint64_t*);
-static_assert(dv::kAllStdcall<NoArgs, OneText, TwoTexts, TextAndInt, IntAndBuffer, IntAndSize>);
+using IntAndCrc = int32_t(__stdcall*)(int32_t, uint32_t*);
+static_assert(dv::kAllStdcall<NoArgs, OneText, TwoTexts, TextAndInt, IntAndBuffer, IntAndSize, IntAndCrc>);
 
 constexpr const char* kOperationNames[DvzipDll::kOperationCount] = {
     "ZIPTest", "ZIPOpen", "ZIPGetFileCount", "ZIPGetFile", "ZIPExtract",
-    "ZIPClose", "ZIPCreate", "ZIPAdd", "ZIPCloseNew", "ZIPGetFileSize"};
+    "ZIPClose", "ZIPCreate", "ZIPAdd", "ZIPCloseNew", "ZIPGetFileSize", "ZIPGetFileCrc"};
 
 // GetProcAddress answers a generic function pointer; the cast through
 // void(*)() is the documented way to reach the real signature.
@@ -161,6 +162,13 @@ std::optional<uint64_t> DvzipDll::GetFileSize(int32_t index) {
   return size;
 }
 
+std::optional<uint32_t> DvzipDll::GetFileCrc(int32_t index) {
+  uint32_t crc = 0;
+  const FARPROC p = Lookup(kGetFileCrc);
+  if (!p || As<IntAndCrc>(p)(index, &crc) != 1) return std::nullopt;
+  return crc;
+}
+
 ArchiveLibrary& DvzipLibrary() {
   static DvzipDll library;
   return library;
@@ -233,7 +241,8 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
     const bool unpacked = announced && library.Extract(name, destFolder + name) == 1;
     // An entry whose name cannot be read names no file, whatever the library says.
     if (unpacked && !name.empty()) {
-      record.Written(target);
+      // The archive's own sum of the entry, which the library checked as it wrote it.
+      record.Written(target, library.GetFileCrc(i));
       continue;
     }
     const std::string shown = name.empty() ? "entry " + std::to_string(i + 1) + " of " + archivePath : name;

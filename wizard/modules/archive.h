@@ -36,6 +36,9 @@ struct ArchiveLibrary {
   // The size entry `index` declares, for the room check before an
   // installation; nullopt where the library cannot tell.
   virtual std::optional<uint64_t> GetFileSize(int32_t) { return std::nullopt; }
+  // The CRC-32 entry `index` unpacks to, as the archive declares; nullopt
+  // when the library cannot tell.
+  virtual std::optional<uint32_t> GetFileCrc(int32_t) { return std::nullopt; }
 };
 
 constexpr int kEntryNameBuffer = 400;
@@ -60,9 +63,10 @@ class DvzipDll final : public ArchiveLibrary {
   std::optional<int32_t> Add(const std::string& filePath, const std::string& entryName) override;
   std::optional<int32_t> CloseNew() override;
   std::optional<uint64_t> GetFileSize(int32_t index) override;
+  std::optional<uint32_t> GetFileCrc(int32_t index) override;
 
   enum Operation { kTest, kOpen, kGetFileCount, kGetFile, kExtract, kClose, kCreate, kAdd, kCloseNew, kGetFileSize,
-                   kOperationCount };
+                   kGetFileCrc, kOperationCount };
 
  private:
   // nullptr when the library cannot be loaded or lacks the operation.

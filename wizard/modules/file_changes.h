@@ -4,6 +4,8 @@
 // given none writes as it always did.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace wiz {
@@ -13,8 +15,9 @@ struct FileChanges {
   // Before `path` is written. A file there is moved aside first; false when
   // that failed, and the file must then be left as it is.
   virtual bool BeforeWrite(const std::string& path) = 0;
-  // The file is in place.
-  virtual void Written(const std::string& path) = 0;
+  // The file is in place; `contentSum`, where known, is the CRC-32 of what
+  // was written, taken while writing it.
+  virtual void Written(const std::string& path, std::optional<uint32_t> contentSum = std::nullopt) = 0;
   // It is not, and why; whatever was moved aside for it goes back.
   virtual void NotWritten(const std::string& path, const std::string& reason) = 0;
   // The user kept the file there, and the new copy went to `instead` (or
@@ -27,7 +30,7 @@ struct FileChanges {
 // For steps run without a record: every file is written as it always was.
 struct UnrecordedChanges final : FileChanges {
   bool BeforeWrite(const std::string&) override { return true; }
-  void Written(const std::string&) override {}
+  void Written(const std::string&, std::optional<uint32_t>) override {}
   void NotWritten(const std::string&, const std::string&) override {}
   void KeptByUser(const std::string&, const std::string&) override {}
   void Refused(const std::string&, const std::string&) override {}

@@ -382,7 +382,7 @@ bool InstallRecord::BeforeWrite(const std::string& given) {
   return Put(line);
 }
 
-void InstallRecord::Written(const std::string& given) {
+void InstallRecord::Written(const std::string& given, std::optional<uint32_t> contentSum) {
   const std::string path = FullPath(given);
   if (path.back() == '\\') return;
   // What the installation left there, recorded at once: the undo touches
@@ -393,6 +393,7 @@ void InstallRecord::Written(const std::string& given) {
     made.path = path;
     made.size = identity->size;
     made.time = identity->writeTime;
+    made.sum = contentSum;
     Put(made);
   }
   const bool replaced = aside_.count(path) > 0 || keptInFolder_.count(path) > 0;

@@ -60,7 +60,7 @@ class InstallRecord final : public FileChanges {
   InstallRecord& operator=(const InstallRecord&) = delete;
 
   bool BeforeWrite(const std::string& path) override;
-  void Written(const std::string& path) override;
+  void Written(const std::string& path, std::optional<uint32_t> contentSum = std::nullopt) override;
   void NotWritten(const std::string& path, const std::string& reason) override;
   void KeptByUser(const std::string& path, const std::string& instead) override;
   void Refused(const std::string& name, const std::string& reason) override;

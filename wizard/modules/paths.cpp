@@ -1,6 +1,8 @@
 // Platform folders, path splitting and running programs for the wizard.
 #include "modules/paths.h"
 
+#include <zlib.h>
+
 #include <windows.h>
 
 #include <string_view>
@@ -196,30 +198,33 @@ FileFacts FactsAbout(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) { return SameFile(FactsAbout(a), FactsAbout(b)); }
 
-bool CopyFileWhole(ByteSource& source, const std::string& target) {
+bool CopyFileWhole(ByteSource& source, const std::string& target, uint32_t* contentSum) {
   const std::string folder = GetPathFolder(target);
   Temporary temporary(folder.empty() ? "." : folder, Temporary::kToPlace);
   if (!temporary.made()) return false;
   std::string buffer(64 << 10, '\0');
+  uLong sum = crc32(0, nullptr, 0);
   for (;;) {
     unsigned long got = 0;
     if (!source.Read(buffer.data(), static_cast<unsigned long>(buffer.size()), &got)) return false;
     if (got == 0) break;
     DWORD written = 0;
     if (!WriteFile(temporary.file.h, buffer.data(), got, &written, nullptr) || written != got) return false;
+    sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
   }
+  if (contentSum) *contentSum = static_cast<uint32_t>(sum);
   if (!temporary.MakeLasting() || !temporary.Close()) return false;
   // A rename within one folder: the target is either the old file or the new one.
   temporary.placed = MoveFileExA(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   return temporary.placed;
 }
 
-bool CopyFileWhole(const std::string& sourcePath, const std::string& target) {
+bool CopyFileWhole(const std::string& sourcePath, const std::string& target, uint32_t* contentSum) {
   // A file copied onto itself is in place already; replacing the very file
   // being read would fail.
   if (SameFile(sourcePath, target)) return FilePresent(sourcePath);
   FileSource source(sourcePath);
-  return source.opened() && CopyFileWhole(source, target);
+  return source.opened() && CopyFileWhole(source, target, contentSum);
 }
 
 std::string GetPathFolder(const std::string& path) {

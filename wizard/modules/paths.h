@@ -89,9 +89,11 @@ struct ByteSource {
 // point leaves the old target as it was and no temporary behind: the
 // temporary is marked for deletion until just before the rename, so even a
 // killed process leaves none. True when the target was replaced (or made).
-bool CopyFileWhole(ByteSource& source, const std::string& target);
-// A source that is the target itself (SameFile) is no copy: true when it is there.
-bool CopyFileWhole(const std::string& sourcePath, const std::string& target);
+// `contentSum`, when given, gets the CRC-32 of what was written.
+bool CopyFileWhole(ByteSource& source, const std::string& target, uint32_t* contentSum = nullptr);
+// A source that is the target itself (SameFile) is no copy: true when it is
+// there (and `contentSum` is left as it was).
+bool CopyFileWhole(const std::string& sourcePath, const std::string& target, uint32_t* contentSum = nullptr);
 
 // Splitters; "\" and "/" both separate, and a path without a separator has
 // neither a folder nor a file-name part.

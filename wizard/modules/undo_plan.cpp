@@ -219,7 +219,7 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
     if (refusedPaths.insert(Folded(path)).second) plan.refused.push_back(path + ": " + why);
   };
   std::vector<const RecordLine*> changes;
-  std::map<std::string, WrittenFile> made;  // folded path -> the last identity recorded
+  std::map<std::string, MadeCheck> made;  // folded path -> the last identity recorded
   std::set<std::string> kept;               // folded kept-aside paths that stay the user's
   for (const RecordLine& line : reading.lines) {
     if (line.kind == RecordKind::kBegin) continue;
@@ -243,7 +243,7 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
       continue;
     }
     if (line.kind == RecordKind::kMade) {
-      made[Folded(line.path)] = WrittenFile{line.size, line.time};
+      made[Folded(line.path)] = MadeCheck{WrittenFile{line.size, line.time}, line.sum};
     } else if (line.kind == RecordKind::kKept) {
       kept.insert(Folded(line.aside));
     } else {
@@ -256,7 +256,7 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
     const RecordLine& line = **it;
     if (!planned.insert({line.kind, Folded(line.path)}).second) continue;
     MadeCheck check;
-    if (const auto found = made.find(Folded(line.path)); found != made.end()) check.identity = found->second;
+    if (const auto found = made.find(Folded(line.path)); found != made.end()) check = found->second;
     UndoStep step{StepKind::kRemoveFile, line.path, line.aside, check, std::nullopt, {}};
     switch (line.kind) {
       case RecordKind::kNew:

@@ -38,6 +38,9 @@ struct WrittenFile {
 // nothing: a later edit cannot be told from it, so it stays.
 struct MadeCheck {
   std::optional<WrittenFile> identity;
+  // The CRC-32 of what was written, where it was known: the one who carries
+  // the step out may read the file to compare it too.
+  std::optional<uint32_t> sum;
   bool Matches(const WrittenFile& found) const { return identity && *identity == found; }
 };
 

@@ -47,6 +47,21 @@ std::optional<uint64_t> Number(std::string_view field) {
   return value;
 }
 
+// A CRC-32 as exactly 8 lower-case hexadecimal digits: one spelling, so that
+// a line read back writes the same bytes.
+std::optional<uint32_t> SumField(std::string_view field) {
+  if (field.size() != 8 || field.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+  uint32_t value = 0;
+  std::from_chars(field.data(), field.data() + field.size(), value, 16);
+  return value;
+}
+
+std::string SumText(uint32_t sum) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(sum));
+  return text;
+}
+
 template <size_t N>
 std::optional<size_t> WordIndex(const std::array<std::string_view, N>& words, std::string_view word) {
   for (size_t i = 0; i < N; ++i) {
@@ -97,11 +112,16 @@ std::optional<RecordLine> ParseFields(std::string_view payload) {
       return line;
     }
     case RecordKind::kMade: {
-      const std::optional<uint64_t> size = f.size() == 4 ? Number(f[2]) : std::nullopt;
-      const std::optional<uint64_t> time = f.size() == 4 ? Number(f[3]) : std::nullopt;
+      const bool summed = f.size() == 5;
+      const std::optional<uint64_t> size = f.size() == 4 || summed ? Number(f[2]) : std::nullopt;
+      const std::optional<uint64_t> time = f.size() == 4 || summed ? Number(f[3]) : std::nullopt;
       if (!size || !time || !path(1)) return std::nullopt;
       line.size = *size;
       line.time = *time;
+      if (summed) {
+        line.sum = SumField(f[4]);
+        if (!line.sum) return std::nullopt;
+      }
       return line;
     }
     case RecordKind::kDone:
@@ -148,7 +168,8 @@ std::optional<std::string> EncodeRecordLine(const RecordLine& line) {
       ok = add(line.path) && add(line.aside) && add(std::to_string(line.size)) && add(std::to_string(line.time));
       break;
     case RecordKind::kMade:
-      ok = add(line.path) && add(std::to_string(line.size)) && add(std::to_string(line.time));
+      ok = add(line.path) && add(std::to_string(line.size)) && add(std::to_string(line.time)) &&
+           (!line.sum || add(SumText(*line.sum)));
       break;
     case RecordKind::kDone: break;
   }

@@ -38,6 +38,7 @@ struct RecordLine {
   RootRole role = RootRole::kDestination;  // kRoot
   uint64_t time = 0;   // kBegin: start; kMade, kAside: last write
   uint64_t size = 0;   // kMade, kAside
+  std::optional<uint32_t> sum;  // kMade: the CRC-32 of the content, where it was known
   std::string token;   // kBegin: 32 hexadecimal digits, drawn at random for this installation
 };
 

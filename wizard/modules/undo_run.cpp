@@ -2,6 +2,7 @@
 #include "modules/undo_run.h"
 
 #include <windows.h>
+#include <zlib.h>
 
 #include <map>
 #include <set>
@@ -32,9 +33,26 @@ struct StepResult {
 // Whether what is at `path` now (`now`: the file there, if any) may be
 // removed or written over: nothing is there, or the file the installation
 // wrote, as it wrote it.
-bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, std::string& failure) {
+// The CRC-32 of a file's content; nullopt when it cannot be read whole.
+std::optional<uint32_t> SumOf(const std::string& path) {
+  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+  if (!file.valid()) return std::nullopt;
+  std::string buffer(64 << 10, '\0');
+  uLong sum = crc32(0, nullptr, 0);
+  DWORD got = 0;
+  for (;;) {
+    if (!ReadFile(file.h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (got == 0) return static_cast<uint32_t>(sum);
+    sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), got);
+  }
+}
+
+bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, bool readSums, std::string& failure) {
   if (!now) return !PathTaken(step.path) || (failure = "a folder or a link is there now", false);
-  if (step.made.Matches(*now)) return true;
+  // Size and time first; the content too where its sum was recorded and the
+  // files may have been changed since (a later start of Setup).
+  if (step.made.Matches(*now) && (!readSums || !step.made.sum || SumOf(step.path) == step.made.sum)) return true;
   // The file the installation was writing when it was stopped, left empty
   // (Wine keeps a provisional file's name at no size): it holds nothing to lose.
   if (!step.made.identity && now->size == 0) return true;
@@ -109,7 +127,7 @@ class FolderCheck {
   std::map<std::string, bool> answers_;
 };
 
-StepResult Carry(const UndoStep& step, FolderCheck& folders) {
+StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
   StepResult result;
   const std::string& named = step.kind == StepKind::kDiscardAside ? step.aside : step.path;
   const std::string folder = GetPathFolder(named.back() == '\\' ? GetPathFolderTrimmed(named) : named);
@@ -124,7 +142,7 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders) {
       const std::optional<WrittenFile> now = WrittenFileAt(step.path);
       if (!now && !PathTaken(step.path)) return result;  // never made
       result.acted = true;
-      if (OursOrNothing(step, now, result.failure) && !DeleteFileA(step.path.c_str())) {
+      if (OursOrNothing(step, now, readSums, result.failure) && !DeleteFileA(step.path.c_str())) {
         result.failure = SystemReason(GetLastError());
       }
       return result;
@@ -133,7 +151,7 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders) {
       if (!PathTaken(step.aside)) return result;  // never moved aside
       result.acted = true;
       if (!KeptAsMoved(step, result.failure)) return result;
-      if (!OursOrNothing(step, WrittenFileAt(step.path), result.failure)) {
+      if (!OursOrNothing(step, WrittenFileAt(step.path), readSums, result.failure)) {
         result.failure += "; the earlier file is kept as " + step.aside;
       } else if (!MoveFileExA(step.aside.c_str(), step.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         result.failure = SystemReason(GetLastError()) + "; the earlier file is kept as " + step.aside;
@@ -223,7 +241,7 @@ UndoPlaces MachinePlaces(const std::string& systemFolder, const std::string& des
 }
 
 UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places, ProgressDisplay& progress,
-                        std::string log, const std::string& logPath) {
+                        std::string log, const std::string& logPath, bool readSums) {
   UndoReport report;
   report.found = true;
   FolderCheck folders;
@@ -256,7 +274,7 @@ UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places,
         if (UpperCase(GetPathFolder(seal)) == UpperCase(step.path)) RemoveKeptAside(seal);
       }
     }
-    const StepResult result = Carry(step, folders);
+    const StepResult result = Carry(step, folders, readSums);
     if (!result.acted) continue;
     const std::string& named = EndsFinished(step.kind) ? step.aside : step.path;
     if (!result.failure.empty()) {
@@ -284,7 +302,7 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
   OwnedHandle record{CreateFileA(recordPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
   if (!record.valid()) return UndoReport{};
-  const UndoReport report = UndoFromText(ReadLimited(record.h), places, progress, std::move(log), logPath);
+  const UndoReport report = UndoFromText(ReadLimited(record.h), places, progress, std::move(log), logPath, true);
   record.Close();
   DeleteFileA(recordPath.c_str());
   return report;

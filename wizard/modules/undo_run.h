@@ -23,9 +23,12 @@ namespace wiz {
 UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& places, ProgressDisplay& progress,
                           std::string log, const std::string& logPath);
 // The same for a record's text that this process wrote itself (after
-// "Cancel"): the caller removes the record.
+// "Cancel"): the caller removes the record. With `readSums`, a file whose
+// content sum was recorded is read and compared too (a later start, when
+// the user may have changed files of the same size and time since); after
+// "Cancel", size and time tell.
 UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places, ProgressDisplay& progress,
-                        std::string log, const std::string& logPath);
+                        std::string log, const std::string& logPath, bool readSums = false);
 // This machine's folders that no record may steer the undo into.
 UndoPlaces MachinePlaces(const std::string& systemFolder, const std::string& desktop);
 

@@ -43,6 +43,7 @@ struct Binding {
     Bind(functions.Add, "ZIPAdd");
     Bind(functions.CloseNew, "ZIPCloseNew");
     Bind(functions.GetFileSize, "ZIPGetFileSize");
+    Bind(functions.GetFileCrc, "ZIPGetFileCrc");
   }
 };
 

@@ -2,7 +2,8 @@
 
 const DvzipFunctions& Dvzip() {
   static const DvzipFunctions functions{ZIPTest,  ZIPOpen,   ZIPGetFileCount, ZIPGetFile,  ZIPExtract,
-                                        ZIPClose, ZIPCreate, ZIPAdd,          ZIPCloseNew, ZIPGetFileSize};
+                                        ZIPClose, ZIPCreate, ZIPAdd,          ZIPCloseNew, ZIPGetFileSize,
+                                        ZIPGetFileCrc};
   return functions;
 }
 

@@ -1,4 +1,4 @@
-// The ten library functions as the tests call them: in the Win32 tree looked
+// The eleven library functions as the tests call them: in the Win32 tree looked
 // up by plain name in dvzip.dll, as the wizard does; natively the linked code.
 #pragma once
 
@@ -17,6 +17,7 @@ struct DvzipFunctions {
   decltype(&ZIPAdd) Add = nullptr;
   decltype(&ZIPCloseNew) CloseNew = nullptr;
   decltype(&ZIPGetFileSize) GetFileSize = nullptr;
+  decltype(&ZIPGetFileCrc) GetFileCrc = nullptr;
 };
 
 // The bound functions; missing ones stay null and are named in BindingProblem.

@@ -1,6 +1,8 @@
 // Reading archives that Debian's zip and 7z wrote: names as stored, every
 // entry unpacked byte for byte, the 400-byte name buffer, and the library's
 // answers with no archive open.
+#include <zlib.h>
+
 #include <set>
 
 #include "test_support.h"
@@ -48,6 +50,11 @@ TEST_P(ExtractTree, EveryEntryComesOutByteForByte) {
       uint64_t declared = 0;
       EXPECT_EQ(zip.GetFileSize(i, &declared), 1) << *name;
       EXPECT_EQ(declared, ReadBytes(out).value_or("").size()) << *name;
+      // The sum the directory declares is the sum of what was written.
+      const std::string bytes = ReadBytes(out).value_or("");
+      uint32_t sum = 0;
+      EXPECT_EQ(zip.GetFileCrc(i, &sum), 1) << *name;
+      EXPECT_EQ(sum, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()))) << *name;
       unpacked.insert(*name);
     }
   }
@@ -182,7 +189,10 @@ TEST_F(DvzipTest, EntryIndexesOutsideTheArchiveFail) {
   for (int32_t index : {-1, 1, 2, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(EntryName(index), std::nullopt) << index;
     EXPECT_EQ(zip.GetFileSize(index, &size), 0) << index;
+    uint32_t sum = 0;
+    EXPECT_EQ(zip.GetFileCrc(index, &sum), 0) << index;
   }
+  EXPECT_EQ(zip.GetFileCrc(0, nullptr), 0);
   EXPECT_EQ(zip.GetFile(0, nullptr), -1);
   EXPECT_EQ(zip.GetFileSize(0, nullptr), 0);
 }
