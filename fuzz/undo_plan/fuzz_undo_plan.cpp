@@ -235,11 +235,14 @@ bool IdentityIsSealed(const wiz::UndoStep& step, const std::vector<wiz::RecordLi
   return false;
 }
 
-// The kept-aside files that sealed kept lines leave to the user, folded.
+// The kept-aside files that sealed kept lines leave to the user, folded: a
+// line about a name the path rule refuses is not the installation's.
 std::set<std::string> SealedKept(const std::vector<wiz::RecordLine>& record, const std::vector<SealedRoot>& roots) {
   std::set<std::string> kept;
   for (const wiz::RecordLine& line : record) {
-    if (line.kind == wiz::RecordKind::kKept && Sealed(line, roots)) kept.insert(Upper(line.aside));
+    if (line.kind == wiz::RecordKind::kKept && wiz::IsPlainFullPath(line.path) && Sealed(line, roots)) {
+      kept.insert(Upper(line.aside));
+    }
   }
   return kept;
 }
