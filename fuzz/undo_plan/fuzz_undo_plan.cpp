@@ -9,7 +9,8 @@
 // bytes: the record first, then either the seals of the destination, the
 // system folder and the desktop as they are, or bytes that pick which of the
 // record's own lines each seal repeats (none: every seal repeats them all),
-// so that the planner is reached past the seal check and not only refused.
+// so that the planner is reached past the seal check and not only refused;
+// and whether the record is also planned with no seal anywhere.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,7 +29,7 @@ using fuzzrec::Require;
 
 const wiz::UndoPlaces kPlaces{"C:\\WINDOWS\\system32\\", "C:\\Users\\u\\Desktop\\", "C:\\WINDOWS\\"};
 
-enum Mode : uint8_t { kAddChecks = 1, kSealsFromRecord = 2 };
+enum Mode : uint8_t { kAddChecks = 1, kSealsFromRecord = 2, kAlsoUnsealed = 4 };
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -236,11 +237,15 @@ bool IdentityIsSealed(const wiz::UndoStep& step, const std::vector<wiz::RecordLi
 }
 
 // The kept-aside files that sealed kept lines leave to the user, folded: a
-// line about a name the path rule refuses is not the installation's.
+// line about a name the path rule refuses, or with its kept file elsewhere
+// than beside it (spelt the same), is not the installation's.
 std::set<std::string> SealedKept(const std::vector<wiz::RecordLine>& record, const std::vector<SealedRoot>& roots) {
   std::set<std::string> kept;
   for (const wiz::RecordLine& line : record) {
-    if (line.kind == wiz::RecordKind::kKept && wiz::IsPlainFullPath(line.path) && Sealed(line, roots)) {
+    const size_t folderEnd = line.path.rfind('\\') + 1;
+    const bool beside = line.aside.size() > folderEnd && line.aside.compare(0, folderEnd, line.path, 0, folderEnd) == 0 &&
+                        line.aside.find('\\', folderEnd) == std::string::npos;
+    if (line.kind == wiz::RecordKind::kKept && beside && wiz::IsPlainFullPath(line.path) && Sealed(line, roots)) {
       kept.insert(Upper(line.aside));
     }
   }
@@ -283,11 +288,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // With no seal anywhere, nothing is done and every change line is refused.
-  size_t changes = 0;
-  for (const wiz::RecordLine& line : reading.lines) changes += IsChange(line.kind);
-  const wiz::UndoPlan unsealed = wiz::PlanUndo(record, kPlaces, [](const std::string&) { return std::nullopt; });
-  Require(unsealed.steps.empty() && unsealed.seals.empty(), "steps from a record that no seal repeats");
-  Require(unsealed.refused.size() >= changes, "a change line neither planned nor refused");
+  if (mode & kAlsoUnsealed) {
+    size_t changes = 0;
+    for (const wiz::RecordLine& line : reading.lines) changes += IsChange(line.kind);
+    const wiz::UndoPlan unsealed = wiz::PlanUndo(record, kPlaces, [](const std::string&) { return std::nullopt; });
+    Require(unsealed.steps.empty() && unsealed.seals.empty(), "steps from a record that no seal repeats");
+    Require(unsealed.refused.size() >= changes, "a change line neither planned nor refused");
+  }
 
   // The roots the installation may have changed, each with its seal's lines.
   const std::string begin = wiz::EncodeRecordLine(reading.lines.front()).value();
