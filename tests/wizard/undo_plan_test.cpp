@@ -212,7 +212,9 @@ TEST(UndoPlan, StepsUndoWhatTheRecordAndItsSealsSayLastFirstAndRefuseWhatLiesOut
     EXPECT_EQ(plan.problem, "");
     EXPECT_EQ(Steps(plan), c.steps);
     EXPECT_EQ(plan.refused.size(), c.refused);
-    if (c.seal != Seal::kRepeatsRecord) EXPECT_TRUE(plan.seals.empty());
+    if (c.seal != Seal::kRepeatsRecord) {
+      EXPECT_TRUE(plan.seals.empty());  // nothing of another installation is removed
+    }
   }
 }
 
