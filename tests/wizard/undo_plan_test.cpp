@@ -2,23 +2,34 @@
 // it refuses to touch whatever the record says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+
 #include "modules/undo_plan.h"
 
 namespace wiz {
 namespace {
 
 constexpr uint64_t kBegan = 133475000000000000ull;
-const UndoPlaces kPlaces{"C:\\windows\\system32\\", "C:\\windows\\desktop\\"};
+constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
+constexpr char kOtherToken[] = "fedcba9876543210fedcba9876543210";
+const UndoPlaces kPlaces{"C:\\windows\\system32\\", "C:\\windows\\desktop\\", "C:\\windows\\"};
 
-// A record made of lines in a short form: "new C:\x", "aside C:\x C:\~dvkept1_1.tmp",
+// A record made of lines in a short form: "new C:\x", "aside C:\x C:\~dvkept1_1.tmp"
+// (the kept file's size and time 1 and 2 unless two more numbers follow),
 // "made C:\x 10 20", "root system C:\...\", "folder C:\x\", "done",
-// "folderaside C:\d\x\ C:\d\~dvkept1_1.tmp\".
-std::string Record(const std::vector<std::string>& lines, bool withRoots = true) {
+// "folderaside C:\d\x\ C:\d\~dvkept1_1.tmp\", "kept C:\x C:\~dvkept1_1.tmp".
+// A record that names no destination of its own starts with this machine's folders.
+std::string Record(const std::vector<std::string>& lines, const char* token = kToken) {
   RecordLine begin;
   begin.time = kBegan;
+  begin.token = token;
   std::string text = EncodeRecordLine(begin).value();
   std::vector<std::string> all = lines;
-  if (withRoots) {
+  const bool ownRoots =
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("root destination", 0) == 0; });
+  if (!ownRoots) {
     all.insert(all.begin(), {"root destination C:\\Dravik2\\", "root system C:\\WINDOWS\\system32\\",
                              "root desktop C:\\windows\\desktop\\"});
   }
@@ -36,10 +47,12 @@ std::string Record(const std::vector<std::string>& lines, bool withRoots = true)
     } else if (w[0] == "new" || w[0] == "folder") {
       line.kind = w[0] == "new" ? RecordKind::kNew : RecordKind::kFolder;
       line.path = w[1];
-    } else if (w[0] == "aside" || w[0] == "folderaside") {
-      line.kind = w[0] == "aside" ? RecordKind::kAside : RecordKind::kFolderAside;
+    } else if (w[0] == "aside" || w[0] == "folderaside" || w[0] == "kept") {
+      line.kind = w[0] == "aside" ? RecordKind::kAside : w[0] == "kept" ? RecordKind::kKept : RecordKind::kFolderAside;
       line.path = w[1];
       line.aside = w[2];
+      line.size = w.size() > 3 ? std::stoull(w[3]) : 1;
+      line.time = w.size() > 4 ? std::stoull(w[4]) : 2;
     } else if (w[0] == "made") {
       line.kind = RecordKind::kMade;
       line.path = w[1];
@@ -54,16 +67,19 @@ std::string Record(const std::vector<std::string>& lines, bool withRoots = true)
 }
 
 // A step in the same short form: "remove C:\x", "remove C:\x =10,20",
-// "put back C:\x from C:\~dvkept1_1.tmp", "discard C:\~dvkept1_1.tmp", "remove folder C:\x\",
-// "put back folder C:\d\x\ from C:\d\~dvkept1_1.tmp\", "merge C:\d\~dvkept1_1.tmp\ into C:\d\x\".
+// "put back C:\x from C:\~dvkept1_1.tmp was 1,2", "discard C:\~dvkept1_1.tmp was 1,2",
+// "remove folder C:\x\", "put back folder C:\d\x\ from C:\d\~dvkept1_1.tmp\",
+// "merge C:\d\~dvkept1_1.tmp\ into C:\d\x\".
 std::string Describe(const UndoStep& step) {
-  std::string check = step.made.identity ? " =" + std::to_string(step.made.identity->size) + "," +
-                                               std::to_string(step.made.identity->writeTime)
-                                         : (step.made.writtenSince == kBegan ? "" : " since?");
+  const auto identity = [](const std::optional<WrittenFile>& file) {
+    return file ? std::to_string(file->size) + "," + std::to_string(file->writeTime) : std::string("?");
+  };
+  const std::string check = step.made.identity ? " =" + identity(step.made.identity) : "";
+  const std::string was = " was " + identity(step.keptFile);
   switch (step.kind) {
     case StepKind::kRemoveFile: return "remove " + step.path + check;
-    case StepKind::kPutBack: return "put back " + step.path + " from " + step.aside + check;
-    case StepKind::kDiscardAside: return "discard " + step.aside;
+    case StepKind::kPutBack: return "put back " + step.path + " from " + step.aside + check + was;
+    case StepKind::kDiscardAside: return "discard " + step.aside + was;
     case StepKind::kRemoveFolder: return "remove folder " + step.path;
     case StepKind::kPutBackFolder: return "put back folder " + step.path + " from " + step.aside;
     case StepKind::kMergeAside: return "merge " + step.aside + " into " + step.path;
@@ -77,25 +93,72 @@ std::vector<std::string> Steps(const UndoPlan& plan) {
   return steps;
 }
 
+// What the folders hold as seals of the installation with kToken.
+enum class Seal {
+  kRepeatsRecord,  // the record's lines under its begin line, in every folder
+  kNone,           // no seal anywhere: a record planted by another program
+  kOtherToken,     // the same lines under another installation's begin line
+};
+
+// Reads the seal an installation with kToken left in any folder.
+SealReader Seals(const std::vector<std::string>& record, Seal seal, const std::string& unsealed = "") {
+  std::vector<std::string> lines;
+  std::copy_if(record.begin(), record.end(), std::back_inserter(lines), [&](const std::string& l) { return l != unsealed; });
+  const std::optional<std::string> text =
+      seal == Seal::kNone ? std::nullopt : std::optional<std::string>(Record(lines, seal == Seal::kOtherToken ? kOtherToken : kToken));
+  return [text](const std::string& path) {
+    const std::string name = SealFileName(kToken);
+    return path.size() > name.size() && path.substr(path.size() - name.size()) == name ? text : std::nullopt;
+  };
+}
+
 struct PlanCase {
   const char* what;
   std::vector<std::string> record;
   std::vector<std::string> steps;
   size_t refused;
+  Seal seal = Seal::kRepeatsRecord;
+  std::string unsealed = "";  // a line the seals leave out
 };
 
-TEST(UndoPlan, StepsUndoWhatTheRecordSaysLastFirstAndRefuseWhatLiesOutside) {
+const std::vector<std::string> kInterrupted = {
+    "folder C:\\Dravik2\\", "folder C:\\Dravik2\\maps\\", "new C:\\Dravik2\\maps\\a.map", "made C:\\Dravik2\\maps\\a.map 10 20",
+    "aside C:\\WINDOWS\\SYSTEM32\\x.dll C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp 300 400", "made C:\\windows\\system32\\x.dll 5 6",
+    "new C:\\Dravik2\\b.txt"};
+
+TEST(UndoPlan, StepsUndoWhatTheRecordAndItsSealsSayLastFirstAndRefuseWhatLiesOutside) {
   const std::vector<PlanCase> cases = {
       {"a clean interrupted installation",
-       {"folder C:\\Dravik2\\", "folder C:\\Dravik2\\maps\\", "new C:\\Dravik2\\maps\\a.map", "made C:\\Dravik2\\maps\\a.map 10 20",
-        "aside C:\\WINDOWS\\SYSTEM32\\x.dll C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp", "made C:\\windows\\system32\\x.dll 5 6",
-        "new C:\\Dravik2\\b.txt"},
-       {"remove C:\\Dravik2\\b.txt", "put back C:\\WINDOWS\\SYSTEM32\\x.dll from C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp =5,6",
+       kInterrupted,
+       {"remove C:\\Dravik2\\b.txt",
+        "put back C:\\WINDOWS\\SYSTEM32\\x.dll from C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp =5,6 was 300,400",
         "remove C:\\Dravik2\\maps\\a.map =10,20", "remove folder C:\\Dravik2\\maps\\", "remove folder C:\\Dravik2\\"},
        0},
+      {"a planted record that no seal repeats", kInterrupted, {}, 7, Seal::kNone},
+      {"a record whose seals belong to another installation", kInterrupted, {}, 7, Seal::kOtherToken},
+      {"a line the seal leaves out, and only that one",
+       kInterrupted,
+       {"remove C:\\Dravik2\\b.txt", "remove C:\\Dravik2\\maps\\a.map =10,20", "remove folder C:\\Dravik2\\maps\\",
+        "remove folder C:\\Dravik2\\"},
+       1,
+       Seal::kRepeatsRecord,
+       "aside C:\\WINDOWS\\SYSTEM32\\x.dll C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp 300 400"},
+      {"a made line the seal leaves out gives no identity: that file matches nothing and stays",
+       kInterrupted,
+       {"remove C:\\Dravik2\\b.txt",
+        "put back C:\\WINDOWS\\SYSTEM32\\x.dll from C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp =5,6 was 300,400",
+        "remove C:\\Dravik2\\maps\\a.map", "remove folder C:\\Dravik2\\maps\\", "remove folder C:\\Dravik2\\"},
+       1,
+       Seal::kRepeatsRecord,
+       "made C:\\Dravik2\\maps\\a.map 10 20"},
       {"a finished installation only discards what it kept aside",
        {"new C:\\Dravik2\\a.txt", "aside C:\\Dravik2\\b.txt C:\\Dravik2\\~dvkept1_2.tmp", "folder C:\\Dravik2\\x\\", "done"},
-       {"discard C:\\Dravik2\\~dvkept1_2.tmp"},
+       {"discard C:\\Dravik2\\~dvkept1_2.tmp was 1,2"},
+       0},
+      {"a finished installation leaves a failed entry's earlier file that it kept",
+       {"aside C:\\Dravik2\\b.txt C:\\Dravik2\\~dvkept1_2.tmp", "aside C:\\Dravik2\\c.txt C:\\Dravik2\\~dvkept1_3.tmp",
+        "kept C:\\Dravik2\\c.txt C:\\Dravik2\\~dvkept1_3.tmp", "done"},
+       {"discard C:\\Dravik2\\~dvkept1_2.tmp was 1,2"},
        0},
       {"a folder made above the destination on the way, never a drive",
        {"folder C:\\", "folder C:\\Dravik2\\", "folder C:\\Dravik\\"},
@@ -115,7 +178,7 @@ TEST(UndoPlan, StepsUndoWhatTheRecordSaysLastFirstAndRefuseWhatLiesOutside) {
       {"a kept-aside file only under its own kind of name, beside the file",
        {"aside C:\\Dravik2\\a.txt C:\\Dravik2\\b.txt", "aside C:\\Dravik2\\a.txt C:\\Dravik2\\sub\\~dvkept1_1.tmp",
         "aside C:\\Dravik2\\a.txt C:\\windows\\system32\\~dvkept1_1.tmp", "aside C:\\Dravik2\\a.txt C:\\Dravik2\\~dvkept1_1.tmp"},
-       {"put back C:\\Dravik2\\a.txt from C:\\Dravik2\\~dvkept1_1.tmp"},
+       {"put back C:\\Dravik2\\a.txt from C:\\Dravik2\\~dvkept1_1.tmp was 1,2"},
        3},
       {"a folder moved aside whole goes back once what was made in it is gone",
        {"folderaside C:\\Dravik2\\maps\\ C:\\Dravik2\\~dvkept4_1.tmp\\", "new C:\\Dravik2\\maps\\a.map",
@@ -137,58 +200,94 @@ TEST(UndoPlan, StepsUndoWhatTheRecordSaysLastFirstAndRefuseWhatLiesOutside) {
        7},
       {"a made line without its change undoes nothing", {"made C:\\Dravik2\\a.txt 1 2"}, {}, 0},
       {"the same change twice is one step", {"new C:\\Dravik2\\a.txt", "new C:\\DRAVIK2\\A.TXT"}, {"remove C:\\DRAVIK2\\A.TXT"}, 0},
+      {"a destination on a network share",
+       {"root destination \\\\server\\share\\Dravik2\\", "folder \\\\server\\share\\Dravik2\\", "folder \\\\server\\share\\",
+        "new \\\\server\\share\\Dravik2\\a.txt"},
+       {"remove \\\\server\\share\\Dravik2\\a.txt", "remove folder \\\\server\\share\\Dravik2\\"},
+       1},
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const UndoPlan plan = PlanUndo(Record(c.record), kPlaces);
+    const UndoPlan plan = PlanUndo(Record(c.record), kPlaces, Seals(c.record, c.seal, c.unsealed));
     EXPECT_EQ(plan.problem, "");
     EXPECT_EQ(Steps(plan), c.steps);
     EXPECT_EQ(plan.refused.size(), c.refused);
+    if (c.seal != Seal::kRepeatsRecord) {
+      EXPECT_TRUE(plan.seals.empty());  // nothing of another installation is removed
+    }
   }
 }
 
+TEST(UndoPlan, ADestinationThatHoldsOrLiesInTheWindowsOrSystemFolderIsRefusedWithAllItsLines) {
+  for (const char* destination : {"C:\\", "\\\\server\\share\\", "C:\\WINDOWS\\", "C:\\windows\\Games\\",
+                                  "C:\\windows\\system32\\Dravik2\\"}) {
+    SCOPED_TRACE(destination);
+    const std::string folder = destination;
+    const std::vector<std::string> record = {"root destination " + folder, "new " + folder + "a.txt", "folder " + folder + "sub\\"};
+    const UndoPlan plan = PlanUndo(Record(record), kPlaces, Seals(record, Seal::kRepeatsRecord));
+    EXPECT_TRUE(plan.steps.empty());
+    EXPECT_EQ(plan.refused.size(), 3u);
+  }
+}
+
+TEST(UndoPlan, ASealRepeatsOnlyLinesAboutItsOwnFolder) {
+  // Each folder's seal holds the other folder's line: neither is undone.
+  const std::vector<std::string> record = {"new C:\\Dravik2\\a.txt", "new C:\\windows\\system32\\x.dll"};
+  const std::map<std::string, std::string> seals = {
+      {"C:\\Dravik2\\", Record({"new C:\\windows\\system32\\x.dll"})},
+      {"C:\\windows\\system32\\", Record({"new C:\\Dravik2\\a.txt"})}};
+  const UndoPlan plan = PlanUndo(Record(record), kPlaces, [&](const std::string& path) -> std::optional<std::string> {
+    const auto found = seals.find(path.substr(0, path.rfind('\\') + 1));
+    return found == seals.end() ? std::nullopt : std::optional<std::string>(found->second);
+  });
+  EXPECT_TRUE(plan.steps.empty());
+  EXPECT_EQ(plan.refused.size(), 2u);
+}
+
 TEST(UndoPlan, FoldersNotThoseOfThisMachineOrNamedLateAreNotWritten) {
-  UndoPlan plan = PlanUndo(Record({"root destination C:\\Dravik2\\", "root system C:\\Other\\system\\",
-                                   "new C:\\Other\\system\\x.dll", "new C:\\Dravik2\\a.txt"},
-                                  false),
-                           kPlaces);
+  std::vector<std::string> record = {"root destination C:\\Dravik2\\", "root system C:\\Other\\system\\",
+                                     "new C:\\Other\\system\\x.dll", "new C:\\Dravik2\\a.txt"};
+  UndoPlan plan = PlanUndo(Record(record), kPlaces, Seals(record, Seal::kRepeatsRecord));
   EXPECT_EQ(Steps(plan), std::vector<std::string>{"remove C:\\Dravik2\\a.txt"});
   EXPECT_EQ(plan.refused.size(), 2u);  // the root and the file in it
 
-  plan = PlanUndo(Record({"new C:\\Dravik2\\a.txt", "root destination C:\\Dravik2\\", "new C:\\Dravik2\\a.txt"}, false),
-                  kPlaces);
+  record = {"new C:\\Dravik2\\a.txt", "root destination C:\\Dravik2\\", "new C:\\Dravik2\\a.txt"};
+  plan = PlanUndo(Record(record), kPlaces, Seals(record, Seal::kRepeatsRecord));
   EXPECT_TRUE(plan.steps.empty());
   EXPECT_EQ(plan.refused.size(), 3u);
 }
 
 TEST(UndoPlan, ADamagedRecordIsReportedNotActedOn) {
-  std::string text = Record({"new C:\\Dravik2\\a.txt", "new C:\\Dravik2\\b.txt"});
+  const std::vector<std::string> record = {"new C:\\Dravik2\\a.txt", "new C:\\Dravik2\\b.txt"};
+  std::string text = Record(record);
   text[text.size() / 2] ^= 1;
-  const UndoPlan plan = PlanUndo(text, kPlaces);
+  const UndoPlan plan = PlanUndo(text, kPlaces, Seals(record, Seal::kRepeatsRecord));
   EXPECT_NE(plan.problem, "");
   EXPECT_TRUE(plan.steps.empty());
 }
 
 TEST(UndoPlan, ARecordCutShortInItsLastLineIsActedOnAsFarAsItGoes) {
-  const std::string text = Record({"new C:\\Dravik2\\a.txt", "new C:\\Dravik2\\b.txt"});
-  const UndoPlan plan = PlanUndo(std::string_view(text).substr(0, text.size() - 5), kPlaces);
+  const std::vector<std::string> record = {"new C:\\Dravik2\\a.txt", "new C:\\Dravik2\\b.txt"};
+  const std::string text = Record(record);
+  const UndoPlan plan = PlanUndo(std::string_view(text).substr(0, text.size() - 5), kPlaces, Seals(record, Seal::kRepeatsRecord));
   EXPECT_NE(plan.problem, "");
   EXPECT_EQ(Steps(plan), std::vector<std::string>{"remove C:\\Dravik2\\a.txt"});
 }
 
 TEST(UndoPlan, AFileIsTheInstallationsOnlyWhileItMatchesWhatWasRecorded) {
-  const MadeCheck recorded{WrittenFile{10, 20}, kBegan};
+  const MadeCheck recorded{WrittenFile{10, 20}};
   EXPECT_TRUE(recorded.Matches({10, 20}));
   EXPECT_FALSE(recorded.Matches({10, 21}));
   EXPECT_FALSE(recorded.Matches({11, 20}));
-  const MadeCheck unrecorded{std::nullopt, kBegan};
-  EXPECT_TRUE(unrecorded.Matches({0, kBegan}));
-  EXPECT_TRUE(unrecorded.Matches({99, kBegan + 1}));
-  EXPECT_FALSE(unrecorded.Matches({99, kBegan - 1}));
+  // Never recorded as written: a later edit cannot be told from it.
+  const MadeCheck unrecorded{std::nullopt};
+  EXPECT_FALSE(unrecorded.Matches({0, kBegan}));
+  EXPECT_FALSE(unrecorded.Matches({99, kBegan + 1}));
 }
 
 TEST(UndoPlan, AsideNames) {
-  EXPECT_TRUE(IsAsideName(AsideName(1234, 7)));
+  EXPECT_EQ(AsideName("1234", 7), "~dvkept1234_7.tmp");
+  EXPECT_TRUE(IsAsideName(AsideName("1234", 7)));
   for (const char* name : {"~dvkept.tmp", "~dvkept1_1.tmp.txt", "~dvkept1 1.tmp", "a~dvkept1_1.tmp", "~DVKEPT1_1.TMP"}) {
     EXPECT_FALSE(IsAsideName(name)) << name;
   }

@@ -2,6 +2,10 @@
 // written line, or a line cut short, is seen.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdio>
+
 #include "modules/undo_record.h"
 
 namespace wiz {
@@ -18,14 +22,18 @@ RecordLine Line(RecordKind kind, std::string path = {}, std::string aside = {}) 
 std::vector<RecordLine> EveryKind() {
   RecordLine begin = Line(RecordKind::kBegin);
   begin.time = 133475000000000000ull;
+  begin.token = "0123456789abcdef0123456789abcdef";
   RecordLine root = Line(RecordKind::kRoot, "C:\\windows\\system32\\");
   root.role = RootRole::kSystem;
   RecordLine made = Line(RecordKind::kMade, "C:\\Dravik2\\maps\\a.map");
   made.size = 4096;
   made.time = 133475000000000123ull;
+  RecordLine aside = Line(RecordKind::kAside, "C:\\Dravik2\\b.txt", "C:\\Dravik2\\~dvkept7_1.tmp");
+  aside.size = 77;
+  aside.time = 133474000000000000ull;
   return {begin, root, Line(RecordKind::kFolder, "C:\\Dravik2\\maps\\"), Line(RecordKind::kNew, "C:\\Dravik2\\maps\\a.map"),
-          made, Line(RecordKind::kAside, "C:\\Dravik2\\b.txt", "C:\\Dravik2\\~dvkept7_1.tmp"),
-          Line(RecordKind::kFolderAside, "C:\\Dravik2\\sounds\\", "C:\\Dravik2\\~dvkept7_2.tmp\\"), Line(RecordKind::kDone)};
+          made, aside, Line(RecordKind::kFolderAside, "C:\\Dravik2\\sounds\\", "C:\\Dravik2\\~dvkept7_2.tmp\\"),
+          Line(RecordKind::kKept, "C:\\Dravik2\\b.txt", "C:\\Dravik2\\~dvkept7_1.tmp"), Line(RecordKind::kDone)};
 }
 
 std::string Text(const std::vector<RecordLine>& lines) {
@@ -47,6 +55,7 @@ TEST(UndoRecord, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(reading.lines[i].role, lines[i].role);
     EXPECT_EQ(reading.lines[i].time, lines[i].time);
     EXPECT_EQ(reading.lines[i].size, lines[i].size);
+    EXPECT_EQ(reading.lines[i].token, lines[i].token);
   }
 }
 
@@ -85,8 +94,20 @@ TEST(UndoRecord, ALastLineCutShortEndsTheLinesBeforeIt) {
 TEST(UndoRecord, ReadsNothingFromWhatIsNotAFullRecord) {
   const std::string begin = EncodeRecordLine(EveryKind()[0]).value();
   const std::string change = EncodeRecordLine(EveryKind()[3]).value();
+  // Lines with a correct check whose fields are not what this wizard writes.
+  const auto checked = [](std::string payload) {
+    char check[9];
+    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(crc32(0, reinterpret_cast<const Bytef*>(payload.data()),
+                                                                          static_cast<uInt>(payload.size()))));
+    return std::string(check) + " " + payload + "\n";
+  };
+  const std::string oldVersion = checked("begin\t1\t133475000000000000");
+  const std::string badToken = checked("begin\t2\t133475000000000000\t0123456789ABCDEF0123456789ABCDEF");
+  const std::string shortToken = checked("begin\t2\t133475000000000000\t0123");
+  const std::string carriageReturn = checked("new\tC:\\a\rb");
   for (const std::string& text : {std::string(), std::string("\n"), change + begin, change, begin + begin,
-                                   std::string("00000000 begin\t1\t5\n"), std::string("not a record at all\n")}) {
+                                   std::string("00000000 begin\t1\t5\n"), std::string("not a record at all\n"), oldVersion,
+                                   badToken, shortToken, begin + carriageReturn}) {
     SCOPED_TRACE(text);
     const RecordReading reading = ReadRecord(text);
     EXPECT_NE(reading.problem, "");
@@ -99,6 +120,16 @@ TEST(UndoRecord, NamesThatALineCannotHoldAreNotRecorded) {
     EXPECT_FALSE(EncodeRecordLine(Line(RecordKind::kNew, path)).has_value()) << path;
   }
   EXPECT_FALSE(EncodeRecordLine(Line(RecordKind::kAside, "C:\\a", "")).has_value());
+  EXPECT_FALSE(EncodeRecordLine(Line(RecordKind::kBegin)).has_value());  // no token
+}
+
+TEST(UndoRecord, ASealIsNamedByItsInstallationsToken) {
+  EXPECT_EQ(SealFileName("0123456789abcdef0123456789abcdef"), "~dvseal0123456789abcdef0123456789abcdef.tmp");
+  EXPECT_TRUE(IsTokenText("0123456789abcdef0123456789abcdef"));
+  for (const char* token : {"", "0123", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcdeg",
+                            "0123456789abcdef0123456789abcdef0"}) {
+    EXPECT_FALSE(IsTokenText(token)) << token;
+  }
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ std::optional<RecordLine> ParseLine(std::string_view text) {
   const auto [stop, error] = std::from_chars(text.data(), digitsEnd, written, 16);
   if (error != std::errc() || stop != digitsEnd) return std::nullopt;
   const std::string_view payload = text.substr(kCheckDigits + 1);
-  if (Check(payload) != written) return std::nullopt;
+  // A carriage return is in no name the writer takes: such a line would read
+  // as a change that no seal can repeat.
+  if (Check(payload) != written || payload.find('\r') != std::string_view::npos) return std::nullopt;
   return ParseFields(payload);
 }
 
