@@ -289,11 +289,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // With no seal anywhere, nothing is done and every change line is refused.
   if (mode & kAlsoUnsealed) {
-    size_t changes = 0;
-    for (const wiz::RecordLine& line : reading.lines) changes += IsChange(line.kind);
+    // Refusals name each path once, with the first reason.
+    std::set<std::string> changed;
+    for (const wiz::RecordLine& line : reading.lines) {
+      if (IsChange(line.kind)) changed.insert(Upper(line.path));
+    }
     const wiz::UndoPlan unsealed = wiz::PlanUndo(record, kPlaces, [](const std::string&) { return std::nullopt; });
     Require(unsealed.steps.empty() && unsealed.seals.empty(), "steps from a record that no seal repeats");
-    Require(unsealed.refused.size() >= changes, "a change line neither planned nor refused");
+    std::set<std::string> named;
+    for (const std::string& refused : unsealed.refused) {
+      const size_t reason = refused.rfind(": ");
+      named.insert(Upper(refused.substr(0, reason == std::string::npos ? refused.size() : reason)));
+    }
+    for (const std::string& path : changed) Require(named.count(path) > 0, "a change line neither planned nor refused");
   }
 
   // The roots the installation may have changed, each with its seal's lines.

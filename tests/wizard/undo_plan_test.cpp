@@ -116,7 +116,7 @@ struct PlanCase {
   const char* what;
   std::vector<std::string> record;
   std::vector<std::string> steps;
-  size_t refused;
+  size_t refused;  // paths refused, each named once whatever lines name it
   Seal seal = Seal::kRepeatsRecord;
   std::string unsealed = "";  // a line the seals leave out
 };
@@ -134,8 +134,8 @@ TEST(UndoPlan, StepsUndoWhatTheRecordAndItsSealsSayLastFirstAndRefuseWhatLiesOut
         "put back C:\\WINDOWS\\SYSTEM32\\x.dll from C:\\WINDOWS\\SYSTEM32\\~dvkept9_1.tmp =5,6 was 300,400",
         "remove C:\\Dravik2\\maps\\a.map =10,20", "remove folder C:\\Dravik2\\maps\\", "remove folder C:\\Dravik2\\"},
        0},
-      {"a planted record that no seal repeats", kInterrupted, {}, 7, Seal::kNone},
-      {"a record whose seals belong to another installation", kInterrupted, {}, 7, Seal::kOtherToken},
+      {"a planted record that no seal repeats", kInterrupted, {}, 5, Seal::kNone},
+      {"a record whose seals belong to another installation", kInterrupted, {}, 5, Seal::kOtherToken},
       {"a line the seal leaves out, and only that one",
        kInterrupted,
        {"remove C:\\Dravik2\\b.txt", "remove C:\\Dravik2\\maps\\a.map =10,20", "remove folder C:\\Dravik2\\maps\\",
@@ -179,7 +179,7 @@ TEST(UndoPlan, StepsUndoWhatTheRecordAndItsSealsSayLastFirstAndRefuseWhatLiesOut
        {"aside C:\\Dravik2\\a.txt C:\\Dravik2\\b.txt", "aside C:\\Dravik2\\a.txt C:\\Dravik2\\sub\\~dvkept1_1.tmp",
         "aside C:\\Dravik2\\a.txt C:\\windows\\system32\\~dvkept1_1.tmp", "aside C:\\Dravik2\\a.txt C:\\Dravik2\\~dvkept1_1.tmp"},
        {"put back C:\\Dravik2\\a.txt from C:\\Dravik2\\~dvkept1_1.tmp was 1,2"},
-       3},
+       1},
       {"a folder moved aside whole goes back once what was made in it is gone",
        {"folderaside C:\\Dravik2\\maps\\ C:\\Dravik2\\~dvkept4_1.tmp\\", "new C:\\Dravik2\\maps\\a.map",
         "made C:\\Dravik2\\maps\\a.map 10 20", "folder C:\\Dravik2\\maps\\sub\\"},
@@ -197,7 +197,7 @@ TEST(UndoPlan, StepsUndoWhatTheRecordAndItsSealsSayLastFirstAndRefuseWhatLiesOut
         "folderaside C:\\Dravik2\\..\\a\\ C:\\Dravik2\\~dvkept4_1.tmp\\",
         "folderaside C:\\Dravik2\\x\\a\\ C:\\Dravik2\\x\\~dvkept4_2.tmp\\"},
        {"put back folder C:\\Dravik2\\x\\a\\ from C:\\Dravik2\\x\\~dvkept4_2.tmp\\"},
-       7},
+       5},
       {"a made line without its change undoes nothing", {"made C:\\Dravik2\\a.txt 1 2"}, {}, 0},
       {"the same change twice is one step", {"new C:\\Dravik2\\a.txt", "new C:\\DRAVIK2\\A.TXT"}, {"remove C:\\DRAVIK2\\A.TXT"}, 0},
       {"a destination on a network share",
@@ -254,7 +254,7 @@ TEST(UndoPlan, FoldersNotThoseOfThisMachineOrNamedLateAreNotWritten) {
   record = {"new C:\\Dravik2\\a.txt", "root destination C:\\Dravik2\\", "new C:\\Dravik2\\a.txt"};
   plan = PlanUndo(Record(record), kPlaces, Seals(record, Seal::kRepeatsRecord));
   EXPECT_TRUE(plan.steps.empty());
-  EXPECT_EQ(plan.refused.size(), 3u);
+  EXPECT_EQ(plan.refused.size(), 2u);  // the file (named once) and the late root
 }
 
 TEST(UndoPlan, ADamagedRecordIsReportedNotActedOn) {
