@@ -16,10 +16,10 @@ TEST(PathText, SplitsAtTheLastSeparatorOfEitherKind) {
     std::string path, folder, file, extension;
   };
   const Case cases[] = {
-      {"\\server\share\x.dll", "\\server\share\", "x.dll", "dll"},
-      {"C:\a/b\c", "C:\a/b\", "c", ""},
+      {"\\\\server\\share\\x.dll", "\\\\server\\share\\", "x.dll", "dll"},
+      {"C:\\a/b\\c", "C:\\a/b\\", "c", ""},
       {"C:/a.d/b", "C:/a.d/", "b", ""},
-      {"C:\a\b.tar.gz", "C:\a\", "b.tar.gz", "gz"},
+      {"C:\\a\\b.tar.gz", "C:\\a\\", "b.tar.gz", "gz"},
   };
   for (const Case& c : cases) {
     const std::string folder = pathtext::FolderOf(c.path), file = pathtext::FileNameOf(c.path);
