@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "handles.h"
+
 namespace winfile {
 namespace {
 
@@ -55,12 +57,12 @@ bool RenameOpenFile(HANDLE file, const std::string& to, bool replace) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  const HANDLE file = CreateFileA(from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool renamed = RenameOpenFile(file, to, false);
+  Handle file{CreateFileA(from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  if (!file.valid()) return false;
+  const bool renamed = RenameOpenFile(file.get(), to, false);
   const DWORD error = GetLastError();
-  CloseHandle(file);
+  file.Close();
   // Where the call is missing, the rename the system has always had.
   if (!renamed && error == ERROR_CALL_NOT_IMPLEMENTED) return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
   SetLastError(error);

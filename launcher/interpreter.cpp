@@ -5,16 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "handles.h"
+#include "path_text.h"
+
 namespace launcher {
 
 namespace {
-
-struct OwnedHandle {
-  HANDLE h;
-  ~OwnedHandle() {
-    if (h) CloseHandle(h);
-  }
-};
 
 std::string Variable(const char* name) {
   const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
@@ -66,8 +62,8 @@ StartOutcome RunWith(const std::string& interpreter, const std::string& command)
   if (!CreateProcessA(interpreter.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process))
     return {std::nullopt, GetLastError()};
-  OwnedHandle processHandle{process.hProcess};
-  OwnedHandle threadHandle{process.hThread};
+  const winfile::Handle processHandle{process.hProcess};
+  const winfile::Handle threadHandle{process.hThread};
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   if (!GetExitCodeProcess(process.hProcess, &status)) return {kNoExitStatus, 0};
@@ -96,11 +92,6 @@ std::vector<std::string> SearchFolders() {
   return folders;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  const char last = folder.back();
-  return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
-}
-
 }  // namespace
 
 int RunThroughInterpreter(const std::string& command) {
@@ -113,7 +104,7 @@ int RunThroughInterpreter(const std::string& command) {
   const std::string name = SystemInterpreterName();
   if (StartOutcome o = RunWith(InCurrentFolder(name), command); o.exitStatus) return *o.exitStatus;
   for (const std::string& folder : SearchFolders()) {
-    if (StartOutcome o = RunWith(Join(folder, name), command); o.exitStatus) return *o.exitStatus;
+    if (StartOutcome o = RunWith(pathtext::Join(folder, name), command); o.exitStatus) return *o.exitStatus;
   }
   return kNoExitStatus;
 }

@@ -447,10 +447,10 @@ TEST_F(InstallUndo, TheNextStartLeavesWhatTheUserChangedSince) {
     wiz::OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
     ASSERT_TRUE(file.valid()) << path;
     FILETIME written{};
-    ASSERT_TRUE(GetFileTime(file.h, nullptr, nullptr, &written));
+    ASSERT_TRUE(GetFileTime(file.get(), nullptr, nullptr, &written));
     DWORD n = 0;
-    ASSERT_TRUE(WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr));
-    ASSERT_TRUE(SetFileTime(file.h, nullptr, nullptr, &written));
+    ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr));
+    ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &written));
   };
   ASSERT_EQ(Read(dest + "maps\\start.map"), "map");
   keepTimeAndSize(dest + "maps\\start.map", "MAP");

@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "file_system.h"
 #include "modules/paths.h"
+#include "path_text.h"
 
 namespace wiz {
 
@@ -36,29 +38,28 @@ constexpr char kOutOfMemory[] = "Setup has run out of memory and cannot go on.";
 constexpr char kUnexpectedFailure[] = "Setup has met an unexpected error and cannot go on.";
 constexpr UINT kUnexpectedFailureExit = 1;
 
-struct OwnedFile {
-  HANDLE h;
-  explicit OwnedFile(const std::string& path)
-      : h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
-  OwnedFile(const OwnedFile&) = delete;
-  OwnedFile& operator=(const OwnedFile&) = delete;
-  ~OwnedFile() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  bool open() const { return h != INVALID_HANDLE_VALUE; }
+// A file open for reading, a piece at a time.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path)
+      : file_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+  bool open() const { return file_.valid(); }
   // The next bytes, at most `room` of them; 0 at the end, nullopt on a read error.
   std::optional<size_t> Read(char* into, size_t room) const {
     DWORD got = 0;
     const DWORD ask = room < MAXDWORD ? static_cast<DWORD>(room) : MAXDWORD;
-    if (!ReadFile(h, into, ask, &got, nullptr)) return std::nullopt;
+    if (!ReadFile(file_.get(), into, ask, &got, nullptr)) return std::nullopt;
     return got;
   }
+
+ private:
+  winfile::Handle file_;
 };
 
 // Reads setup.inf a piece at a time: only what its lines need is taken in.
 std::optional<SetupInformation> ReadSetupFile(const std::string& path) {
-  const OwnedFile file(path);
+  const ReadOnlyFile file(path);
   if (!file.open()) return std::nullopt;
   return ReadSetupText([&](char* into, size_t room) { return file.Read(into, room); });
 }
@@ -98,7 +99,7 @@ void EndAfterUnexpectedFailure(std::exception_ptr failure) noexcept {
 // --- Files ------------------------------------------------------------------
 
 std::optional<std::string> ReadFileStart(const std::string& path, size_t maxBytes) {
-  const OwnedFile file(path);
+  const ReadOnlyFile file(path);
   if (!file.open()) return std::nullopt;
   std::string bytes;
   std::string piece(std::min<size_t>(maxBytes, 64 << 10), '\0');
@@ -138,8 +139,7 @@ void ReadSetupInformation() {
 int FileExists(const std::string& path) { return FileFound(path) ? 1 : 0; }
 
 std::string ProgramFolder(const std::string& programPath) {
-  const auto cut = programPath.find_last_of("\\/");
-  std::string folder = cut == std::string::npos ? std::string() : programPath.substr(0, cut + 1);
+  std::string folder = pathtext::FolderOf(programPath);
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder;
 }
@@ -157,7 +157,7 @@ std::vector<std::string> MakeFolderPath(const std::string& path) {
     if (CreateFolder(folder) == 0) made.push_back(folder);
   };
   for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '\\' || path[i] == '/') make(path.substr(0, i + 1));
+    if (pathtext::IsSeparator(path[i])) make(path.substr(0, i + 1));
   }
   make(path);
   return made;
@@ -180,7 +180,7 @@ std::string StripSpacesAndBackslash(const std::string& text) {
 }
 
 int CreateFolder(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return 0;
+  if (winfile::MakeFolder(path)) return 0;
   // How the platform's failures map onto the two numbers the installation
   // tells apart:
   //   76 "path not found": part of the path is missing or cannot be named -

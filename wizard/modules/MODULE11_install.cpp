@@ -10,6 +10,7 @@
 #include "modules/install_record.h"
 #include "modules/paths.h"
 #include "names.h"
+#include "path_text.h"
 
 namespace wiz {
 
@@ -24,7 +25,7 @@ struct MadeFolders {
   bool keep = false;
   ~MadeFolders() {
     if (keep) return;
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryA(it->c_str());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) winfile::RemoveEmptyFolder(*it);
   }
 };
 
@@ -58,7 +59,7 @@ bool KeepAndRelocate(const std::string& source, const std::string& instead, cons
 // True when the path or one of the folders along it is a file.
 bool FileAlongPath(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i) {
-    if ((path[i] == '\\' || path[i] == '/') && FilePresent(path.substr(0, i))) return true;
+    if (pathtext::IsSeparator(path[i]) && FilePresent(path.substr(0, i))) return true;
   }
   return FilePresent(path);
 }
@@ -81,11 +82,7 @@ std::string ConfirmationText(const std::string& destFolder) {
   return "Is This Information Correct?\rInstallation Directory: " + destFolder;
 }
 
-std::string UpperCase(const std::string& text) {
-  std::string upper = text;
-  if (!upper.empty()) CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
-  return upper;
-}
+std::string UpperCase(const std::string& text) { return winfile::FoldAsSystem(text); }
 
 bool ShortcutsWanted(const std::string& defaultDestFolder, const std::string& destFolder,
                      bool destEdited) {

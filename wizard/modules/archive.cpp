@@ -9,7 +9,9 @@
 
 #include "modules/MODULE11.h"
 #include "modules/paths.h"
+#include "file_system.h"
 #include "names.h"
+#include "path_text.h"
 #include "stdcall_check.h"
 
 namespace wiz {
@@ -36,8 +38,6 @@ Fn As(FARPROC proc) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(),
                                                 static_cast<int>(a.size()), b.data(),
@@ -50,25 +50,14 @@ std::string CurrentFolder() {
   return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : std::string();
 }
 
-std::string JoinPath(std::string folder, const std::string& name) {
-  if (!folder.empty() && !IsSeparator(folder.back())) folder += '\\';
-  return folder + name;
-}
-
 // The folder's entries as a directory listing gives them: ordinary files and
 // folders, no hidden or system entries, without "." and "..".
 std::vector<std::string> ListCurrentFolder() {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA("*.*", &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
-    names.push_back(name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  for (const winfile::FolderEntry& entry : winfile::ListFolder("")) {
+    if (entry.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+    names.push_back(entry.name);
+  }
   return names;
 }
 
@@ -83,7 +72,7 @@ FolderListing ListFolder(const std::string& skipPath) {
   FolderListing listing;
   const std::string here = CurrentFolder();
   for (const std::string& name : ListCurrentFolder()) {
-    if (!skipPath.empty() && EqualIgnoringCase(JoinPath(here, name), skipPath)) continue;
+    if (!skipPath.empty() && EqualIgnoringCase(pathtext::Join(here, name), skipPath)) continue;
     (IsFolder(name) ? listing.subfolders : listing.files).push_back(name);
   }
   return listing;

@@ -7,18 +7,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "file_system.h"
 #include "modules/paths.h"
-#include "open_file_ops.h"
 
 namespace wiz {
 
 namespace {
 
-std::string Folded(const std::string& text) {
-  std::string folded = text;
-  if (!folded.empty()) CharUpperBuffA(folded.data(), static_cast<DWORD>(folded.size()));
-  return folded;
-}
+std::string Folded(const std::string& text) { return winfile::FoldAsSystem(text); }
 
 uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
@@ -51,18 +47,13 @@ struct FolderListing {
 // The files in `folder` (ending in "\"), and whether it has subfolders.
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return listing;
-  do {
-    const std::string name = found.cFileName;
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      listing.files.push_back(name);
-    } else if (name != "." && name != "..") {
+  for (const winfile::FolderEntry& entry : winfile::ListFolder(folder)) {
+    if (entry.folder()) {
       listing.subfolders = true;
+    } else {
+      listing.files.push_back(entry.name);
     }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  }
   return listing;
 }
 
@@ -72,97 +63,6 @@ uint64_t TimeNow() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   return Join(now.dwHighDateTime, now.dwLowDateTime);
-}
-
-std::optional<WrittenFile> WrittenFileAt(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA info{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-    return std::nullopt;
-  }
-  return WrittenFile{Join(info.nFileSizeHigh, info.nFileSizeLow),
-                      Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
-}
-
-bool RemoveKeptAside(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return true;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  if (SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) && DeleteFileA(path.c_str())) return true;
-  const DWORD error = GetLastError();
-  SetFileAttributesA(path.c_str(), attributes);
-  SetLastError(error);
-  return false;
-}
-
-bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
-                     const std::set<std::string>& stay) {
-  // Nothing of the folder is left where it was: it goes back whole.
-  if (!PathTaken(folder)) {
-    if (MoveFileExA(GetPathFolderTrimmed(aside).c_str(), GetPathFolderTrimmed(folder).c_str(), 0)) return true;
-    failures.push_back({aside, SystemReason(GetLastError())});
-    return false;
-  }
-  const FolderListing kept = ListFolder(aside);
-  const size_t before = failures.size();
-  for (const std::string& name : kept.files) {
-    const std::string from = aside + name, to = folder + name;
-    if (stay.count(Folded(from))) continue;
-    const bool replaced = PathTaken(to);
-    if (replaced ? !RemoveKeptAside(from) : !winfile::RenameFile(from, to)) {
-      failures.push_back({from, SystemReason(GetLastError())});
-    }
-  }
-  if (failures.size() == before && !RemoveDirectoryA(aside.c_str())) {
-    failures.push_back({aside, SystemReason(GetLastError())});
-  }
-  return failures.size() == before;
-}
-
-std::string SystemReason(DWORD error) {
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = n && text ? std::string(text, n) : "system error " + std::to_string(error);
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-  return reason;
-}
-
-std::string WriteNewFile(const std::string& folder, const std::string& name, const std::string& text) {
-  const size_t dot = name.rfind('.');
-  const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
-  for (int n = 1; n <= 99; ++n) {
-    const std::string path = folder + (n == 1 ? name : stem + " (" + std::to_string(n) + ")" + extension);
-    OwnedHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (!file.valid()) {
-      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
-      return {};
-    }
-    if (WriteAll(file.h, text) && file.Close()) return path;
-    DeleteFileA(path.c_str());
-    return {};
-  }
-  return {};
-}
-
-namespace {
-// A log this product's installer wrote before: it may be replaced.
-bool IsOurLog(const std::string& path) {
-  constexpr std::string_view kStart = "Dravik2 installation";
-  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
-  char start[kStart.size()] = {};
-  DWORD got = 0;
-  return file.valid() && ReadFile(file.h, start, sizeof start, &got, nullptr) && got == sizeof start &&
-         std::string_view(start, got) == kStart;
-}
-}  // namespace
-
-std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text) {
-  const std::string path = folder + name;
-  if (IsOurLog(path) && WriteWholeFile(path, text)) return path;
-  return WriteNewFile(folder, name, text);
 }
 
 StartedRecord InstallRecord::Start(const std::string& recordPath, const InstallRoots& roots, const LogHeading& heading) {
@@ -198,7 +98,7 @@ StartedRecord InstallRecord::Start(const std::string& recordPath, const InstallR
     root.path = *folder;
     ok = ok && (folder->empty() || record->Put(root));
   }
-  ok = ok && record->NoteFolders(full.destination) && FlushFileBuffers(record->file_.h);
+  ok = ok && record->NoteFolders(full.destination) && FlushFileBuffers(record->file_.get());
   if (!ok) {
     record->Discard();
     started.refusal = RecordRefusal::kNotWritten;
@@ -227,7 +127,7 @@ InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots ro
 // a line the seal lacks is never acted on.
 bool InstallRecord::Put(const RecordLine& line) {
   const std::optional<std::string> text = EncodeRecordLine(line);
-  if (!text || !file_.valid() || !PutInSeal(line, *text) || !WriteAll(file_.h, *text)) return false;
+  if (!text || !file_.valid() || !PutInSeal(line, *text) || !WriteAll(file_.get(), *text)) return false;
   written_ += *text;
   return true;
 }
@@ -252,7 +152,7 @@ bool InstallRecord::PutInSeal(const RecordLine& line, const std::string& text) {
     seal->pending += text;
     return true;
   }
-  return WriteAll(seal->file.h, text);
+  return WriteAll(seal->file.get(), text);
 }
 
 bool InstallRecord::OpenSeal(Seal& seal) {
@@ -262,7 +162,7 @@ bool InstallRecord::OpenSeal(Seal& seal) {
   const std::optional<std::string> first = EncodeRecordLine(begin);
   OwnedHandle file{CreateFileA((seal.root + SealFileName(token_)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr)};
-  if (!first || !file.valid() || !WriteAll(file.h, *first + seal.pending)) return false;
+  if (!first || !file.valid() || !WriteAll(file.get(), *first + seal.pending)) return false;
   seal.pending.clear();
   seal.file = std::move(file);
   return true;
@@ -271,7 +171,7 @@ bool InstallRecord::OpenSeal(Seal& seal) {
 void InstallRecord::CloseSeals(bool remove) {
   for (Seal& seal : seals_) {
     if (!seal.file.valid()) continue;
-    FlushFileBuffers(seal.file.h);
+    FlushFileBuffers(seal.file.get());
     seal.file.Close();
     if (remove) RemoveKeptAside(seal.root + SealFileName(token_));
   }
@@ -330,12 +230,13 @@ void InstallRecord::MoveFolderAside(FolderVisit& visit, size_t longestName) {
   line.aside = GetPathFolder(folder) + AsideName(AsideTag(token_), ++asideCount_) + "\\";
   // Every kept file must stay within reach of the undo and the clean-up.
   if (line.aside.size() + longestName >= MAX_PATH) return;
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !Put(line)) return;
+  const winfile::PathState there = winfile::WhatIsAt(folder);
+  if (!there.taken() || there.kind == winfile::PathKind::kLink || !Put(line)) return;
+  const DWORD attributes = there.attributes;
   const std::string aside = GetPathFolderTrimmed(line.aside);
-  if (!MoveFileExA(folder.c_str(), aside.c_str(), 0)) return;
-  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
-    if (MoveFileExA(aside.c_str(), folder.c_str(), 0)) return;
+  if (!winfile::MoveFolderAside(folder, aside)) return;
+  if (!winfile::MakeFolder(folder)) {
+    if (winfile::MoveFolderAside(aside, folder)) return;
   } else if (const DWORD own = attributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL)) {
     SetFileAttributesA(folder.c_str(), own);
   }
@@ -371,7 +272,7 @@ bool InstallRecord::BeforeWrite(const std::string& given) {
     line.time = was->writeTime;
     if (!Put(line)) return false;
     // A rename within the folder: the old file keeps its bytes, attributes and times.
-    if (winfile::RenameFile(path, line.aside)) {
+    if (winfile::MoveAside(path, line.aside)) {
       aside_[path] = line.aside;
       return true;
     }
@@ -422,8 +323,8 @@ void InstallRecord::NotWritten(const std::string& given, const std::string& reas
   // now; one kept with its folder when the folder is merged back at the end
   // (or put back whole by an undo, which finds nothing of this file to remove).
   const bool leftover = PathTaken(path);
-  const bool free = !leftover || DeleteFileA(path.c_str());
-  if (free && (withFolder || winfile::RenameFile(kept, path))) return;
+  const bool free = !leftover || winfile::RemoveFile(path);
+  if (free && (withFolder || winfile::MoveAside(kept, path))) return;
   // It stays where it was kept, and the log says where.
   log_ += LogLine(LogEvent::kNotUndone, path, "kept as " + kept + ": " + SystemReason(GetLastError()));
   leftAside_.insert(Folded(kept));
@@ -448,9 +349,9 @@ void InstallRecord::EndStep() {
   for (Seal& seal : seals_) {
     if (!seal.pending.empty() && !seal.file.valid()) OpenSeal(seal);
   }
-  if (file_.valid()) FlushFileBuffers(file_.h);
+  if (file_.valid()) FlushFileBuffers(file_.get());
   for (Seal& seal : seals_) {
-    if (seal.file.valid()) FlushFileBuffers(seal.file.h);
+    if (seal.file.valid()) FlushFileBuffers(seal.file.get());
   }
 }
 
@@ -460,7 +361,7 @@ InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
   RecordLine done;
   done.kind = RecordKind::kDone;
   Put(done);
-  FlushFileBuffers(file_.h);
+  FlushFileBuffers(file_.get());
   const auto leftBehind = [&](const std::string& path, const std::string& why) {
     log_ += LogLine(LogEvent::kFailed, path, why);
     finished.leftBehind.push_back(path);
@@ -478,14 +379,14 @@ InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
   finished.logPath = WriteLogFile(logFolder, kLogFileName, log_);
   CloseSeals(true);
   file_.Close();
-  DeleteFileA(path_.c_str());
+  winfile::RemoveFile(path_);
   return finished;
 }
 
 void InstallRecord::Discard() {
   CloseSeals(true);
   file_.Close();
-  DeleteFileA(path_.c_str());
+  winfile::RemoveFile(path_);
 }
 
 InstallRecord::Abandoned InstallRecord::Abandon() {

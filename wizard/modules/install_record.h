@@ -133,30 +133,6 @@ class InstallRecord final : public FileChanges {
   uint32_t asideCount_ = 0;
 };
 
-// What a file at `path` is now: nullopt when no file is there (or a link is).
-std::optional<WrittenFile> WrittenFileAt(const std::string& path);
-// Writes `text` into a new file in `folder` named `name`, or, when a file of
-// that name is there, "<stem> (2)<ext>" and so on: never over a file. The
-// path written, "" when none could be.
-std::string WriteNewFile(const std::string& folder, const std::string& name, const std::string& text);
-// A log: over an earlier log of this product's installer of that name, else
-// as WriteNewFile, so that it never takes the place of a file of the user's.
-std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text);
-// Removes a kept-aside file, read-only or not (a rename keeps the attribute).
-bool RemoveKeptAside(const std::string& path);
-// Ends a folder moved aside whole (both ending in "\"): each file kept in
-// `aside` with a new file of its name in `folder` goes, every other file
-// goes back into `folder`, then `aside` goes; files in `stay` (folded full
-// paths) are left where they are. False when something stayed; `failures`
-// then names it, with the system's reason.
-struct NotDone {
-  std::string path, reason;
-};
-bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
-                     const std::set<std::string>& stay = {});
 // Now, in FILETIME units.
 uint64_t TimeNow();
-// The system's text for an error number, without its line end.
-std::string SystemReason(DWORD error);
-
 }  // namespace wiz

@@ -1,59 +1,46 @@
-// Platform folders, the short form of a path, path splitting, an existence
-// test and running a program to its end. Kernel routines come from kernel32.
+// The wizard's calls of the file-system layer: platform folders, the short
+// and full forms of a path, path splitting, the existence tests, copying a
+// file whole and running a program to its end.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
-#include <utility>
+#include <vector>
 
+#include "file_system.h"
 #include "modules/room.h"
+#include "modules/undo_plan.h"
 
 namespace wiz {
 
-// A handle of the wizard's own, closed when it goes (INVALID_HANDLE_VALUE
-// and nullptr both mean none).
-struct OwnedHandle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  OwnedHandle() = default;
-  explicit OwnedHandle(HANDLE handle) : h(handle) {}
-  OwnedHandle(OwnedHandle&& other) noexcept : h(std::exchange(other.h, INVALID_HANDLE_VALUE)) {}
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-    if (this != &other) {
-      Close();
-      h = std::exchange(other.h, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-  }
-  ~OwnedHandle() { Close(); }
-  bool valid() const { return h && h != INVALID_HANDLE_VALUE; }
-  // False when closing failed (a delayed write error shows there).
-  bool Close() {
-    const HANDLE was = std::exchange(h, INVALID_HANDLE_VALUE);
-    return !(was && was != INVALID_HANDLE_VALUE) || CloseHandle(was) != 0;
-  }
-};
-
-// Writes all of `bytes` to an open file at its current position.
-bool WriteAll(HANDLE file, const std::string& bytes);
-// Writes `text` as the whole of the file at `path`, made or replaced.
-bool WriteWholeFile(const std::string& path, const std::string& text);
+// The file-system layer (file_system.h) under the wizard's names.
+using OwnedHandle = winfile::Handle;
+using winfile::ByteSource;
+using winfile::SystemReason;
+using winfile::WriteAll;
+using winfile::WriteNewFile;
+using winfile::WriteWholeFile;
 
 std::string GetSystemFolder();   // ends with "\"
 std::string GetWindowsFolder();  // ends with "\"
 std::string GetTempFolder();     // as the platform reports it (with its "\")
 std::string GetShortPath(const std::string& path);  // "" when the platform cannot tell
 
-// True when the path opens for reading (a folder does not).
+// What is at a path, each from winfile::WhatIsAt:
+// true when a file is there and opens for reading (a folder does not);
 bool FileFound(const std::string& path);
-// True when a file (not a folder) of that name is there, readable or not.
+// true when a file (not a folder) of that name is there, readable or not;
 bool FilePresent(const std::string& path);
-// True when anything, file or folder, is at the path.
+// true when anything, file, folder or link, is at the path;
 bool PathTaken(const std::string& path);
+// what a file at `path` is now: nullopt when no file is there (or a link is);
+std::optional<WrittenFile> WrittenFileAt(const std::string& path);
+// a folder, not a link to one, at `path` (ending in "\").
+bool PlainFolderAt(const std::string& path);
 
 // True for "X:\..." and "\\server\share\...": paths that do not depend on
 // the current folder or the current drive.
@@ -74,33 +61,38 @@ bool SameFile(const std::string& a, const std::string& b);
 // when the system cannot tell.
 std::optional<VolumeFacts> VolumeFactsOf(const std::string& volume);
 
-// True when a new file can be made (and is then removed again) in the folder.
-bool FolderWritable(const std::string& folder);
+using winfile::FolderWritable;
 
-// Where CopyFileWhole reads from; tests can fail part way.
-struct ByteSource {
-  virtual ~ByteSource() = default;
-  // Up to `size` bytes into `buffer`; *got 0 at the end. False on a read error.
-  virtual bool Read(char* buffer, unsigned long size, unsigned long* got) = 0;
-};
-
-// Writes the source into a temporary file beside `target` and puts it in the
-// target's place only once whole and on the disk, so that a failure at any
-// point leaves the old target as it was and no temporary behind: the
-// temporary is marked for deletion until just before the rename, so even a
-// killed process leaves none. True when the target was replaced (or made).
-// `contentSum`, when given, gets the CRC-32 of what was written.
+// Copies a file whole (winfile::CopyWhole): a failure at any point leaves
+// the old target as it was and no temporary behind. `contentSum`, when
+// given, gets the CRC-32 of what was written.
 bool CopyFileWhole(ByteSource& source, const std::string& target, uint32_t* contentSum = nullptr);
 // A source that is the target itself (SameFile) is no copy: true when it is
 // there (and `contentSum` is left as it was).
 bool CopyFileWhole(const std::string& sourcePath, const std::string& target, uint32_t* contentSum = nullptr);
 
-// Splitters; "\" and "/" both separate, and a path without a separator has
-// neither a folder nor a file-name part.
+// Splitters (path_text.h); "\" and "/" both separate, and a path without a
+// separator has neither a folder nor a file-name part.
 std::string GetPathFolder(const std::string& path);         // "C:\a\b.txt" -> "C:\a\"
 std::string GetPathFolderTrimmed(const std::string& path);  // "C:\a\b.txt" -> "C:\a"
 std::string GetPathFileName(const std::string& path);       // "C:\a\b.txt" -> "b.txt"
 std::string GetPathExtension(const std::string& path);      // "a.tar.gz" -> "gz"
+
+// Removes a kept-aside file, read-only or not (a rename keeps the attribute).
+bool RemoveKeptAside(const std::string& path);
+// Ends a folder moved aside whole (both ending in "\"): each file kept in
+// `aside` with a new file of its name in `folder` goes, every other file
+// goes back into `folder`, then `aside` goes; files in `stay` (full paths in
+// the system's upper case) are left where they are. False when something
+// stayed; `failures` then names it, with the system's reason.
+struct NotDone {
+  std::string path, reason;
+};
+bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
+                     const std::set<std::string>& stay = {});
+// A log: over an earlier log of this product's installer of that name, else
+// as WriteNewFile, so that it never takes the place of a file of the user's.
+std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text);
 
 // Runs a command line with the wizard's environment and folder, blocks until
 // the program ends and returns its exit code. A program that cannot be

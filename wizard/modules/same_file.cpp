@@ -3,11 +3,13 @@
 
 #include <vector>
 
+#include "path_text.h"
+
 namespace wiz {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+using pathtext::IsSeparator;
 
 // "\\server\share" or "C:": the part of a full path that ".." never leaves.
 size_t RootLength(std::string_view path) {
@@ -23,14 +25,12 @@ size_t RootLength(std::string_view path) {
   return 0;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 std::string PathKey(std::string_view fullPath) {
   const size_t rootLength = RootLength(fullPath);
   std::string key;
-  for (char c : fullPath.substr(0, rootLength)) key += IsSeparator(c) ? '\\' : Upper(c);
+  for (char c : fullPath.substr(0, rootLength)) key += IsSeparator(c) ? '\\' : pathtext::FoldCase(c);
 
   std::vector<std::string> parts;
   std::string_view rest = fullPath.substr(rootLength);
@@ -44,8 +44,7 @@ std::string PathKey(std::string_view fullPath) {
     }
     while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
     if (part.empty()) continue;  // "", "." and parts of dots and blanks only
-    for (char& c : part) c = Upper(c);
-    parts.push_back(std::move(part));
+    parts.push_back(pathtext::FoldCase(part));
   }
   for (const std::string& part : parts) key += '\\' + part;
   return key;

@@ -8,25 +8,17 @@
 #include <utility>
 
 #include "names.h"
+#include "path_text.h"
 
 namespace wiz {
 
 namespace {
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = UpperAscii(c);
-  return folded;
-}
-
-bool SameFolded(std::string_view a, std::string_view b) { return a.size() == b.size() && Folded(a) == Folded(b); }
-
-// Whether `path` starts with `folder` (ending in "\"), case aside.
-bool StartsWithFolded(std::string_view path, std::string_view folder) {
-  return !folder.empty() && path.size() >= folder.size() && SameFolded(path.substr(0, folder.size()), folder);
-}
+// Every comparison here takes the one case rule of path_text.h (ASCII
+// letters): the plan does not depend on the machine that reads the record.
+using pathtext::SameFolded;
+using pathtext::StartsWithFolded;
+std::string Folded(std::string_view text) { return pathtext::FoldCase(text); }
 
 // The components after the root, split at "\"; nullopt when one is not a
 // bare file name. A final "\" (a folder's form) ends the path without a component.

@@ -12,6 +12,7 @@
 #include "modules/archive.h"
 #include "modules/install_record.h"
 #include "modules/paths.h"
+#include "file_system.h"
 
 namespace wiz {
 
@@ -42,7 +43,7 @@ std::optional<uint32_t> SumOf(const std::string& path) {
   uLong sum = crc32(0, nullptr, 0);
   DWORD got = 0;
   for (;;) {
-    if (!ReadFile(file.h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
     if (got == 0) return static_cast<uint32_t>(sum);
     sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), got);
   }
@@ -69,13 +70,6 @@ bool KeptAsMoved(const UndoStep& step, std::string& failure) {
   return false;
 }
 
-// A folder, not a link to one, at `path` (ending in "\").
-bool PlainFolderAt(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(GetPathFolderTrimmed(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 std::string QueryLong(const std::string& path) {
   char buffer[1024] = {};
   const DWORD n = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
@@ -100,8 +94,7 @@ class FolderCheck {
   static bool Ask(const std::string& folder) {
     for (size_t i = 3; i < folder.size(); ++i) {
       if (folder[i] != '\\') continue;
-      const DWORD attributes = GetFileAttributesA(folder.substr(0, i).c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+      if (winfile::WhatIsAt(folder.substr(0, i)).kind == winfile::PathKind::kLink) return false;
     }
     static const auto finalPath = reinterpret_cast<GetFinalPathFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
@@ -109,7 +102,7 @@ class FolderCheck {
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (!finalPath || !opened.valid()) return true;  // nothing there to lead elsewhere, or no way to ask
     char buffer[1024] = {};
-    const DWORD n = finalPath(opened.h, buffer, sizeof buffer, 0);
+    const DWORD n = finalPath(opened.get(), buffer, sizeof buffer, 0);
     if (n == 0 || n >= sizeof buffer) return true;
     std::string reached(buffer, n);
     if (reached.rfind("\\\\?\\UNC\\", 0) == 0) {
@@ -142,7 +135,7 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
       const std::optional<WrittenFile> now = WrittenFileAt(step.path);
       if (!now && !PathTaken(step.path)) return result;  // never made
       result.acted = true;
-      if (OursOrNothing(step, now, readSums, result.failure) && !DeleteFileA(step.path.c_str())) {
+      if (OursOrNothing(step, now, readSums, result.failure) && !winfile::RemoveFile(step.path)) {
         result.failure = SystemReason(GetLastError());
       }
       return result;
@@ -153,7 +146,7 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
       if (!KeptAsMoved(step, result.failure)) return result;
       if (!OursOrNothing(step, WrittenFileAt(step.path), readSums, result.failure)) {
         result.failure += "; the earlier file is kept as " + step.aside;
-      } else if (!MoveFileExA(step.aside.c_str(), step.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      } else if (!winfile::MoveOver(step.aside, step.path)) {
         result.failure = SystemReason(GetLastError()) + "; the earlier file is kept as " + step.aside;
       }
       return result;
@@ -173,9 +166,9 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
       }
       const std::string kept = "; the earlier folder is kept as " + step.aside;
       // The folder made again must be empty by now: what is left in it the installation did not make.
-      if (PathTaken(step.path) && !RemoveDirectoryA(step.path.c_str())) {
+      if (PathTaken(step.path) && !winfile::RemoveEmptyFolder(step.path)) {
         result.failure = "it holds what the installation did not make" + kept;
-      } else if (!MoveFileExA(GetPathFolderTrimmed(step.aside).c_str(), GetPathFolderTrimmed(step.path).c_str(), 0)) {
+      } else if (!winfile::MoveFolderAside(GetPathFolderTrimmed(step.aside), GetPathFolderTrimmed(step.path))) {
         result.failure = SystemReason(GetLastError()) + kept;
       }
       return result;
@@ -200,7 +193,7 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
       if (!PathTaken(step.path)) return result;
       result.acted = true;
       // Only an empty folder goes: whatever else is in it stays, and so does the folder.
-      if (!RemoveDirectoryA(step.path.c_str())) result.failure = "it holds what the installation did not make";
+      if (!winfile::RemoveEmptyFolder(step.path)) result.failure = "it holds what the installation did not make";
       return result;
   }
   return result;
@@ -226,11 +219,11 @@ std::optional<std::string> ReadSeal(const std::string& path, FolderCheck& folder
   OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!file.valid() || !GetFileInformationByHandle(file.h, &info) ||
+  if (!file.valid() || !GetFileInformationByHandle(file.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || info.nNumberOfLinks != 1) {
     return std::nullopt;
   }
-  return ReadLimited(file.h);
+  return ReadLimited(file.get());
 }
 
 }  // namespace
@@ -302,9 +295,9 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
   OwnedHandle record{CreateFileA(recordPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
   if (!record.valid()) return UndoReport{};
-  const UndoReport report = UndoFromText(ReadLimited(record.h), places, progress, std::move(log), logPath, true);
+  const UndoReport report = UndoFromText(ReadLimited(record.get()), places, progress, std::move(log), logPath, true);
   record.Close();
-  DeleteFileA(recordPath.c_str());
+  winfile::RemoveFile(recordPath);
   return report;
 }
 

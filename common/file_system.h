@@ -1,0 +1,118 @@
+// The file and folder operations the wizard, the launcher and the plug-in
+// share: what is at a path, making folders, copying a file whole, moving a
+// file or folder aside, listing and removing. Paths as text are in
+// path_text.h, calls through an open handle in open_file_ops.h. On failure
+// GetLastError() tells why, as the system call underneath set it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "handles.h"
+
+namespace winfile {
+
+// Letters in upper case as the system's code page has them (beyond ASCII
+// too): the form in which names the system gave are compared with each
+// other. Comparisons that must not depend on the machine use
+// pathtext::FoldCase.
+std::string FoldAsSystem(const std::string& text);
+
+// What is at a path, from one question to the file system.
+enum class PathKind {
+  kNothing,
+  kFile,
+  kFolder,
+  kLink,  // a symbolic link or junction, not followed
+};
+struct PathState {
+  PathKind kind = PathKind::kNothing;
+  bool linkAsFolder = false;  // kLink: it stands in its folder as a folder
+  DWORD attributes = 0;
+  std::uint64_t size = 0;       // kFile
+  std::uint64_t writeTime = 0;  // kFile, FILETIME units
+  bool taken() const { return kind != PathKind::kNothing; }
+  // A file, or a link that stands as one (opening it opens a file).
+  bool fileLike() const { return kind == PathKind::kFile || (kind == PathKind::kLink && !linkAsFolder); }
+};
+PathState WhatIsAt(const std::string& path);  // "" is nothing
+
+// True when the file opens for reading now (a folder does not; nor does a
+// file another program holds without sharing it).
+bool OpensForReading(const std::string& path);
+
+// Makes one folder (its parent must be there). False when it is there already.
+bool MakeFolder(const std::string& path);
+
+// Where CopyWhole reads from; tests can fail part way.
+struct ByteSource {
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `buffer`; *got 0 at the end. False on a read error.
+  virtual bool Read(char* buffer, unsigned long size, unsigned long* got) = 0;
+};
+
+// A file read from its start, for CopyWhole.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(const std::string& path);
+  bool opened() const { return file_.valid(); }
+  bool Read(char* buffer, unsigned long size, unsigned long* got) override;
+
+ private:
+  Handle file_;
+};
+
+// Writes the source into a temporary file beside `target` and puts it in the
+// target's place only once whole and on the disk, so that a failure at any
+// point leaves the old target as it was and no temporary behind: the
+// temporary is marked for deletion until just before the rename, so even a
+// killed process leaves none. True when the target was replaced (or made).
+bool CopyWhole(ByteSource& source, const std::string& target);
+// The same, reading the file at `sourcePath` (which must not be `target`).
+bool CopyWhole(const std::string& sourcePath, const std::string& target);
+
+// True when a new file can be made (and is then removed again) in the folder.
+bool FolderWritable(const std::string& folder);
+
+// Moving aside: a rename that never replaces what is at `to`. A file goes
+// through RenameFile (open_file_ops.h: a link is moved itself); a folder
+// through the system's move, which moves a link to a folder itself too.
+bool MoveAside(const std::string& from, const std::string& to);
+bool MoveFolderAside(const std::string& from, const std::string& to);
+// A rename over the file at `to`, if one is there.
+bool MoveOver(const std::string& from, const std::string& to);
+
+// One entry of a folder.
+struct FolderEntry {
+  std::string name;
+  DWORD attributes = 0;
+  bool folder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+};
+// The entries of `folder` ("" for the current one; with or without its final
+// separator) in the system's order, without "." and "..". Empty when it cannot
+// be listed.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+bool RemoveFile(const std::string& path);
+// Removes a file even when it is read-only (a rename keeps the attribute);
+// when that fails too, the attribute is as it was.
+bool RemoveEvenReadOnly(const std::string& path);
+// Removes a folder only when it is empty.
+bool RemoveEmptyFolder(const std::string& path);
+
+// Writes all of `bytes` to an open file at its current position.
+bool WriteAll(HANDLE file, const std::string& bytes);
+// Writes `text` as the whole of the file at `path`, made or replaced.
+bool WriteWholeFile(const std::string& path, const std::string& text);
+// Writes `text` into a new file in `folder` named `name`, or, when a file of
+// that name is there, "<stem> (2)<ext>" and so on: never over a file. The
+// path written, "" when none could be.
+std::string WriteNewFile(const std::string& folder, const std::string& name, const std::string& text);
+
+// The system's text for an error number, without its line end.
+std::string SystemReason(DWORD error);
+
+}  // namespace winfile

@@ -1,0 +1,74 @@
+#include "path_text.h"
+
+namespace pathtext {
+
+namespace {
+// Position of the last separator, or npos.
+size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+}  // namespace
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string FolderOf(std::string_view path) {
+  const size_t p = LastSeparator(path);
+  return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
+}
+
+std::string FolderOfTrimmed(std::string_view path) {
+  const size_t p = LastSeparator(path);
+  return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p));
+}
+
+std::string FileNameOf(std::string_view path) {
+  const size_t p = LastSeparator(path);
+  return p == std::string_view::npos ? std::string() : std::string(path.substr(p + 1));
+}
+
+std::string ExtensionOf(std::string_view path) {
+  for (size_t i = path.size(); i-- > 0;) {
+    if (IsSeparator(path[i])) return {};
+    if (path[i] == '.') return std::string(path.substr(i + 1));
+  }
+  return {};
+}
+
+std::string Join(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!joined.empty() && !IsSeparator(joined.back())) joined += '\\';
+  return joined.append(name);
+}
+
+std::string WithTrailingSeparator(std::string_view path) {
+  std::string out(path);
+  if (out.empty() || !IsSeparator(out.back())) out += '\\';
+  return out;
+}
+
+bool IsFullPath(std::string_view path) {
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && IsSeparator(path[2]);
+  const bool network = path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+  return drive || network;
+}
+
+char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithFolded(std::string_view path, std::string_view prefix) {
+  return !prefix.empty() && path.size() >= prefix.size() && SameFolded(path.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace pathtext
