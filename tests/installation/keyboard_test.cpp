@@ -25,18 +25,40 @@ void ExpectFocus(HWND control, const char* after) {
       << "\"";
 }
 
+// The button of `window` drawn as the default one (Return presses it), or nullptr.
+HWND DrawnDefault(HWND window) {
+  for (HWND child : drv::ChildWindows(window)) {
+    if (drv::GetClassNameOf(child) == "Button" && (GetWindowLongA(child, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+// The focus is on `control`, and the default look on it when it is a button,
+// otherwise on the window's `defaultButton`.
+void ExpectFocusDrawn(HWND control, HWND defaultButton, const char* after) {
+  ExpectFocus(control, after);
+  HWND window = GetParent(control);
+  HWND expected = drv::GetClassNameOf(control) == "Button" ? control : defaultButton;
+  // The look changes just after the focus.
+  for (const DWORD start = GetTickCount(); DrawnDefault(window) != expected && GetTickCount() - start < 10000;) Sleep(20);
+  EXPECT_EQ(DrawnDefault(window), expected)
+      << after << ": \"" << Describe(DrawnDefault(window)) << "\" is drawn as the default";
+}
+
 // With the focus on the first of `order`: Tab goes through them all and back
-// to the first, Shift+Tab the other way round.
-void ExpectTabOrder(HWND window, const std::vector<HWND>& order) {
+// to the first, Shift+Tab the other way round; the default look follows.
+void ExpectTabOrder(HWND window, const std::vector<HWND>& order, HWND defaultButton) {
   for (HWND control : order) ASSERT_TRUE(control) << "a control of " << drv::GetText(window) << " is missing";
-  ExpectFocus(order[0], "at the start");
+  ExpectFocusDrawn(order[0], defaultButton, "at the start");
   for (size_t i = 1; i <= order.size(); ++i) {
     Type(window, VK_TAB);
-    ExpectFocus(order[i % order.size()], "after Tab");
+    ExpectFocusDrawn(order[i % order.size()], defaultButton, "after Tab");
   }
   for (size_t i = order.size(); i > 0; --i) {
     Type(window, VK_TAB, VK_SHIFT);
-    ExpectFocus(order[i - 1], "after Shift+Tab");
+    ExpectFocusDrawn(order[i - 1], defaultButton, "after Shift+Tab");
   }
 }
 
@@ -61,14 +83,19 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   // The start screen opens on "Setup"; Space presses it.
   HWND setup = s->Window(kSetupCaption);
   ASSERT_TRUE(setup);
-  ExpectTabOrder(setup, {drv::FindChild(setup, "Button", "Setup"), drv::FindChild(setup, "Button", "Cancel")});
+  HWND setupButton = drv::FindChild(setup, "Button", "Setup");
+  ExpectTabOrder(setup, {setupButton, drv::FindChild(setup, "Button", "Cancel")}, setupButton);
   Type(setup, VK_SPACE);
 
   // The licence opens in its box, and Tab leaves the box for the buttons.
   HWND eula = s->Window(kEulaCaption);
   ASSERT_TRUE(eula);
   HWND agree = drv::FindChild(eula, "Button", "I Agree");
-  ExpectTabOrder(eula, {drv::FindChild(eula, "Edit"), agree, drv::FindChild(eula, "Button", "Cancel")});
+  HWND agreement = drv::FindChild(eula, "Edit");
+  ExpectTabOrder(eula, {agreement, agree, drv::FindChild(eula, "Button", "Cancel")}, agree);
+  DWORD from = 1, to = 1;
+  SendMessageA(agreement, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, to) << "the focus selected the licence";
   Type(eula, VK_TAB);
   ExpectFocus(agree, "Tab in the licence");
   Type(eula, VK_RETURN);
@@ -79,7 +106,7 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   HWND dest = DestBox(browse);
   HWND cancel = drv::FindChild(browse, "Button", "Cancel");
   HWND install = drv::FindChild(browse, "Button", "Install!");
-  ExpectTabOrder(browse, {dest, drv::FindChild(browse, "Button", "Default"), cancel, install});
+  ExpectTabOrder(browse, {dest, drv::FindChild(browse, "Button", "Default"), cancel, install}, install);
   EXPECT_EQ(drv::GetText(dest), medium.defaultDest());
 
   // Return presses the button with the focus: on "Cancel" it asks, and No
@@ -95,11 +122,13 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   Type(question->hwnd, VK_RETURN);
   ASSERT_TRUE(drv::WaitForNoWindow({"Cancel", "#32770", s->wizardPid()}));
   EXPECT_TRUE(s->Window(kBrowseCaption, 0)) << "No to the question closed the window";
+  ExpectFocus(cancel, "No to the question");
 
-  // Back in the box, Return is "Install!"; Return answers the confirmation.
-  Type(browse, VK_TAB);
-  Type(browse, VK_TAB);
-  ExpectFocus(dest, "Tab twice from \"Cancel\"");
+  // Back in the box past "Default", Return is "Install!"; Return answers the
+  // confirmation.
+  Type(browse, VK_TAB, VK_SHIFT);
+  Type(browse, VK_TAB, VK_SHIFT);
+  ExpectFocusDrawn(dest, install, "Shift+Tab twice from \"Cancel\"");
   Type(browse, VK_RETURN);
   std::optional<drv::MessageBoxInfo> confirm = ReturnOnBox(*s, "Confirmation");
   ASSERT_TRUE(confirm) << "Return in the destination box did not press \"Install!\"";
@@ -108,7 +137,8 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   // The prompt opens on "Yes", and Return answers it.
   HWND prompt = s->Window(kFileExistsCaption);
   ASSERT_TRUE(prompt);
-  ExpectFocus(drv::FindChild(prompt, "Button", "Yes"), "the prompt opened");
+  HWND yes = drv::FindChild(prompt, "Button", "Yes");
+  ExpectFocusDrawn(yes, yes, "the prompt opened");
   Type(prompt, VK_RETURN);
 
   std::optional<drv::MessageBoxInfo> done = ReturnOnBox(*s, "SETUP");

@@ -30,11 +30,12 @@ using FormWindow = form::Window<State, Handle>;
 // read-only, so Delete, cut and paste leave the text alone too. A box of
 // several lines would keep Tab, Return and Escape for itself; this one
 // leaves them to the window, so that the focus moves on, Return presses the
-// default button and Escape cancels, while the arrows still scroll.
+// default button and Escape cancels, while the arrows still scroll. Nor is
+// the whole licence selected when the focus comes to it.
 LRESULT CALLBACK AgreementProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   const WPARAM kCopy = 0x03;
   if (msg == WM_CHAR && wp != kCopy) return 0;
-  if (msg == WM_GETDLGCODE) return DefSubclassProc(hwnd, msg, wp, lp) & ~DLGC_WANTALLKEYS;
+  if (msg == WM_GETDLGCODE) return DefSubclassProc(hwnd, msg, wp, lp) & ~(DLGC_WANTALLKEYS | DLGC_HASSETSEL);
   if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, form::GuardedSubclass<AgreementProc>, 1);
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
