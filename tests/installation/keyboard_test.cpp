@@ -17,6 +17,12 @@ void Type(HWND window, WORD key, WORD modifier = 0) {
   ASSERT_TRUE(drv::TypeKey(key, modifier));
 }
 
+// A window that opens comes to the front by itself: the user's keys go to it.
+void ExpectInFront(HWND window) {
+  for (const DWORD start = GetTickCount(); GetForegroundWindow() != window && GetTickCount() - start < 10000;) Sleep(20);
+  EXPECT_EQ(GetForegroundWindow(), window) << drv::GetText(window) << " did not come to the front";
+}
+
 std::string Describe(HWND control) { return control ? drv::GetText(control) : std::string("<nothing>"); }
 
 void ExpectFocus(HWND control, const char* after) {
@@ -83,6 +89,7 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   // The start screen opens on "Setup"; Space presses it.
   HWND setup = s->Window(kSetupCaption);
   ASSERT_TRUE(setup);
+  ExpectInFront(setup);
   HWND setupButton = drv::FindChild(setup, "Button", "Setup");
   ExpectTabOrder(setup, {setupButton, drv::FindChild(setup, "Button", "Cancel")}, setupButton);
   Type(setup, VK_SPACE);
@@ -90,6 +97,7 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   // The licence opens in its box, and Tab leaves the box for the buttons.
   HWND eula = s->Window(kEulaCaption);
   ASSERT_TRUE(eula);
+  ExpectInFront(eula);
   HWND agree = drv::FindChild(eula, "Button", "I Agree");
   HWND agreement = drv::FindChild(eula, "Edit");
   ExpectTabOrder(eula, {agreement, agree, drv::FindChild(eula, "Button", "Cancel")}, agree);
@@ -103,6 +111,7 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   // The destination opens in its box.
   HWND browse = s->Window(kBrowseCaption);
   ASSERT_TRUE(browse);
+  ExpectInFront(browse);
   HWND dest = DestBox(browse);
   HWND cancel = drv::FindChild(browse, "Button", "Cancel");
   HWND install = drv::FindChild(browse, "Button", "Install!");
@@ -137,6 +146,7 @@ TEST(Keyboard, InstallsFromTheStartScreenToSetupComplete) {
   // The prompt opens on "Yes", and Return answers it.
   HWND prompt = s->Window(kFileExistsCaption);
   ASSERT_TRUE(prompt);
+  ExpectInFront(prompt);
   HWND yes = drv::FindChild(prompt, "Button", "Yes");
   ExpectFocusDrawn(yes, yes, "the prompt opened");
   Type(prompt, VK_RETURN);
@@ -185,6 +195,8 @@ TEST(Keyboard, EscapeIsCancel) {
       EXPECT_EQ(question->defaultButton, "Yes");
     }
     EXPECT_TRUE(s->WizardEnded()) << "Escape did not end the wizard";
+    // As "Cancel" ends it, with nothing installed.
+    EXPECT_EQ(s->WizardExitCode(), std::optional<DWORD>(0));
     EXPECT_FALSE(drv::PathExists(medium.defaultDest())) << "something was installed";
   }
 }
