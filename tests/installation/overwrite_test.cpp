@@ -48,12 +48,7 @@ void AnswerPrompt(const Session& s, HWND browse, const std::string& name, Reply 
   EXPECT_EQ(tabOrder, (std::vector<std::string>{"Yes", "Yes to All", "No", "No to All"}));
   // The focus moves to "Yes" just after the window appears.
   HWND yes = drv::FindChild(prompt, "Button", "Yes");
-  GUITHREADINFO gui{};
-  gui.cbSize = sizeof gui;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
-    if (GetGUIThreadInfo(GetWindowThreadProcessId(prompt, nullptr), &gui) && gui.hwndFocus == yes) break;
-  }
-  EXPECT_EQ(gui.hwndFocus, yes) << "\"Yes\" does not have the focus";
+  EXPECT_TRUE(drv::WaitForFocus(yes, 5000)) << "\"Yes\" does not have the focus";
 
   if (const char* button = ButtonFor(reply)) {
     ASSERT_TRUE(drv::PressButton(prompt, button));

@@ -27,10 +27,15 @@ using FormWindow = form::Window<State, Handle>;
 
 // The licence is for reading: typed characters are dropped so that typing
 // changes nothing, while Ctrl+C still copies a selection. The box is also
-// read-only, so Delete, cut and paste leave the text alone too.
+// read-only, so Delete, cut and paste leave the text alone too. A box of
+// several lines would keep Tab, Return and Escape for itself; this one
+// leaves them to the window, so that the focus moves on, Return presses the
+// default button and Escape cancels, while the arrows still scroll. Nor is
+// the whole licence selected when the focus comes to it.
 LRESULT CALLBACK AgreementProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   const WPARAM kCopy = 0x03;
   if (msg == WM_CHAR && wp != kCopy) return 0;
+  if (msg == WM_GETDLGCODE) return DefSubclassProc(hwnd, msg, wp, lp) & ~(DLGC_WANTALLKEYS | DLGC_HASSETSEL);
   if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, form::GuardedSubclass<AgreementProc>, 1);
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
@@ -76,6 +81,7 @@ void OnAgreeClick(HWND hwnd, HINSTANCE inst) {
 }
 
 void OnCommand(State& s, HWND hwnd, int id, int code) {
+  if (id == IDCANCEL) id = form::EscapeTarget(hwnd, kCommand2);
   if (code != BN_CLICKED) return;
   if (id == kCommand1) OnAgreeClick(hwnd, s.inst);
   else if (id == kCommand2) EndAtOnce();
@@ -88,7 +94,7 @@ LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: OnCommand(s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
     case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return form::FormDefault(hwnd, msg, wp, lp);
 }
 
 }  // namespace
@@ -96,7 +102,8 @@ LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 HWND Show(HINSTANCE inst) {
   auto state = std::make_unique<State>();
   state->inst = inst;
-  return form::ShowFixedForm(std::move(state), inst, kClassName, FormWindow::Proc, kCaption, 6660, 4740);
+  return form::ShowFixedForm(std::move(state), inst, kClassName, FormWindow::Proc, kCaption, 6660, 4740,
+                             kCommand1, kAgreement);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }

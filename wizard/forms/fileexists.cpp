@@ -64,9 +64,7 @@ void OnButton(State& s, HWND hwnd, OverwriteAnswer answer) {
 }
 
 void OnCommand(State& s, HWND hwnd, int id, int code) {
-  // Enter arrives as IDOK and means the button that has the focus.
-  if (id == IDOK) id = GetDlgCtrlID(GetFocus());
-  else if (code != BN_CLICKED) return;
+  if (code != BN_CLICKED) return;
   for (const ButtonAnswer& b : kButtons) {
     if (b.id == id) return OnButton(s, hwnd, b.answer);
   }
@@ -78,7 +76,7 @@ LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: OnCommand(s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
     case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return form::FormDefault(hwnd, msg, wp, lp);
 }
 
 struct WindowsToDisable {
@@ -134,7 +132,7 @@ OverwriteAnswer AskModal(HINSTANCE inst, const std::string& promptText) {
   OtherWindowsDisabled others(hwnd);
   ShowWindow(hwnd, SW_SHOW);
   form::BringToFront(hwnd);
-  SetFocus(GetDlgItem(hwnd, kCommand1));
+  form::StartKeyboard(hwnd, kCommand1, kCommand1);
   form::PumpMessages(form::Pump::kModal, hwnd);
   return answer;
 }

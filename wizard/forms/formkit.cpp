@@ -57,6 +57,7 @@ bool RegisterFormClass(HINSTANCE inst, const char* className, WNDPROC proc, HBRU
   if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
   wc.hIconSm = wc.hIcon;
   wc.hbrBackground = background;
+  wc.cbWndExtra = DLGWINDOWEXTRA;  // the dialog manager keeps its state there
   return RegisterClassExA(&wc) != 0;
 }
 
@@ -91,6 +92,25 @@ RECT FrameRect(const FormPlace& place, DWORD style, DWORD exStyle) {
     y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
   }
   return RECT{x, y, x + w, y + h};
+}
+
+LRESULT FormDefault(HWND form, UINT msg, WPARAM wp, LPARAM lp) {
+  // A dialog would turn the close box into IDCANCEL, which is "Cancel".
+  if (msg == WM_CLOSE) return DefWindowProcA(form, msg, wp, lp);
+  return DefDlgProcA(form, msg, wp, lp);
+}
+
+void StartKeyboard(HWND form, int defaultId, int firstId) {
+  SendMessageA(form, DM_SETDEFID, static_cast<WPARAM>(defaultId), 0);
+  // Through the dialog manager rather than SetFocus, so that the default
+  // button follows and a box's text is selected.
+  HWND first = GetDlgItem(form, firstId);
+  if (first) SendMessageA(form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+}
+
+int EscapeTarget(HWND form, int cancelId) {
+  HWND cancel = GetDlgItem(form, cancelId);
+  return cancel && IsWindowEnabled(cancel) ? cancelId : 0;
 }
 
 void BringToFront(HWND hwnd) {

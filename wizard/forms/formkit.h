@@ -142,12 +142,34 @@ HWND CreateForm(std::unique_ptr<State> state, DWORD exStyle, const char* classNa
                          frame.bottom - frame.top, owner, nullptr, inst, &state);
 }
 
+// --- The keyboard -----------------------------------------------------------------
+// The forms are windows of the dialog kind (their classes carry the dialog's
+// window bytes and their handlers end in FormDefault): the system's dialog
+// manager then moves the focus on Tab and Shift+Tab in creation order, keeps
+// the default button beside the focused push button, puts the focus back
+// where it was when a form is activated again and turns Escape into IDCANCEL.
+// The pumps hand it every key first.
+
+// What a form does with a message it does not handle itself. Closing from
+// the title bar only closes the window, as for any other window.
+LRESULT FormDefault(HWND form, UINT msg, WPARAM wp, LPARAM lp);
+
+// Opens a shown form to the keyboard: `defaultId` is the button that Return
+// presses while the focus is on no button, `firstId` takes the focus.
+void StartKeyboard(HWND form, int defaultId, int firstId);
+
+// The control that Escape (IDCANCEL) presses: `cancelId` while it is
+// enabled, otherwise none (0).
+int EscapeTarget(HWND form, int cancelId);
+
 // The fixed-size dialog-like forms (a caption, a close box and a minimise
 // box, no resizing): registered, created, sized in twips, centred, shown and
 // brought to the front. nullptr when any step fails.
+// `defaultId` and `firstId` as for StartKeyboard.
 template <class State>
 HWND ShowFixedForm(std::unique_ptr<State> state, HINSTANCE inst, const char* className, WNDPROC proc,
-                   const char* caption, int clientWidthTwips, int clientHeightTwips) {
+                   const char* caption, int clientWidthTwips, int clientHeightTwips, int defaultId,
+                   int firstId) {
   if (!RegisterFormClass(inst, className, proc, GetSysColorBrush(COLOR_BTNFACE))) return nullptr;
   HWND hwnd = CreateForm(std::move(state), 0, className, caption,
                          WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
@@ -155,6 +177,7 @@ HWND ShowFixedForm(std::unique_ptr<State> state, HINSTANCE inst, const char* cla
   if (!hwnd) return nullptr;
   ShowWindow(hwnd, SW_SHOW);
   BringToFront(hwnd);
+  StartKeyboard(hwnd, defaultId, firstId);
   return hwnd;
 }
 
@@ -186,9 +209,10 @@ LRESULT CALLBACK GuardedSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
 // Every window of the wizard keeps what it needs in one record of type
 // State, reached from its handle, and its class's procedure is Window::Proc:
 // no exception leaves it (see Guarded), and every message that arrives while
-// the record is attached goes to Handle, which answers DefWindowProcA for
-// what it does not handle itself. Messages before WM_NCCREATE and after
-// WM_NCDESTROY take the default.
+// the record is attached goes to Handle, which answers FormDefault (the
+// progress window and the controls: DefWindowProcA) for what it does not
+// handle itself. Messages before WM_NCCREATE and after WM_NCDESTROY take the
+// default.
 //   kOwned     a form: CreateForm hands the record over, the window deletes
 //              it right after Handle has seen WM_NCDESTROY. A handler that
 //              waits (a message box, a modal window) may outlive its window

@@ -114,7 +114,8 @@ void OnSetupClick(State& s) {
   eula::Show(s.inst);
 }
 
-void OnCommand(State& s, int id, int code) {
+void OnCommand(State& s, HWND hwnd, int id, int code) {
+  if (id == IDCANCEL) id = form::EscapeTarget(hwnd, kCommand2);
   if (code != BN_CLICKED) return;
   if (id == kCommand1) OnSetupClick(s);
   if (id == kCommand2) EndAtOnce();
@@ -127,10 +128,10 @@ LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: OnPaint(s, hwnd); return 0;
     case WM_PRINTCLIENT: OnPrintClient(s, hwnd, reinterpret_cast<HDC>(wp)); return 0;
     case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<HDC>(wp));
-    case WM_COMMAND: OnCommand(s, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_COMMAND: OnCommand(s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
     case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return form::FormDefault(hwnd, msg, wp, lp);
 }
 
 }  // namespace
@@ -158,6 +159,7 @@ HWND Start(HINSTANCE inst) {
   if (!hwnd) return nullptr;
   ShowWindow(hwnd, SW_SHOWMAXIMIZED);
   UpdateWindow(hwnd);
+  form::StartKeyboard(hwnd, kCommand1, kCommand1);
   return hwnd;
 }
 

@@ -154,7 +154,8 @@ void OnInstallClick(State& s) {
   if (end != InstallEnd::kBackToWindow) EndAtOnce();
 }
 
-void OnCommand(State& s, int id, int code) {
+void OnCommand(State& s, HWND hwnd, int id, int code) {
+  if (id == IDCANCEL) id = form::EscapeTarget(hwnd, kCommand2);
   if (id == kDest && code == EN_CHANGE) {
     DestEdited = true;
     return;
@@ -173,17 +174,17 @@ LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(s, reinterpret_cast<HDC>(wp),
                               GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
-    case WM_COMMAND: OnCommand(s, LOWORD(wp), HIWORD(wp)); return 0;
+    case WM_COMMAND: OnCommand(s, hwnd, LOWORD(wp), HIWORD(wp)); return 0;
     case WM_NCDESTROY: form::FormClosed(hwnd); break;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return form::FormDefault(hwnd, msg, wp, lp);
 }
 
 }  // namespace
 
 HWND Show(HINSTANCE inst) {
   return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, FormWindow::Proc, kCaption, 3810,
-                             3075);
+                             3075, kCommand1, kDest);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }

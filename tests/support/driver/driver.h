@@ -133,6 +133,21 @@ bool ClickButton(HWND button);
 bool PressButton(HWND parent, const std::string& text);  // by caption, "&" ignored
 bool PressButtonById(HWND parent, int id);
 
+// --- The keyboard ------------------------------------------------------------
+// Keys typed through the system's input queue (SendInput), as a user types
+// them: they reach the foreground window, at its focused control, and take
+// the same way through the program's message loop as real keys.
+
+// Makes `window` the foreground window and waits until it is; false on time-out.
+bool MakeForeground(HWND window, DWORD timeoutMs = kDefaultWaitMs);
+// Presses and releases one key (virtual-key code), with `modifier` (VK_SHIFT,
+// VK_MENU for Alt, …; 0 for none) held down around it.
+bool TypeKey(WORD key, WORD modifier = 0);
+// The control that has the keyboard focus in the thread of `window`, or nullptr.
+HWND FocusIn(HWND window);
+// Polls until `control` has the keyboard focus in its thread; false on time-out.
+bool WaitForFocus(HWND control, DWORD timeoutMs = kDefaultWaitMs);
+
 // --- Message boxes ----------------------------------------------------------
 
 struct MessageBoxInfo {
