@@ -243,8 +243,10 @@ std::set<std::string> SealedKept(const std::vector<wiz::RecordLine>& record, con
   std::set<std::string> kept;
   for (const wiz::RecordLine& line : record) {
     const size_t folderEnd = line.path.rfind('\\') + 1;
+    // A kept line names a kept-aside file in the planner's own spelling, as the installation writes it.
     const bool beside = line.aside.size() > folderEnd && line.aside.compare(0, folderEnd, line.path, 0, folderEnd) == 0 &&
-                        line.aside.find('\\', folderEnd) == std::string::npos;
+                        line.aside.find('\\', folderEnd) == std::string::npos &&
+                        wiz::IsAsideName(std::string_view(line.aside).substr(folderEnd));
     if (line.kind == wiz::RecordKind::kKept && beside && wiz::IsPlainFullPath(line.path) && Sealed(line, roots)) {
       kept.insert(Upper(line.aside));
     }

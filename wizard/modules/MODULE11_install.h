@@ -26,8 +26,6 @@ inline constexpr char kNotAFolderMessage[] =
     "The installation directory is not a folder!\rA file of that name is in the way.";
 inline constexpr char kNotWritableMessage[] =
     "The installation directory cannot be written to!\rPlease choose another folder.";
-inline constexpr char kCompleteMessage[] = "Setup Complete!!!";
-inline constexpr char kIncompleteMessage[] = "Setup Not Complete!!!";
 inline constexpr int kPathNotFound = 76;
 
 // "Is This Information Correct?", a carriage return, "Installation Directory: " and the folder.

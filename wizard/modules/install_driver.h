@@ -11,6 +11,7 @@
 
 #include "modules/MODULE11_install.h"
 #include "modules/install_failures.h"
+#include "modules/install_places.h"
 #include "modules/install_record.h"
 #include "modules/room.h"
 
@@ -20,7 +21,6 @@ inline constexpr char kCancelQuestion[] = "Installation is not complete! Are you
 inline constexpr char kCancelCaption[] = "Cancel";
 inline constexpr char kNoRecordMessage[] =
     "Setup cannot keep the record of the installation in the temporary folder!\rPlease make room there and try again.";
-inline constexpr char kShortcutFolder[] = "c:\\windows\\desktop\\";
 inline constexpr char kAnotherInstallationMessage[] =
     "Another installation is running!\rPlease wait until it has finished, then press Install! again.";
 
@@ -41,16 +41,6 @@ struct InstallDialogue : OverwriteQuestion, ProgressDisplay {
   virtual void HandlePendingEvents() = 0;
   // Ends the wizard at once; does not come back to the installation.
   virtual void EndNow() = 0;
-};
-
-// Where an installation reads and writes besides the folders the user chose.
-struct InstallPlaces {
-  std::string archive = "zip.zip";                // on the medium, the current folder
-  std::string desktop = kShortcutFolder;          // where the shortcuts go
-  std::string systemFolder;                       // "" for the system's own
-  std::string temporary;  // the record, and the log of an undone installation; "" for the user's temporary folder
-  // Free space of a volume; empty for the system's answer.
-  std::function<std::optional<VolumeFacts>(const std::string& volume)> volumeFacts;
 };
 
 enum class InstallEnd {

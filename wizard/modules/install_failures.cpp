@@ -1,7 +1,6 @@
 // The failure record of one installation and its closing message.
 #include "modules/install_failures.h"
 
-#include "modules/MODULE11_install.h"
 
 namespace wiz {
 namespace {

@@ -8,6 +8,9 @@
 
 namespace wiz {
 
+inline constexpr char kCompleteMessage[] = "Setup Complete!!!";
+inline constexpr char kIncompleteMessage[] = "Setup Not Complete!!!";
+
 class InstallFailures {
  public:
   // How many names the closing message lists before "and N more".

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "modules/MODULE11.h"
-#include "modules/MODULE11_install.h"
 #include "modules/archive.h"
 #include "modules/install_record.h"
 #include "modules/paths.h"
@@ -84,7 +83,7 @@ using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
 class FolderCheck {
  public:
   bool AsNamed(const std::string& folder) {
-    const std::string key = UpperCase(folder);
+    const std::string key = winfile::FoldAsSystem(folder);
     const auto known = answers_.find(key);
     if (known != answers_.end()) return known->second;
     return answers_[key] = Ask(folder);
@@ -115,7 +114,7 @@ class FolderCheck {
     // The name may hold short forms ("PROGRA~1") that the system's answer spells out.
     std::string expected = QueryLong(folder);
     if (expected.empty() || expected.back() != '\\') expected += '\\';
-    return UpperCase(reached) == UpperCase(expected);
+    return winfile::FoldAsSystem(reached) == winfile::FoldAsSystem(expected);
   }
   std::map<std::string, bool> answers_;
 };
@@ -264,7 +263,7 @@ UndoReport UndoFromText(const std::string& recordText, const UndoPlaces& places,
     // The seal is the last of the installation's files to leave its folder.
     if (step.kind == StepKind::kRemoveFolder) {
       for (const std::string& seal : plan.seals) {
-        if (UpperCase(GetPathFolder(seal)) == UpperCase(step.path)) RemoveKeptAside(seal);
+        if (winfile::FoldAsSystem(GetPathFolder(seal)) == winfile::FoldAsSystem(step.path)) RemoveKeptAside(seal);
       }
     }
     const StepResult result = Carry(step, folders, readSums);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "modules/archive.h"
-#include "modules/install_driver.h"
+#include "modules/install_places.h"
 #include "modules/install_log.h"
 #include "modules/undo_plan.h"
 
