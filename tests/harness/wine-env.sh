@@ -44,14 +44,19 @@ display_alive() {
 
 start_display() {
   display_alive && return 0
-  rm -f "$state/display"
+  # The number of an earlier server must not be read while the new one's file
+  # is being made (it is truncated in the background): none is left to read.
+  rm -f "$state/display" "$state/display.tmp"
   # -displayfd picks a free display number and writes it once the server is ready.
   setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
       3>"$state/display.tmp" </dev/null >"$state/xvfb.log" 2>&1 &
   echo $! >"$state/xvfb.pid"
+  local number
   for _ in $(seq 1 100); do
-    if [ -s "$state/display.tmp" ]; then
-      tr -dc '0-9' <"$state/display.tmp" >"$state/display"
+    number=$(tr -dc '0-9' <"$state/display.tmp" 2>/dev/null || true)
+    # Whole once the line ends.
+    if [ -n "$number" ] && grep -q . "$state/display.tmp" 2>/dev/null && [ "$(tail -c 1 "$state/display.tmp")" = "" ]; then
+      echo "$number" >"$state/display"
       return 0
     fi
     sleep 0.1
