@@ -51,8 +51,11 @@ std::optional<uint32_t> SumOf(const std::string& path) {
 bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, bool readSums, std::string& failure) {
   if (!now) return !PathTaken(step.path) || (failure = "a folder or a link is there now", false);
   // Size and time first; the content too where its sum was recorded and the
-  // files may have been changed since (a later start of Setup).
-  if (step.made.Matches(*now) && (!readSums || !step.made.sum || SumOf(step.path) == step.made.sum)) return true;
+  // files may have been changed since (a later start of Setup). A file that
+  // cannot be read (another program holds it) is judged by size and time:
+  // the step then meets the same refusal and names the system's reason.
+  const std::optional<uint32_t> sum = readSums && step.made.sum ? SumOf(step.path) : std::nullopt;
+  if (step.made.Matches(*now) && (!sum || *sum == *step.made.sum)) return true;
   // The file the installation was writing when it was stopped, left empty
   // (Wine keeps a provisional file's name at no size): it holds nothing to lose.
   if (!step.made.identity && now->size == 0) return true;
