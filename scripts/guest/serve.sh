@@ -35,13 +35,19 @@ run_job() {  # run_job ID: runs one job and writes its results beside it
     exec setsid -w timeout -k 5 "$limit" "$WINELOADER" "$program" "${fields[@]:4}"
   ) </dev/null >"/session/jobs/$id.out" 2>"/session/jobs/$id.err"
   rc=$?
+  # What the program wrote reaches the host before the host reads it.
+  sync
   echo "$rc" >"/session/jobs/$id.rc.tmp"
   mv "/session/jobs/$id.rc.tmp" "/session/jobs/$id.rc"
 }
 
 serve_jobs() {
+  # With the page cache: without it Wine's one pread of a large PE section
+  # comes back short and the rest of the section stays zeros. The host does
+  # not change what a running program reads, and sync after every job writes
+  # its files through.
   mkdir -p /host
-  mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 host /host || power_off
+  mount -t 9p -o trans=virtio,version=9p2000.L,cache=loose host /host || power_off
   binds=()
   if [ -f /session/binds ]; then
     mapfile -t binds </session/binds

@@ -45,7 +45,7 @@ check "exit code 0" 0 'note: from the folder' '' -- \
 check "relative program from the current folder" 5 'note: from the folder' '' -- \
   bash -c "cd '$work' && exec '$run' run_probe.exe print 5"
 check "window on its display" 0 '^window pixel 0080ff' '' -- \
-  "$run" --display --dir "$work" run_probe.exe window
+  "$run" --display --timeout 300 --dir "$work" run_probe.exe window
 check "hang ended at the time-out" 124 '^hanging' 'did not end within 20 s and was ended' -- \
   "$run" --timeout 20 --dir "$work" run_probe.exe hang
 check "no such folder" 125 '' 'no folder' -- \
