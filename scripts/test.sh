@@ -50,14 +50,15 @@ else
 fi
 
 # What of the 32-bit suite runs in the emulated machine: run-win32.sh itself,
-# the plug-in through its exports (its load tests and the 32-bit engine
-# stand-in on the example battle), the archive library's Windows tests, and
+# the plug-in through its exports (its load tests, PluginDll*, and the 32-bit
+# engine stand-in on the example battle: ExampleBattle, PluginScenes, Loader,
+# dvhost_*), the archive library's Windows tests, and
 # the installation from a 32-bit medium (a typical installation through
 # launcher.exe, the overwrite prompt, Cancel answered Yes and the machine as
 # it was before).
-emulated_tests='^(run_win32|plugin_dll_load_tests\.|host_plugin_test\.|dvhost_|dvzip_|wine_env_|'\
-'instwiz_e2e\.(TypicalInstallation\.InstallsEverythingAndEndsTheLauncherWithZero|'\
-'OverwritePrompt\.AnswersDecideWhereExistingSharedFilesGo|UndoTable\.CancelAndKillLeaveTheMachineAsItWas)$)'
+emulated_tests='^(run_win32$|wine_env_|PluginDllLoad\.|PluginDllVersion\.|ExampleBattle\.|PluginScenes\.|Loader\.|dvhost_|dvzip_|'\
+'TypicalInstallation\.InstallsEverythingAndEndsTheLauncherWithZero$|OverwritePrompt\.AnswersDecideWhereExistingSharedFilesGo$|'\
+'UndoTable\.CancelAndKillLeaveTheMachineAsItWas$)'
 
 logs=$(mktemp -d)
 status=0
