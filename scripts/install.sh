@@ -158,19 +158,26 @@ fi
 
 # --- What was installed -------------------------------------------------------------
 phase "listing"
+maps=games/Ambrel2/maps
 if [ $emulated = 1 ]; then
+  # Copied out but for the thousands of map files, which are only counted:
+  # each file costs a process's worth of time in there.
   echo "== copying the installed files out of the emulated machine"
   mkdir -p "$drive_c/windows/system32" "$drive_c/windows/desktop"
+  printf '%s\r\n' '\maps\' >"$state/not-copied.txt"
   "$run_win32" --timeout 1200 cmd.exe /c \
-    xcopy 'C:\Dravik2' "$(windows_path "$drive_c/Dravik2")" /e /i /q /h /y '&' \
+    xcopy 'C:\Dravik2' "$(windows_path "$drive_c/Dravik2")" /e /i /q /h /y "/exclude:$(windows_path "$state/not-copied.txt")" '&' \
     copy 'C:\windows\system32\dvrt21.dll' "$(windows_path "$drive_c/windows/system32")" '&' \
     copy 'C:\windows\system32\dvgrid21.ocx' "$(windows_path "$drive_c/windows/system32")" '&' \
     xcopy 'C:\windows\desktop' "$(windows_path "$drive_c/windows/desktop")" /e /i /q /h /y >/dev/null || true
+  map_count=$("$run_win32" cmd.exe /c dir /b /a-d "C:\Dravik2\${maps//\//\\}" 2>/dev/null | grep -c . || true)
+else
+  map_count=$(find "$drive_c/Dravik2/$maps" -type f 2>/dev/null | wc -l)
 fi
 echo "== installed into C:\\Dravik2\\ ($drive_c/Dravik2)"
 if [ -d "$drive_c/Dravik2" ]; then
-  (cd "$drive_c/Dravik2" && find . -type f -not -path './games/Ambrel2/maps/*' -printf '%8s  %P\n' | sort -k2)
-  echo "          games/Ambrel2/maps: $(find "$drive_c/Dravik2/games/Ambrel2/maps" -type f 2>/dev/null | wc -l) map files"
+  (cd "$drive_c/Dravik2" && find . -type f -not -path "./$maps/*" -printf '%8s  %P\n' | sort -k2)
+  echo "          $maps: $map_count map files"
 else
   echo "   (nothing: the installation did not finish)"
 fi
