@@ -170,7 +170,8 @@ if [ $emulated = 1 ]; then
     copy 'C:\windows\system32\dvrt21.dll' "$(windows_path "$drive_c/windows/system32")" '&' \
     copy 'C:\windows\system32\dvgrid21.ocx' "$(windows_path "$drive_c/windows/system32")" '&' \
     xcopy 'C:\windows\desktop' "$(windows_path "$drive_c/windows/desktop")" /e /i /q /h /y >/dev/null || true
-  map_count=$("$run_win32" cmd.exe /c dir /b /a-d "C:\Dravik2\${maps//\//\\}" 2>/dev/null | grep -c . || true)
+  maps_windows=${maps//\//\\}
+  map_count=$("$run_win32" cmd.exe /c dir /b /a-d "C:\\Dravik2\\$maps_windows" 2>/dev/null | grep -c . || true)
 else
   map_count=$(find "$drive_c/Dravik2/$maps" -type f 2>/dev/null | wc -l)
 fi
