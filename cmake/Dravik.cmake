@@ -86,14 +86,22 @@ function(dv_gtest name)
     TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT ${A_TIMEOUT} ${lock})
   # A list of fixtures does not survive gtest_discover_tests' PROPERTIES, so
   # they are set by a ctest script that runs after discovery, on its test list.
+  # The same script stretches the time-out by DV_TEST_TIMEOUT_SCALE where the
+  # test command asks (programs in the emulated machine start far slower).
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
+  set(fixture_line)
   if(fixtures)
-    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
-    file(WRITE ${script} "if(${name}_TESTS)
-  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\")
+    set(fixture_line "set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\")")
+  endif()
+  file(WRITE ${script} "if(${name}_TESTS)
+  ${fixture_line}
+  if(\"\$ENV{DV_TEST_TIMEOUT_SCALE}\" MATCHES \"^[1-9][0-9]*$\")
+    math(EXPR stretched \"${A_TIMEOUT} * \$ENV{DV_TEST_TIMEOUT_SCALE}\")
+    set_tests_properties(\${${name}_TESTS} PROPERTIES TIMEOUT \${stretched})
+  endif()
 endif()
 ")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
-  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # dv_fuzz_target(NAME SOURCES ... [LIBS ...] RUNS n MAX_LEN n [DICT file])

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing (Debian 12, as root).
+#   scripts/deps.sh              the build, the tests and the main job
+#   scripts/deps.sh --emulated   what the emulated machine needs (scripts/guest/),
+#                                asked for only where 32-bit programs run there
 set -euo pipefail
 
 packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
@@ -7,6 +10,9 @@ packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libben
           g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev binutils-mingw-w64-i686
           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
           wine wine32:i386 wine64 fonts-wine fonts-liberation xvfb x11-utils imagemagick zip unzip p7zip-full nsis)
+if [ "${1:-}" = --emulated ]; then
+  packages=(qemu-system-x86 mmdebstrap e2fsprogs)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

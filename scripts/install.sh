@@ -12,6 +12,11 @@
 #                                      takes a screenshot of each
 #   scripts/install.sh --interactive   the installer opens on your own $DISPLAY
 #                                      for you to click through
+#   scripts/install.sh --win32         unattended, from the medium of the 32-bit
+#                                      deliverables even where this machine cannot
+#                                      run them: then in the emulated machine
+#                                      (scripts/run-win32.sh), where the installed
+#                                      files are copied out to be listed
 #
 # Ends by printing the installed files, where the screenshots are and the
 # time each phase took.
@@ -21,11 +26,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Whatever fails says what it was; the commands' own messages are above it.
 trap 'echo "install: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
-interactive=0
+interactive=0; want_win32=0
 case "${1:-}" in
   "") ;;
   --interactive) interactive=1 ;;
-  *) echo "usage: scripts/install.sh [--interactive]" >&2; exit 2 ;;
+  --win32) want_win32=1 ;;
+  *) echo "usage: scripts/install.sh [--interactive | --win32]" >&2; exit 2 ;;
 esac
 user_display=${DISPLAY:-}
 if [ $interactive = 1 ] && [ -z "$user_display" ]; then
@@ -47,6 +53,11 @@ phase() {  # phase NAME: ends the running phase and starts NAME ("" ends the las
 phase "packages"
 "$root/scripts/deps.sh"
 arch=$(dv_main_arch)
+emulated=0
+if [ $want_win32 = 1 ] && [ "$arch" != win32 ]; then
+  arch=win32; emulated=1
+  "$root/scripts/deps.sh" --emulated
+fi
 
 # Only what this job runs or ships is built, never the test programs:
 # the deliverables, the stand-ins, the medium and the click-through driver.
@@ -59,9 +70,10 @@ main_job=(--target medium --target autoinstall --target dvhost)
 # compiler also proves every export and host service stdcall.
 phase "32-bit deliverables: build"
 if [ "$arch" = win32 ]; then
+  [ $emulated = 0 ] || echo "== this machine cannot run 32-bit programs: installing from the 32-bit medium in the emulated machine"
   "$root/scripts/build.sh" "${deliverables[@]}" "${shipped_standins[@]}" "${main_job[@]}" win32
 else
-  echo "== this machine cannot run 32-bit programs: installing from the 64-bit build of the same sources"
+  echo "== this machine cannot run 32-bit programs: installing from the 64-bit build of the same sources (scripts/install.sh --win32 installs the 32-bit programs in an emulated machine)"
   "$root/scripts/build.sh" "${deliverables[@]}" "${shipped_standins[@]}" win32
 fi
 phase "32-bit deliverables: check from their files"
@@ -76,6 +88,7 @@ medium=$build/installation-medium
 state=$root/build/install-state
 shots=$root/build/screenshots
 wine_env=$root/tests/harness/wine-env.sh
+run_win32=$root/scripts/run-win32.sh
 
 windows_path() { echo "Z:${1//\//\\}"; }
 
@@ -88,20 +101,36 @@ ls -l "$medium"
 # A fresh private Wine prefix and display for this installation.
 "$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true
 rm -rf "$state"
-trap '"$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true' EXIT
-phase "Wine prefix"
-echo "== starting a private $arch Wine prefix (first start takes a few seconds)"
-"$wine_env" start "$arch" "$state"
-eval "$("$wine_env" env "$arch" "$state")"
-drive_c=$WINEPREFIX/drive_c
-mkdir -p "$drive_c/windows/desktop"  # where the shortcuts go
+if [ $emulated = 1 ]; then
+  # The emulated machine keeps its own prefix: what the listing shows is
+  # copied out of it into $state/drive_c.
+  phase "emulated machine"
+  export DV_WIN32_SESSION=$state/session
+  mkdir -p "$DV_WIN32_SESSION"
+  trap '"$run_win32" --stop >/dev/null 2>&1 || true' EXIT
+  echo "== starting the emulated machine (built and cached on its first use)"
+  "$run_win32" --timeout 600 cmd.exe /c mkdir 'C:\windows\desktop'
+  drive_c=$state/drive_c
+else
+  trap '"$wine_env" stop "$arch" "$state" >/dev/null 2>&1 || true' EXIT
+  phase "Wine prefix"
+  echo "== starting a private $arch Wine prefix (first start takes a few seconds)"
+  "$wine_env" start "$arch" "$state"
+  eval "$("$wine_env" env "$arch" "$state")"
+  drive_c=$WINEPREFIX/drive_c
+  mkdir -p "$drive_c/windows/desktop"  # where the shortcuts go
+fi
 
 # --- Demonstration: the overwrite question --------------------------------------
 # Not part of an installation: an older copy of one shared file, as an earlier
 # installation would have left it, so that the wizard asks whether to replace
 # it and the screenshots show that question too.
 show_overwrite_question() {
-  printf 'Dravik grid control 2.0 (older)\r\n' >"$drive_c/windows/system32/dvgrid21.ocx"
+  if [ $emulated = 1 ]; then
+    "$run_win32" cmd.exe /c echo Dravik grid control 2.0 '(older)>C:\windows\system32\dvgrid21.ocx'
+  else
+    printf 'Dravik grid control 2.0 (older)\r\n' >"$drive_c/windows/system32/dvgrid21.ocx"
+  fi
 }
 show_overwrite_question
 
@@ -115,8 +144,13 @@ else
   echo "== installing unattended; screenshots go to $shots"
   rm -rf "$shots"
   mkdir -p "$shots"
-  (cd "$medium" && wine "$build/tools/autoinstall.exe" \
-     "$(windows_path "$medium")" "$(windows_path "$shots")" </dev/null)
+  if [ $emulated = 1 ]; then
+    "$run_win32" --display --timeout 1800 --dir "$medium" "$build/tools/autoinstall.exe" \
+      "$(windows_path "$medium")" "$(windows_path "$shots")"
+  else
+    (cd "$medium" && wine "$build/tools/autoinstall.exe" \
+       "$(windows_path "$medium")" "$(windows_path "$shots")" </dev/null)
+  fi
   for bmp in "$shots"/*.bmp; do
     convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"
   done
@@ -124,10 +158,27 @@ fi
 
 # --- What was installed -------------------------------------------------------------
 phase "listing"
+maps=games/Ambrel2/maps
+if [ $emulated = 1 ]; then
+  # Copied out but for the thousands of map files, which are only counted:
+  # each file costs a process's worth of time in there.
+  echo "== copying the installed files out of the emulated machine"
+  mkdir -p "$drive_c/windows/system32" "$drive_c/windows/desktop"
+  printf '%s\r\n' '\maps\' >"$state/not-copied.txt"
+  "$run_win32" --timeout 1200 cmd.exe /c \
+    xcopy 'C:\Dravik2' "$(windows_path "$drive_c/Dravik2")" /e /i /q /h /y "/exclude:$(windows_path "$state/not-copied.txt")" '&' \
+    copy 'C:\windows\system32\dvrt21.dll' "$(windows_path "$drive_c/windows/system32")" '&' \
+    copy 'C:\windows\system32\dvgrid21.ocx' "$(windows_path "$drive_c/windows/system32")" '&' \
+    xcopy 'C:\windows\desktop' "$(windows_path "$drive_c/windows/desktop")" /e /i /q /h /y >/dev/null || true
+  maps_windows=${maps//\//\\}
+  map_count=$("$run_win32" cmd.exe /c dir /b /a-d "C:\\Dravik2\\$maps_windows" 2>/dev/null | grep -c . || true)
+else
+  map_count=$(find "$drive_c/Dravik2/$maps" -type f 2>/dev/null | wc -l)
+fi
 echo "== installed into C:\\Dravik2\\ ($drive_c/Dravik2)"
 if [ -d "$drive_c/Dravik2" ]; then
-  (cd "$drive_c/Dravik2" && find . -type f -not -path './games/Ambrel2/maps/*' -printf '%8s  %P\n' | sort -k2)
-  echo "          games/Ambrel2/maps: $(find "$drive_c/Dravik2/games/Ambrel2/maps" -type f 2>/dev/null | wc -l) map files"
+  (cd "$drive_c/Dravik2" && find . -type f -not -path "./$maps/*" -printf '%8s  %P\n' | sort -k2)
+  echo "          $maps: $map_count map files"
 else
   echo "   (nothing: the installation did not finish)"
 fi

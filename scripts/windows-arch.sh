@@ -9,6 +9,9 @@
 #   dv_wine_loader ARCH      the loader of win32 or win64
 #   dv_wine_server           the wineserver for every prefix
 #   dv_runs_arch ARCH        whether this machine runs that architecture
+#                            directly (DV_WIN32_EMULATED=1: win32 does not, as
+#                            on a kernel without 32-bit support; its programs
+#                            then run in the emulated machine: run-win32.sh)
 #   dv_runnable_arches       the architectures this machine runs, in order
 #   dv_main_arch             the architecture the main job installs with
 
@@ -26,6 +29,7 @@ dv_wine_server() { echo /usr/lib/wine/wineserver64; }
 # error"), so asking it for its version is the whole test.
 dv_runs_arch() {
   local loader
+  [ "$1" = win32 ] && [ "${DV_WIN32_EMULATED:-0}" = 1 ] && return 1
   loader=$(dv_wine_loader "$1") || return 2
   [ -x "$loader" ] && "$loader" --version >/dev/null 2>&1
 }

@@ -21,6 +21,22 @@ loader=$(dv_wine_loader "$arch")
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 
+# Where 32-bit programs cannot run here (or DV_WIN32_EMULATED=1), win32 runs in
+# the emulated machine through run-win32.sh: kept running for the test
+# command's session (DV_WIN32_SESSION) or, without one, for this state folder
+# until "stop".
+if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
+  run_win32=$here/../../scripts/run-win32.sh
+  own=0
+  [ -n "${DV_WIN32_SESSION:-}" ] || { export DV_WIN32_SESSION=$state/session; own=1; }
+  case "$cmd" in
+    start) exec "$run_win32" --timeout 300 cmd.exe /c exit 0 ;;
+    exec|test) exec "$run_win32" --display --dir "$PWD" --timeout 1800 "$@" ;;
+    stop) [ $own = 0 ] || exec "$run_win32" --stop; exit 0 ;;
+    *) echo "wine-env: $cmd is not available for win32 in the emulated machine" >&2; exit 2 ;;
+  esac
+fi
+
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
