@@ -183,7 +183,9 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
         result.failure = "not the folder the installation moved there";
         return result;
       }
-      const std::set<std::string> stay(step.stay.begin(), step.stay.end());
+      // The merge compares as the system folds names; the plan's are folded in ASCII only.
+      std::set<std::string> stay;
+      for (const std::string& kept : step.stay) stay.insert(winfile::FoldAsSystem(kept));
       if (MergeKeptFolder(step.aside, step.path, failures, stay)) return result;
       result.acted = true;
       for (const NotDone& failure : failures) {
