@@ -275,12 +275,12 @@ TEST(UndoPlan, ARecordCutShortInItsLastLineIsActedOnAsFarAsItGoes) {
 }
 
 TEST(UndoPlan, AFileIsTheInstallationsOnlyWhileItMatchesWhatWasRecorded) {
-  const MadeCheck recorded{WrittenFile{10, 20}};
+  const MadeCheck recorded{WrittenFile{10, 20}, std::nullopt};
   EXPECT_TRUE(recorded.Matches({10, 20}));
   EXPECT_FALSE(recorded.Matches({10, 21}));
   EXPECT_FALSE(recorded.Matches({11, 20}));
   // Never recorded as written: a later edit cannot be told from it.
-  const MadeCheck unrecorded{std::nullopt};
+  const MadeCheck unrecorded{std::nullopt, std::nullopt};
   EXPECT_FALSE(unrecorded.Matches({0, kBegan}));
   EXPECT_FALSE(unrecorded.Matches({99, kBegan + 1}));
 }

@@ -33,8 +33,9 @@ std::string ClosingMessage(const InstallFailures& failures) {
   }
   if (!failures.leftBehind().empty()) {
     const size_t n = failures.leftBehind().size();
-    text += n == 1 ? std::string("\r1 earlier file kept aside could not be removed:")
-                   : "\r" + std::to_string(n) + " earlier files kept aside could not be removed:";
+    text += '\r';
+    text += n == 1 ? std::string("1 earlier file kept aside could not be removed:")
+                   : std::to_string(n) + " earlier files kept aside could not be removed:";
     for (size_t i = 0; i < n && i < InstallFailures::kNamed; ++i) {
       text += '\r';
       text += ShownName(failures.leftBehind()[i]);
