@@ -153,7 +153,12 @@ std::optional<DWORD> Session::LauncherExitCode(DWORD timeoutMs) {
 }
 
 bool Answer(const drv::MessageBoxInfo& box, const std::string& button) {
-  return drv::PressButton(box.hwnd, button);
+  if (!drv::PressButton(box.hwnd, button)) return false;
+  // The box goes once its own loop has ended; until then a search for the
+  // next box of the same caption would find this one again.
+  const DWORD start = GetTickCount();
+  while (IsWindow(box.hwnd) && GetTickCount() - start < kWaitMs) Sleep(10);
+  return true;
 }
 
 void TypeInto(HWND edit, const std::string& text) {

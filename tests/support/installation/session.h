@@ -73,7 +73,7 @@ class Session {
 // path of its image (each medium is a folder of its own); empty if none.
 drv::OwnedHandle FindWizardProcess(const std::string& instwizPath, DWORD* pid);
 
-// Presses a button of a message box by its caption.
+// Presses a button of a message box by its caption, and waits for the box to go.
 bool Answer(const drv::MessageBoxInfo& box, const std::string& button);
 // Types text into an edit control as keystrokes would: all selected, then
 // one character after another.
