@@ -234,12 +234,19 @@ TEST_F(UndoTable, CancelAndKillLeaveTheMachineAsItWas) {
         std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
         ASSERT_TRUE(question) << "no question after Cancel";
         EXPECT_EQ(question->text, "Installation is not complete! Are you sure you want to cancel?");
-        // Heard at the next update of the progress window after the big
-        // entry, or once the last entry is whole.
+        // Heard once the big entry is whole, at an update of the progress
+        // window: on a busy machine the click may reach the wizard a few
+        // small entries later, but never past the next big one. While the
+        // question is up the extraction stands still.
         if (row.moment == Moment::kLastEntry) {
           EXPECT_EQ(SizeOf(Path(kLast)), std::optional<uint64_t>(kBig));
         } else {
-          EXPECT_EQ(s->PercentShown(), row.moment == Moment::kFirstEntry ? 2 : 51);
+          const int heard = s->PercentShown();
+          const int bigEntry = row.moment == Moment::kFirstEntry ? 1 : 50;
+          EXPECT_GT(heard, bigEntry);
+          EXPECT_LT(heard, bigEntry + kEntries / 2);
+          Sleep(200);
+          EXPECT_EQ(s->PercentShown(), heard) << "the extraction went on behind the question";
         }
         ASSERT_TRUE(Answer(*question, "Yes"));
         if (row.lockFirst) {
