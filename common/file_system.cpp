@@ -120,6 +120,15 @@ bool CopyWhole(ByteSource& source, const std::string& target) {
   return temporary.placed;
 }
 
+bool ReadPieces(HANDLE file, const std::function<bool(std::string_view)>& take) {
+  std::string piece(64 << 10, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) return false;
+    if (got == 0 || !take(std::string_view(piece.data(), got))) return true;
+  }
+}
+
 bool CopyWhole(const std::string& sourcePath, const std::string& target) {
   FileSource source(sourcePath);
   return source.opened() && CopyWhole(source, target);

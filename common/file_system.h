@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "handles.h"
@@ -111,6 +113,26 @@ bool WriteWholeFile(const std::string& path, const std::string& text);
 // that name is there, "<stem> (2)<ext>" and so on: never over a file. The
 // path written, "" when none could be.
 std::string WriteNewFile(const std::string& folder, const std::string& name, const std::string& text);
+
+// Asks a system routine that writes text into a buffer and answers its
+// length, or the size it needs when the buffer is too small: `query(buffer,
+// size)`. A longer answer gets a buffer that fits instead of being read past
+// the end of the first one. "" when the routine fails.
+template <typename Query>
+std::string QueryText(Query query) {
+  std::string buffer(400, '\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = query(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return buffer.substr(0, n);
+    buffer.assign(n + 1, '\0');
+  }
+  return {};
+}
+
+// Reads an open file from its current position to its end, handing each
+// piece to `take`, which answers false to stop there. False on a read error.
+bool ReadPieces(HANDLE file, const std::function<bool(std::string_view)>& take);
 
 // The system's text for an error number, without its line end.
 std::string SystemReason(DWORD error);

@@ -1,5 +1,6 @@
 #include "names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace names {
@@ -65,6 +66,22 @@ bool IsSafeEntryPath(std::string_view path) {
     // At most one dot among blanks: the folder itself, never its parent.
     const bool staysInPlace = IsDotsAndBlanks(component) && component.find('.') == component.rfind('.');
     if (!staysInPlace && !IsBareFileName(component)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsInSystemFullForm(std::string_view path) {
+  if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':' || path[2] != '\\') return false;
+  // Past ASCII, a byte "\\" may be the second half of a character in a
+  // double-byte code page: the system reads such a path, not this rule.
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  size_t start = 3;
+  while (start < path.size()) {
+    const size_t end = std::min(path.find('\\', start), path.size());
+    if (!IsBareFileName(path.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;

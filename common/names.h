@@ -33,4 +33,11 @@ bool IsBareFileName(std::string_view name);
 // separator is allowed: the form of a folder entry ("data/").
 bool IsSafeEntryPath(std::string_view path);
 
+// True for a path in the form the system's full-path call gives back
+// unchanged: "X:\" with an upper-case drive letter, then bare file names one
+// "\" apart, a final "\" allowed. Such a path needs no asking; any other
+// (a "/", a doubled "\", "." or "..", a final dot or blank, a device, a
+// network path) goes to the system.
+bool IsInSystemFullForm(std::string_view path);
+
 }  // namespace names

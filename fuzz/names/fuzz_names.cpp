@@ -8,7 +8,8 @@
 // changes with the letter case or the kind of separator. The input is also
 // split at its first line feed into two paths to check that joining accepted
 // paths keeps them accepted and that an accepted join was made of accepted
-// parts.
+// parts. A path the rule takes as already in the system's full form holds
+// nothing the system would rewrite.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -160,6 +161,24 @@ void CheckJoin(std::string_view first, std::string_view second) {
   }
 }
 
+// A path taken as already in the system's full form holds nothing the
+// system would resolve or rewrite: a drive, then parts that stay where they
+// are and are kept as written, in ASCII, with "\\" alone between them.
+void CheckFullForm(std::string_view path) {
+  if (!names::IsInSystemFullForm(path)) return;
+  Require(path.size() >= 3 && path[0] >= 'A' && path[0] <= 'Z' && path.substr(1, 2) == ":\\");
+  for (char c : path) Require(c != '/' && static_cast<unsigned char>(c) < 0x80);
+  const std::string_view rest = path.substr(3);
+  if (rest.empty()) return;  // a drive's root
+  std::vector<std::string_view> parts = Components(rest);
+  if (rest.back() == '\\') parts.pop_back();  // a folder's final separator
+  for (std::string_view part : parts) {
+    Require(!part.empty() && part.find_first_not_of(". ") != std::string_view::npos);
+    Require(!OpensDevice(part) && !RewrittenByWindows(part) && !HasForbiddenCharacter(part));
+  }
+  Require(names::IsSafeEntryPath(rest));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -167,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPath(input);
   CheckBareName(input);
   CheckDevice(input);
+  CheckFullForm(input);
   const size_t cut = input.find('\n');
   if (cut != std::string_view::npos) CheckJoin(input.substr(0, cut), input.substr(cut + 1));
   return 0;

@@ -79,4 +79,20 @@ TEST(Names, EntryPathsStayBelowTheirFolder) {
   for (const Case& c : cases) EXPECT_EQ(names::IsSafeEntryPath(c.name), c.accepted) << '"' << c.name << '"';
 }
 
+// Paths the system's full-path call gives back as they are, and paths it
+// would change (or that only the system can read right).
+TEST(Names, PathsAlreadyInTheSystemsFullForm) {
+  const Case cases[] = {
+      {"C:\\", true},                 {"C:\\Games\\Dravik2\\", true},  {"C:\\Games\\Dravik2\\bin\\dravik.exe", true},
+      {"Z:\\a b\\c.d.e", true},      {"C:\\PROGRA~1\\x", true},
+      {"c:\\Games\\", false},       {"C:/Games/", false},             {"C:\\Games\\\\Dravik2\\", false},
+      {"C:\\Games\\.\\x", false},  {"C:\\Games\\..\\x", false},  {"C:\\Games.\\x", false},
+      {"C:\\Games \\x", false},     {"C:\\bin\\dravik.exe.", false}, {"C:\\dev\\COM1", false},
+      {"C:\\nul.txt", false},        {"\\\\server\\share\\x", false}, {"C:Games", false},
+      {"C:", false},                  {"Games\\x", false},            {"C:\\a:b", false},
+      {"C:\\caf\xE9\\x", false},   {"C:\\a\\b\x01", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names::IsInSystemFullForm(c.name), c.accepted) << '"' << c.name << '"';
+}
+
 }  // namespace

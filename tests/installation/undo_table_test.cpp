@@ -199,12 +199,8 @@ const Row kRows[] = {
 TEST_F(UndoTable, CancelAndKillLeaveTheMachineAsItWas) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    Clear();
-    if (row.reinstall) PlaceEarlierInstallation();
-    Sleep(20);  // what the installation writes is younger than all of this
     FILETIME rowBegan{};
-    GetSystemTimeAsFileTime(&rowBegan);
-    const Machine before = Now(rowBegan);
+    Machine before;
     drv::OwnedHandle lock;
     const auto lockFirst = [&] {
       lock = drv::OwnedHandle(CreateFileA(Path(kFirst).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -213,19 +209,39 @@ TEST_F(UndoTable, CancelAndKillLeaveTheMachineAsItWas) {
 
     std::string message;  // what the wizard said about the undo
     {
-      auto s = Session::Direct(medium_);
-      HWND browse = s->ToDestinationWindow();
-      ASSERT_TRUE(browse);
-      // Found while the wizard answers: during the extraction it does not.
-      HWND cancel = drv::FindChild(browse, "Button", "Cancel");
-      ASSERT_TRUE(cancel);
-      ASSERT_TRUE(s->InstallConfirmed(browse));
-      if (row.reinstall) {  // Yes: the shared file there is replaced
-        HWND prompt = s->Window(kFileExistsCaption);
-        ASSERT_TRUE(prompt);
-        ASSERT_TRUE(drv::PressButton(prompt, "Yes"));
+      std::unique_ptr<Session> s;
+      HWND cancel = nullptr;
+      // A busy machine can keep this test from looking while the moment
+      // lasts: the wizard is then stopped, its next start undoes what it
+      // did, and the row starts again.
+      bool caught = false;
+      for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+        if (s) {
+          ASSERT_TRUE(s->KillWizard());
+          s.reset();
+          // Unless it had finished: then nothing is left to undo.
+          if (drv::PathExists(medium_.temporary() + "Dravik2 installation.record")) ExpectUndoneAtNextStart(medium_);
+        }
+        Clear();
+        if (row.reinstall) PlaceEarlierInstallation();
+        Sleep(20);  // what the installation writes is younger than all of this
+        GetSystemTimeAsFileTime(&rowBegan);
+        before = Now(rowBegan);
+        s = Session::Direct(medium_);
+        HWND browse = s->ToDestinationWindow();
+        ASSERT_TRUE(browse);
+        // Found while the wizard answers: during the extraction it does not.
+        cancel = drv::FindChild(browse, "Button", "Cancel");
+        ASSERT_TRUE(cancel);
+        ASSERT_TRUE(s->InstallConfirmed(browse));
+        if (row.reinstall) {  // Yes: the shared file there is replaced
+          HWND prompt = s->Window(kFileExistsCaption);
+          ASSERT_TRUE(prompt);
+          ASSERT_TRUE(drv::PressButton(prompt, "Yes"));
+        }
+        caught = CaughtAt(row.moment, *s);
       }
-      ASSERT_TRUE(CaughtAt(row.moment, *s)) << "never caught the moment";
+      ASSERT_TRUE(caught) << "never caught the moment";
       if (row.ending == Ending::kCancel) {
         if (row.lockFirst) {
           ASSERT_TRUE(lockFirst());

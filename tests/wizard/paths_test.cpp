@@ -100,6 +100,29 @@ TEST(PathsFullPath, DriveWithRootOrNetworkShare) {
   for (const Case& c : cases) EXPECT_EQ(wiz::IsFullPath(c.path), c.full) << '"' << c.path << '"';
 }
 
+// A path the name rule takes as already full comes back from the system
+// unchanged; every other form is resolved by it.
+TEST(PathsFullPath, OneFormAsTheSystemResolvesIt) {
+  const auto system = [](const std::string& path) {
+    char buffer[MAX_PATH * 2] = {};
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    return std::string(buffer, n);
+  };
+  for (const char* path : {"C:\\Games\\Dravik2\\bin\\dravik.exe", "Z:\\a b\\c.d.e", "C:\\PROGRA~1\\x.txt"}) {
+    EXPECT_EQ(system(path), path);
+    EXPECT_EQ(wiz::FullPath(path), path);
+  }
+  const struct {
+    const char* given;
+    const char* full;
+  } resolved[] = {
+      {"C:/Games/Dravik2/", "C:\\Games\\Dravik2\\"},  {"C:\\Games\\\\Dravik2\\x", "C:\\Games\\Dravik2\\x"},
+      {"C:\\Games\\.\\x", "C:\\Games\\x"},        {"C:\\Games\\old\\..\\x", "C:\\Games\\x"},
+      {"C:\\bin\\dravik.exe.", "C:\\bin\\dravik.exe"}, {"C:\\bin\\dravik.exe  ", "C:\\bin\\dravik.exe"},
+  };
+  for (const auto& c : resolved) EXPECT_EQ(wiz::FullPath(c.given), c.full) << c.given;
+}
+
 // Gives `good` bytes in small pieces, then fails the read.
 struct FailingSource : wiz::ByteSource {
   std::string good;

@@ -98,7 +98,7 @@ StartedRecord InstallRecord::Start(const std::string& recordPath, const InstallR
     root.path = *folder;
     ok = ok && (folder->empty() || record->Put(root));
   }
-  ok = ok && record->NoteFolders(full.destination) && FlushFileBuffers(record->file_.get());
+  ok = ok && record->NoteFolders(full.destination, Folded(full.destination)) && FlushFileBuffers(record->file_.get());
   if (!ok) {
     record->Discard();
     started.refusal = RecordRefusal::kNotWritten;
@@ -132,8 +132,9 @@ bool InstallRecord::Put(const RecordLine& line) {
   return true;
 }
 
-bool InstallRecord::PutInSeal(const RecordLine& line, const std::string& text) {
-  if (line.kind == RecordKind::kBegin || line.kind == RecordKind::kRoot || line.kind == RecordKind::kDone) return true;
+InstallRecord::Seal* InstallRecord::SealFor(const RecordLine& line) {
+  const std::string folder = GetPathFolder(line.path);
+  if (lastSeal_ && folder == lastSealFolder_) return lastSeal_;
   const std::string folded = Folded(line.path);
   // The deepest root that holds the path; a folder above the destination
   // that the installation makes belongs to the destination's seal.
@@ -142,9 +143,18 @@ bool InstallRecord::PutInSeal(const RecordLine& line, const std::string& text) {
     const bool holds = !candidate.folded.empty() && folded.compare(0, candidate.folded.size(), candidate.folded) == 0;
     if (holds && (!seal || candidate.folded.size() > seal->folded.size())) seal = &candidate;
   }
-  if (!seal && line.kind == RecordKind::kFolder && foldedDestination_.compare(0, folded.size(), folded) == 0) {
+  if (seal) {
+    lastSealFolder_ = folder;
+    lastSeal_ = seal;
+  } else if (line.kind == RecordKind::kFolder && foldedDestination_.compare(0, folded.size(), folded) == 0) {
     seal = &seals_[0];
   }
+  return seal;
+}
+
+bool InstallRecord::PutInSeal(const RecordLine& line, const std::string& text) {
+  if (line.kind == RecordKind::kBegin || line.kind == RecordKind::kRoot || line.kind == RecordKind::kDone) return true;
+  Seal* seal = SealFor(line);
   if (!seal) return false;
   if (!seal->file.valid() && !OpenSeal(*seal)) {
     // The destination is not made yet: its folders wait for its seal.
@@ -179,15 +189,16 @@ void InstallRecord::CloseSeals(bool remove) {
 
 // Records each folder along `folder` that is not there yet: the
 // installation is about to make it.
-bool InstallRecord::NoteFolders(const std::string& folder) {
-  if (knownFolders_.count(Folded(folder))) return true;  // the usual case: a folder seen before
+bool InstallRecord::NoteFolders(const std::string& folder, const std::string& folded) {
+  if (knownFolders_.count(folded)) return true;  // the usual case: a folder seen before
   for (size_t i = 3; i <= folder.size(); ++i) {  // past "X:\"
     if (i < folder.size() && folder[i] != '\\') continue;
     std::string along = folder.substr(0, i);
     if (along.back() != '\\') along += '\\';
-    if (!knownFolders_.insert(Folded(along)).second) continue;
+    const std::string foldedAlong = folded.substr(0, along.size());
+    if (!knownFolders_.insert(foldedAlong).second) continue;
     if (PathTaken(along)) continue;
-    folders_.try_emplace(Folded(along), FolderVisit{along, {}, {}});  // nothing there yet: no listing needed
+    folders_.try_emplace(foldedAlong, FolderVisit{along, {}, {}});  // nothing there yet: no listing needed
     RecordLine line;
     line.kind = RecordKind::kFolder;
     line.path = along;
@@ -199,8 +210,8 @@ bool InstallRecord::NoteFolders(const std::string& folder) {
 // One listing a folder, at its first visit: cheaper than asking for each
 // file. A folder below the destination that holds only files, enough of
 // them, is moved aside whole then.
-InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, bool inDestination) {
-  const std::string folded = Folded(folder);
+InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, const std::string& folded,
+                                                 bool inDestination) {
   auto [visit, first] = folders_.try_emplace(folded);
   if (!first) return visit->second;
   visit->second.path = folder;
@@ -245,14 +256,17 @@ void InstallRecord::MoveFolderAside(FolderVisit& visit, size_t longestName) {
 
 bool InstallRecord::BeforeWrite(const std::string& given) {
   const std::string path = FullPath(given);
+  // Folded once: the folder's and the name's folded forms are its parts.
+  const std::string folded = Folded(path);
   // Only the destination gets folders made: elsewhere a missing folder fails the copy.
-  const bool inDestination = Folded(path).compare(0, foldedDestination_.size(), foldedDestination_) == 0;
+  const bool inDestination = folded.compare(0, foldedDestination_.size(), foldedDestination_) == 0;
   const std::string folder = GetPathFolder(path);
-  if (inDestination && !NoteFolders(folder)) return false;
+  const std::string foldedFolder = folded.substr(0, folder.size());
+  if (inDestination && !NoteFolders(folder, foldedFolder)) return false;
   if (path.back() == '\\') return true;  // a folder entry: the folder is all it makes
-  FolderVisit& visit = Visit(folder, inDestination);
+  FolderVisit& visit = Visit(folder, foldedFolder, inDestination);
   const std::string name = GetPathFileName(path);
-  const bool existed = visit.before.erase(Folded(name)) > 0;
+  const bool existed = visit.before.erase(folded.substr(folder.size())) > 0;
   // Not in the listing, yet something answers to it: the short name of
   // another file, which the record would take for a new one.
   if (!existed && name.find('~') != std::string::npos && PathTaken(path)) return false;

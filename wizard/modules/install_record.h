@@ -108,8 +108,10 @@ class InstallRecord final : public FileChanges {
   bool PutInSeal(const RecordLine& line, const std::string& text);
   bool OpenSeal(Seal& seal);
   void CloseSeals(bool remove);
-  bool NoteFolders(const std::string& folder);
-  FolderVisit& Visit(const std::string& folder, bool inDestination);
+  Seal* SealFor(const RecordLine& line);
+  // `folded` is `folder` as Folded gives it.
+  bool NoteFolders(const std::string& folder, const std::string& folded);
+  FolderVisit& Visit(const std::string& folder, const std::string& folded, bool inDestination);
   void MoveFolderAside(FolderVisit& visit, size_t longestName);
 
   std::string path_;
@@ -121,6 +123,10 @@ class InstallRecord final : public FileChanges {
   uint64_t began_;
   std::string token_;
   std::array<Seal, 3> seals_;  // destination, system folder, desktop
+  // The folder of the last line given a seal by prefix, as written, and its
+  // seal: most lines follow one in the same folder.
+  std::string lastSealFolder_;
+  Seal* lastSeal_ = nullptr;
   std::string log_;
   std::set<std::string> knownFolders_;  // folded: visited or made
   // Folded folder -> what was there at its first visit; a folder the

@@ -8,30 +8,12 @@
 #include <string_view>
 
 #include "modules/same_file.h"
+#include "names.h"
 #include "path_text.h"
 
 namespace wiz {
 
-namespace {
-
-constexpr DWORD kFolderBufferChars = 400;
-
-// Asks a kernel routine that writes text into a buffer and answers its length,
-// or the size it needs when the buffer is too small. A longer answer gets a
-// buffer that fits instead of being read past the end of the first one.
-template <typename Query>
-std::string QueryText(Query query) {
-  std::string buffer(kFolderBufferChars, '\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = query(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) return buffer.substr(0, n);
-    buffer.assign(n + 1, '\0');
-  }
-  return {};
-}
-
-}  // namespace
+using winfile::QueryText;
 
 std::string GetSystemFolder() {
   return QueryText([](char* b, DWORD n) { return GetSystemDirectoryA(b, n); }) + "\\";
@@ -47,6 +29,10 @@ std::string GetTempFolder() {
 
 std::string GetShortPath(const std::string& path) {
   return QueryText([&](char* b, DWORD n) { return GetShortPathNameA(path.c_str(), b, n); });
+}
+
+std::string GetLongPath(const std::string& path) {
+  return QueryText([&](char* b, DWORD n) { return GetLongPathNameA(path.c_str(), b, n); });
 }
 
 bool FileFound(const std::string& path) {
@@ -68,6 +54,9 @@ bool PlainFolderAt(const std::string& path) {
 }
 
 std::string FullPath(const std::string& path) {
+  // The usual case, a path made from one already resolved and a checked
+  // name, costs no call.
+  if (names::IsInSystemFullForm(path)) return path;
   // A folder is resolved without its final separator, so that the blanks
   // and dots that end its own name go as they do when it is made.
   std::string bare = path;

@@ -29,6 +29,7 @@ std::string GetSystemFolder();   // ends with "\"
 std::string GetWindowsFolder();  // ends with "\"
 std::string GetTempFolder();     // as the platform reports it (with its "\")
 std::string GetShortPath(const std::string& path);  // "" when the platform cannot tell
+std::string GetLongPath(const std::string& path);   // short names spelt out; "" when it cannot tell
 
 // What is at a path, each from winfile::WhatIsAt:
 // true when a file is there and opens for reading (a folder does not);

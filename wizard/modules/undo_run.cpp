@@ -30,24 +30,21 @@ struct StepResult {
   std::string failure;  // why it could not be undone; "" when it was
 };
 
-// Whether what is at `path` now (`now`: the file there, if any) may be
-// removed or written over: nothing is there, or the file the installation
-// wrote, as it wrote it.
 // The CRC-32 of a file's content; nullopt when it cannot be read whole.
 std::optional<uint32_t> SumOf(const std::string& path) {
   OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-  if (!file.valid()) return std::nullopt;
-  std::string buffer(64 << 10, '\0');
   uLong sum = crc32(0, nullptr, 0);
-  DWORD got = 0;
-  for (;;) {
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
-    if (got == 0) return static_cast<uint32_t>(sum);
-    sum = crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), got);
-  }
+  const bool whole = file.valid() && winfile::ReadPieces(file.get(), [&](std::string_view piece) {
+    sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    return true;
+  });
+  return whole ? std::optional<uint32_t>(static_cast<uint32_t>(sum)) : std::nullopt;
 }
 
+// Whether what is at `path` now (`now`: the file there, if any) may be
+// removed or written over: nothing is there, or the file the installation
+// wrote, as it wrote it.
 bool OursOrNothing(const UndoStep& step, const std::optional<WrittenFile>& now, bool readSums, std::string& failure) {
   if (!now) return !PathTaken(step.path) || (failure = "a folder or a link is there now", false);
   // Size and time first; the content too where its sum was recorded and the
@@ -72,12 +69,6 @@ bool KeptAsMoved(const UndoStep& step, std::string& failure) {
   return false;
 }
 
-std::string QueryLong(const std::string& path) {
-  char buffer[1024] = {};
-  const DWORD n = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
-  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
-}
-
 using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
 
 // Whether a folder is reached by its name with no link or junction on the
@@ -89,24 +80,29 @@ class FolderCheck {
     const std::string key = winfile::FoldAsSystem(folder);
     const auto known = answers_.find(key);
     if (known != answers_.end()) return known->second;
-    return answers_[key] = Ask(folder);
+    return answers_[key] = NoLinkOnTheWay(folder, key) && ReachedAsNamed(folder);
   }
 
  private:
-  static bool Ask(const std::string& folder) {
+  // Each folder on the way asked once, however many folders below it are.
+  bool NoLinkOnTheWay(const std::string& folder, const std::string& key) {
     for (size_t i = 3; i < folder.size(); ++i) {
       if (folder[i] != '\\') continue;
-      if (winfile::WhatIsAt(folder.substr(0, i)).kind == winfile::PathKind::kLink) return false;
+      const auto [along, first] = linkAt_.try_emplace(key.substr(0, i), false);
+      if (first) along->second = winfile::WhatIsAt(folder.substr(0, i)).kind == winfile::PathKind::kLink;
+      if (along->second) return false;
     }
+    return true;
+  }
+
+  static bool ReachedAsNamed(const std::string& folder) {
     static const auto finalPath = reinterpret_cast<GetFinalPathFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
     OwnedHandle opened{CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (!finalPath || !opened.valid()) return true;  // nothing there to lead elsewhere, or no way to ask
-    char buffer[1024] = {};
-    const DWORD n = finalPath(opened.get(), buffer, sizeof buffer, 0);
-    if (n == 0 || n >= sizeof buffer) return true;
-    std::string reached(buffer, n);
+    std::string reached = winfile::QueryText([&](char* b, DWORD n) { return finalPath(opened.get(), b, n, 0); });
+    if (reached.empty()) return true;
     if (reached.rfind("\\\\?\\UNC\\", 0) == 0) {
       reached.erase(0, 6);  // "\\?\UNC\server" -> "\\server"
       reached[0] = '\\';
@@ -115,11 +111,14 @@ class FolderCheck {
     }
     if (reached.empty() || reached.back() != '\\') reached += '\\';
     // The name may hold short forms ("PROGRA~1") that the system's answer spells out.
-    std::string expected = QueryLong(folder);
-    if (expected.empty() || expected.back() != '\\') expected += '\\';
+    std::string expected = GetLongPath(folder);
+    if (expected.empty()) expected = folder;
+    if (expected.back() != '\\') expected += '\\';
     return winfile::FoldAsSystem(reached) == winfile::FoldAsSystem(expected);
   }
+
   std::map<std::string, bool> answers_;
+  std::map<std::string, bool> linkAt_;  // folded folder, without its final "\\" -> a link
 };
 
 StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
@@ -207,11 +206,10 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
 // larger than any installation writes is cut, and then reads as damaged.
 std::string ReadLimited(HANDLE file) {
   std::string text;
-  std::string piece(64 << 10, '\0');
-  DWORD got = 0;
-  while (text.size() <= kRecordLimit && ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got) {
-    text.append(piece, 0, got);
-  }
+  winfile::ReadPieces(file, [&](std::string_view piece) {
+    text.append(piece.substr(0, kRecordLimit + 1 - text.size()));
+    return text.size() <= kRecordLimit;
+  });
   if (text.size() > kRecordLimit) text.resize(kRecordLimit);
   return text;
 }
