@@ -181,7 +181,7 @@ bool InstallRecord::OpenSeal(Seal& seal) {
 void InstallRecord::CloseSeals(bool remove) {
   for (Seal& seal : seals_) {
     if (!seal.file.valid()) continue;
-    FlushFileBuffers(seal.file.get());
+    if (!remove) FlushFileBuffers(seal.file.get());  // a seal about to go needs no trip to the disk
     seal.file.Close();
     if (remove) RemoveKeptAside(seal.root + SealFileName(token_));
   }
