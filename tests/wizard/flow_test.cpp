@@ -1,6 +1,7 @@
 // The wizard's decisions called directly: licence text, program folder,
-// gradient, confirmation, shortcut rule, overwrite answers, the copy rules
-// of the system-file step, the destination checks and the closing message.
+// gradient, confirmation, shortcut rule, the copy rules of the system-file
+// step, the destination checks and the closing message. The overwrite
+// policy on its own: installation_test.cpp.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -169,30 +170,6 @@ TEST(FlowOverwritePrompt, TextNamesTheFileAsPassed) {
             "will automatically reloacte the file into your installation folder if you select No.");
 }
 
-TEST(FlowOverwriteAnswers, SetTheFlagsOfTheirButton) {
-  struct Case {
-    OverwriteAnswer answer;
-    int before[3];  // OverwriteThis, OverwriteAll, SkipAll
-    int after[3];
-  } cases[] = {
-      {OverwriteAnswer::Yes, {0, 0, 0}, {1, 0, 0}},
-      {OverwriteAnswer::YesToAll, {0, 0, 0}, {1, 1, 0}},
-      {OverwriteAnswer::No, {1, 0, 0}, {0, 0, 0}},
-      {OverwriteAnswer::NoToAll, {1, 1, 0}, {0, 0, 1}},
-      {OverwriteAnswer::Closed, {0, 0, 0}, {0, 0, 0}},
-      {OverwriteAnswer::Closed, {1, 0, 1}, {1, 0, 1}},
-  };
-  for (const Case& c : cases) {
-    wiz::OverwriteThis = c.before[0];
-    wiz::OverwriteAll = c.before[1];
-    wiz::SkipAll = c.before[2];
-    wiz::ApplyOverwriteAnswer(c.answer);
-    EXPECT_EQ(wiz::OverwriteThis, c.after[0]) << static_cast<int>(c.answer);
-    EXPECT_EQ(wiz::OverwriteAll, c.after[1]) << static_cast<int>(c.answer);
-    EXPECT_EQ(wiz::SkipAll, c.after[2]) << static_cast<int>(c.answer);
-  }
-}
-
 // Answers from a list and remembers what it was asked.
 struct ScriptedQuestion : wiz::OverwriteQuestion {
   std::deque<OverwriteAnswer> answers;
@@ -212,18 +189,21 @@ class FlowCopyWithOverwritePrompt : public ::testing::Test {
   std::string source = root / "source\\";
   std::string system = root / "system\\";
   std::string dest = root / "dest\\";
+  wiz::Installation inst;  // as the driver builds it, before the first question
 
   void SetUp() override {
     drv::MakeFolders(source);
     drv::MakeFolders(system);
     drv::MakeFolders(dest);
-    wiz::SourceFolder = source;
-    wiz::DestFolder = dest;
-    wiz::SystemFolder = system;
-    wiz::OverwriteThis = wiz::OverwriteAll = wiz::SkipAll = 0;
+    inst = wiz::Installation{source, {}, dest, system, ""};
     for (const char* name : {"a.dll", "b.dll", "c.dll"}) {
       drv::WriteFile(source + name, std::string("new ") + name);
     }
+  }
+
+  void SetSharedFiles(const std::vector<std::string>& entries) {
+    inst.setup.lastIndex = static_cast<int>(entries.size()) - 1;
+    for (size_t k = 0; k < entries.size(); ++k) inst.setup.systemFiles[k] = entries[k];
   }
 
   std::string Read(const std::string& path) { return drv::ReadFile(path).value_or("<missing>"); }
@@ -231,8 +211,8 @@ class FlowCopyWithOverwritePrompt : public ::testing::Test {
 
 TEST_F(FlowCopyWithOverwritePrompt, AbsentTargetIsCopiedWithoutAsking) {
   ScriptedQuestion q;
-  wiz::SkipAll = 1;  // flags play no part when there is nothing to overwrite
-  wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q);
+  inst.overwrite = wiz::OverwritePolicy::kNoToAll;  // no part when there is nothing to overwrite
+  wiz::CopyWithOverwritePrompt(inst, "a.dll", system + "a.dll", q);
   EXPECT_TRUE(q.asked.empty());
   EXPECT_EQ(Read(system + "a.dll"), "new a.dll");
   EXPECT_FALSE(drv::PathExists(dest + "a.dll"));
@@ -262,7 +242,7 @@ TEST_F(FlowCopyWithOverwritePrompt, AnswersDecideWhereEachFileGoes) {
     }
     ScriptedQuestion q;
     q.answers.assign(c.answers.begin(), c.answers.end());
-    for (const char* n : names) wiz::CopyWithOverwritePrompt(n, system + n, q);
+    for (const char* n : names) wiz::CopyWithOverwritePrompt(inst, n, system + n, q);
     ASSERT_EQ(q.asked.size(), c.prompts) << c.name;
     EXPECT_EQ(q.asked[0], wiz::OverwritePromptFor("a.dll")) << c.name;
     for (int i = 0; i < 3; ++i) {
@@ -283,7 +263,7 @@ TEST_F(FlowCopyWithOverwritePrompt, NoReplacesAnOlderFileInTheDestination) {
   drv::WriteFile(dest + "a.dll", "stale");
   ScriptedQuestion q;
   q.answers = {OverwriteAnswer::No};
-  wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q);
+  wiz::CopyWithOverwritePrompt(inst, "a.dll", system + "a.dll", q);
   EXPECT_EQ(Read(dest + "a.dll"), "new a.dll");
 }
 
@@ -291,7 +271,7 @@ TEST_F(FlowCopyWithOverwritePrompt, MissingSourceChangesNothing) {
   drv::WriteFile(system + "gone.dll", "old");
   ScriptedQuestion q;
   q.answers = {OverwriteAnswer::Yes};
-  EXPECT_FALSE(wiz::CopyWithOverwritePrompt("gone.dll", system + "gone.dll", q));
+  EXPECT_FALSE(wiz::CopyWithOverwritePrompt(inst, "gone.dll", system + "gone.dll", q));
   EXPECT_EQ(Read(system + "gone.dll"), "old");
   EXPECT_EQ(drv::ListFolder(system), std::vector<std::string>{"gone.dll"}) << "a temporary was left behind";
 }
@@ -300,14 +280,14 @@ TEST_F(FlowCopyWithOverwritePrompt, AnswersWhereTheFileWent) {
   drv::WriteFile(system + "b.dll", "old");
   ScriptedQuestion q;
   q.answers = {OverwriteAnswer::No};
-  EXPECT_TRUE(wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q));
-  EXPECT_TRUE(wiz::CopyWithOverwritePrompt("b.dll", system + "b.dll", q));
+  EXPECT_TRUE(wiz::CopyWithOverwritePrompt(inst, "a.dll", system + "a.dll", q));
+  EXPECT_TRUE(wiz::CopyWithOverwritePrompt(inst, "b.dll", system + "b.dll", q));
   EXPECT_EQ(Read(dest + "b.dll"), "new b.dll");
   // "No" with a destination that cannot take the file: installed nowhere.
-  wiz::DestFolder = root / "missing\\";
+  inst.DestFolder = root / "missing\\";
   drv::WriteFile(system + "c.dll", "old");
   q.answers = {OverwriteAnswer::No};
-  EXPECT_FALSE(wiz::CopyWithOverwritePrompt("c.dll", system + "c.dll", q));
+  EXPECT_FALSE(wiz::CopyWithOverwritePrompt(inst, "c.dll", system + "c.dll", q));
   EXPECT_EQ(Read(system + "c.dll"), "old");
 }
 
@@ -320,7 +300,7 @@ TEST_F(FlowCopyWithOverwritePrompt, UnreadableTargetIsAskedAbout) {
   ASSERT_TRUE(locked);
   ScriptedQuestion q;
   q.answers = {OverwriteAnswer::Yes};
-  const bool installed = wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q);
+  const bool installed = wiz::CopyWithOverwritePrompt(inst, "a.dll", system + "a.dll", q);
   EXPECT_EQ(q.asked, std::vector<std::string>{wiz::OverwritePromptFor("a.dll")});
   locked = drv::OwnedHandle();
   EXPECT_EQ(Read(system + "a.dll"), installed ? "new a.dll" : "old locked");
@@ -349,18 +329,15 @@ TEST_F(FlowCopyWithOverwritePrompt, RuntimeEntryGoesToTheDestinationInAnyCase) {
   };
   for (const Case& c : cases) {
     drv::TempFolder folder{"dvsys"};
-    wiz::SourceFolder = source;
-    wiz::SystemFolder = folder.path();
-    wiz::DestFolder = dest;
+    inst = wiz::Installation{source, {}, dest, folder.path(), ""};
     DeleteFileA((dest + "VBRun60.exe").c_str());
     DeleteFileA((source + "VBRun60.exe").c_str());
     if (c.runtimePresent) drv::WriteFile(source + "VBRun60.exe", "runtime");
     drv::WriteFile(source + " VBRun60.exe", "blank runtime");
-    wiz::SystemFileLast = static_cast<int>(c.entries.size()) - 1;
-    for (size_t k = 0; k < c.entries.size(); ++k) wiz::SystemFileList[k] = c.entries[k];
+    SetSharedFiles(c.entries);
     wiz::InstallFailures failures;
     ScriptedQuestion q;  // nothing is there to ask about
-    wiz::CopySystemFiles(q, failures);
+    wiz::CopySystemFiles(inst, q, failures);
     EXPECT_TRUE(q.asked.empty()) << c.name;
     EXPECT_EQ(failures.named(), c.notInstalled) << c.name;
     for (const std::string& n : c.inSystem) EXPECT_TRUE(drv::PathExists(folder / n)) << c.name << " " << n;
@@ -396,11 +373,11 @@ TEST_F(FlowCopyWithOverwritePrompt, DestinationThatIsTheSystemFolderKeepsTheUser
     SetUp();
     drv::WriteFile(system + "a.dll", "old a.dll");
     drv::WriteFile(system + "b.dll", "old b.dll");
-    wiz::DestFolder = c.dest;
+    inst.DestFolder = c.dest;
     ScriptedQuestion q;
     q.answers.assign(c.answers.begin(), c.answers.end());
-    EXPECT_TRUE(wiz::CopyWithOverwritePrompt("a.dll", system + "a.dll", q)) << c.name;
-    EXPECT_TRUE(wiz::CopyWithOverwritePrompt("b.dll", system + "b.dll", q)) << c.name;
+    EXPECT_TRUE(wiz::CopyWithOverwritePrompt(inst, "a.dll", system + "a.dll", q)) << c.name;
+    EXPECT_TRUE(wiz::CopyWithOverwritePrompt(inst, "b.dll", system + "b.dll", q)) << c.name;
     EXPECT_EQ(q.asked.size(), c.answers.size()) << c.name;
     EXPECT_EQ(Read(system + "a.dll"), c.system[0]) << c.name;
     EXPECT_EQ(Read(system + "b.dll"), c.system[1]) << c.name;
@@ -417,15 +394,12 @@ TEST_F(FlowCopyWithOverwritePrompt, DestinationThatIsTheSourceFolderCopiesNothin
   for (std::string dest : {source, source.substr(0, source.size() - 1) + "\\.\\"}) {
     SCOPED_TRACE(dest);
     DeleteFileA((system + "b.dll").c_str());
-    wiz::DestFolder = dest;
-    wiz::OverwriteThis = wiz::OverwriteAll = wiz::SkipAll = 0;
-    const std::vector<std::string> entries = {"a.dll", "VBRun60.exe", "b.dll"};
-    wiz::SystemFileLast = static_cast<int>(entries.size()) - 1;
-    for (size_t k = 0; k < entries.size(); ++k) wiz::SystemFileList[k] = entries[k];
+    inst = wiz::Installation{source, {}, dest, system, ""};
+    SetSharedFiles({"a.dll", "VBRun60.exe", "b.dll"});
     wiz::InstallFailures failures;
     ScriptedQuestion q;
     q.answers = {OverwriteAnswer::No};
-    wiz::CopySystemFiles(q, failures);
+    wiz::CopySystemFiles(inst, q, failures);
     EXPECT_EQ(failures.count(), 0u) << (failures.named().empty() ? "" : failures.named().front());
     EXPECT_EQ(q.asked, std::vector<std::string>{wiz::OverwritePromptFor("a.dll")});
     EXPECT_EQ(Read(system + "a.dll"), "old a.dll");
@@ -442,18 +416,17 @@ TEST_F(FlowCopyWithOverwritePrompt, OnlyBareSharedFileNamesAreCopied) {
   drv::TempFolder folder{"dvsys"};
   const std::string system = folder / "system\\";
   drv::MakeFolders(system);
-  wiz::SystemFolder = system;
+  inst.SystemFolder = system;
   drv::WriteFile(source + "ok.dll", "ok");
   const std::vector<std::string> refused = {
       "x\\..\\..\\evil.dll", "..\\evil.dll", "sub/evil.dll", "C:evil.dll", "C:\\evil.dll",
       "\\\\server\\share\\evil.dll", "..", ".", "NUL", "con.dll", "COM1", "lpt9.txt", "evil?.dll"};
   std::vector<std::string> entries = refused;
   entries.push_back("ok.dll");
-  wiz::SystemFileLast = static_cast<int>(entries.size()) - 1;
-  for (size_t k = 0; k < entries.size(); ++k) wiz::SystemFileList[k] = entries[k];
+  SetSharedFiles(entries);
   wiz::InstallFailures failures;
   ScriptedQuestion q;  // nothing is there to ask about
-  wiz::CopySystemFiles(q, failures);
+  wiz::CopySystemFiles(inst, q, failures);
   EXPECT_TRUE(q.asked.empty());
   EXPECT_EQ(drv::ListFolder(system), std::vector<std::string>{"ok.dll"});
   EXPECT_EQ(failures.count(), refused.size());

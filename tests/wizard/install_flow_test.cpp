@@ -76,7 +76,8 @@ struct ScriptedUser final : wiz::InstallDialogue {
 };
 
 // A medium, a system folder with an older copy of one shared file, a
-// desktop, and the globals as the start screen leaves them.
+// desktop, and what the windows hand the driver: the medium as the start
+// screen read it, and the box as the destination window leaves it.
 class InstallFlow : public ::testing::Test {
  protected:
   drv::TempFolder root{"dvflow"};
@@ -86,6 +87,8 @@ class InstallFlow : public ::testing::Test {
   std::string defaultDest = root / "Dravik2\\";
   std::string temp = root / "temp\\";  // the record and an undone installation's log
   wiz::DvzipDll library{drv::FromHostPath(DVZIP_DLL)};
+  wiz::SetupMedium setupMedium;
+  bool destEdited = true;  // loading the box counts as a change
 
   void SetUp() override {
     for (const std::string& f : {medium, system, desktop, temp}) drv::MakeFolders(f);
@@ -96,11 +99,10 @@ class InstallFlow : public ::testing::Test {
     drv::WriteFile(medium + "Ambrel2.lnk", "shortcut 2");
     drv::WriteFile(system + "a.dll", "old a.dll");
     WriteArchive({{"Dravik.exe", "program"}, {"maps/start.map", "map"}});
+    setupMedium = wiz::SetupMedium{medium, {}};
+    setupMedium.setup.defaultDestFolder = defaultDest;
     SetSharedFiles({"a.dll", "b.dll", "VBRUN60.EXE"});
-    wiz::SourceFolder = medium;
-    wiz::DefaultDestFolder = defaultDest;
-    wiz::DestEdited = true;  // loading the box counts as a change
-    wiz::OverwriteThis = wiz::OverwriteAll = wiz::SkipAll = 0;
+    destEdited = true;
   }
 
   // Everything as SetUp left it, for the next case of a table.
@@ -115,22 +117,26 @@ class InstallFlow : public ::testing::Test {
     drv::WriteFile(medium + "zip.zip", testzip::MakeZip(entries));
   }
   void SetSharedFiles(const std::vector<std::string>& names) {
-    wiz::SystemFileLast = static_cast<int>(names.size()) - 1;
-    for (size_t k = 0; k < names.size(); ++k) wiz::SystemFileList[k] = names[k];
+    setupMedium.setup.lastIndex = static_cast<int>(names.size()) - 1;
+    for (size_t k = 0; k < names.size(); ++k) setupMedium.setup.systemFiles[k] = names[k];
   }
 
   wiz::InstallPlaces Places() const { return wiz::InstallPlaces{"zip.zip", desktop, system, temp, {}}; }
 
   // Runs one click of "Install!"; nullopt when the wizard ended at once.
-  std::optional<InstallEnd> Install(ScriptedUser& user, const std::string& typed) {
+  // `built`: the installation the driver built.
+  std::optional<InstallEnd> Install(ScriptedUser& user, const std::string& typed,
+                                    wiz::Installation* built = nullptr) {
     archive_test::CurrentFolderScope onMedium(medium);
-    wiz::InstallDriver driver(user, library, Places());
+    wiz::InstallDriver driver(user, library, setupMedium, Places());
     if (!user.onStatus) user.onStatus = [](int) {};
+    std::optional<InstallEnd> end;
     try {
-      return driver.Run(typed);
+      end = driver.Run(typed, destEdited);
     } catch (const EndedNow&) {
-      return std::nullopt;
     }
+    if (built) *built = driver.installation();
+    return end;
   }
 
   std::string Read(const std::string& path) { return drv::ReadFile(path).value_or("<missing>"); }
@@ -235,14 +241,15 @@ TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
     Fresh();
     if (!c.missingSharedFile.empty()) DeleteFileA((medium + c.missingSharedFile).c_str());
     if (!c.archive.empty()) WriteArchive(c.archive);
-    wiz::DestEdited = c.edited;
+    destEdited = c.edited;
     ScriptedUser user;
     user.confirmations = {true};
     user.overwrites = {c.answer};
-    EXPECT_EQ(Install(user, c.typed), InstallEnd::kFinished) << c.name;
+    wiz::Installation built;
+    EXPECT_EQ(Install(user, c.typed, &built), InstallEnd::kFinished) << c.name;
     EXPECT_EQ(user.events, c.events) << c.name;
-    EXPECT_EQ(wiz::DestFolder, c.typed.back() == '\\' ? c.typed : c.typed + "\\") << c.name;
-    EXPECT_EQ(wiz::SystemFolder, system) << c.name;
+    EXPECT_EQ(built.DestFolder, c.typed.back() == '\\' ? c.typed : c.typed + "\\") << c.name;
+    EXPECT_EQ(built.SystemFolder, system) << c.name;
     EXPECT_EQ(archive_test::ListTree(c.dest), c.inDest) << c.name;
     EXPECT_EQ(Read(system + "a.dll"), c.systemCopy) << c.name;
     EXPECT_EQ(drv::ListFolder(desktop), c.onDesktop) << c.name;
@@ -295,7 +302,7 @@ class InstallUndo : public InstallFlow {
     drv::MakeFolders(root / "parent\\");
     drv::WriteFile(root / "parent\\beside.txt", "beside the destination");
     drv::WriteFile(desktop + "Ambrel2.lnk", "an earlier shortcut");
-    wiz::DefaultDestFolder = dest;  // the shortcuts are placed too
+    setupMedium.setup.defaultDestFolder = dest;  // the shortcuts are placed too
   }
   void TearDown() override {
     SetFileAttributesA((dest + "notes.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -337,7 +344,7 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
     user.confirmations = {true, true};
     user.overwrites = {OverwriteAnswer::Yes};
     archive_test::CurrentFolderScope onMedium(medium);
-    wiz::InstallDriver driver(user, library, Places());
+    wiz::InstallDriver driver(user, library, setupMedium, Places());
     bool extracting = false;
     user.onStatus = [&](int percent) {
       if (user.events.back().rfind("status", 0) == 0 && user.events.back().find("Extracting") != std::string::npos)
@@ -347,7 +354,7 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
     user.onPendingEvents = [&] {
       if (c.cancelAt > 100) driver.CancelClicked();
     };
-    EXPECT_THROW(driver.Run(dest), EndedNow);
+    EXPECT_THROW(driver.Run(dest, destEdited), EndedNow);
     const auto undoing = std::find_if(user.events.begin(), user.events.end(), [](const std::string& e) {
       return e.find("Undoing the installation: ") != std::string::npos;
     });
@@ -373,11 +380,11 @@ TEST_F(InstallUndo, CancelNoChangesNothing) {
   user.confirmations = {true, false};
   user.overwrites = {OverwriteAnswer::Yes};
   archive_test::CurrentFolderScope onMedium(medium);
-  wiz::InstallDriver driver(user, library, Places());
+  wiz::InstallDriver driver(user, library, setupMedium, Places());
   user.onStatus = [&](int percent) {
     if (percent == 50) driver.CancelClicked();
   };
-  EXPECT_EQ(driver.Run(dest), InstallEnd::kFinished);
+  EXPECT_EQ(driver.Run(dest, destEdited), InstallEnd::kFinished);
   EXPECT_EQ(user.events.back(), "tell SETUP: Setup Complete!!!");
   EXPECT_EQ(archive_test::ListTree(dest), (std::vector<std::string>{"Dravik.exe", "VBRun60.exe", "install.log", "maps\\start.map"}));
   EXPECT_EQ(Read(system + "a.dll"), "new a.dll");
@@ -409,11 +416,11 @@ TEST_F(InstallUndo, AnInterruptedInstallationIsUndoneAtTheNextStart) {
       user.confirmations = {true};
       user.overwrites = {OverwriteAnswer::Yes};
       archive_test::CurrentFolderScope onMedium(medium);
-      wiz::InstallDriver driver(user, library, Places());
+      wiz::InstallDriver driver(user, library, setupMedium, Places());
       user.onEvent = [&](const std::string& event) {
         if (event == c.stopAt) throw Stop{};
       };
-      EXPECT_THROW(driver.Run(dest), Stop);
+      EXPECT_THROW(driver.Run(dest, destEdited), Stop);
     }
     ASSERT_EQ(drv::ListFolder(temp), std::vector<std::string>{wiz::kRecordFileName});
     ScriptedUser nextStart;
@@ -437,11 +444,11 @@ TEST_F(InstallUndo, TheNextStartLeavesWhatTheUserChangedSince) {
   user.confirmations = {true};
   {
     archive_test::CurrentFolderScope onMedium(medium);
-    wiz::InstallDriver driver(user, library, Places());
+    wiz::InstallDriver driver(user, library, setupMedium, Places());
     user.onEvent = [&](const std::string& event) {
       if (event == "front") throw Stop{};
     };
-    EXPECT_THROW(driver.Run(dest), Stop);
+    EXPECT_THROW(driver.Run(dest, destEdited), Stop);
   }
   const auto keepTimeAndSize = [](const std::string& path, const std::string& bytes) {
     wiz::OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
@@ -664,8 +671,8 @@ TEST_F(InstallUndo, TooLittleRoomIsRefusedBeforeAnythingIsWritten) {
   archive_test::CurrentFolderScope onMedium(medium);
   wiz::InstallPlaces places = Places();
   places.volumeFacts = [](const std::string&) { return std::optional<wiz::VolumeFacts>(wiz::VolumeFacts{100000, 4096}); };
-  wiz::InstallDriver driver(user, library, places);
-  EXPECT_EQ(driver.Run(dest), InstallEnd::kBackToWindow);
+  wiz::InstallDriver driver(user, library, setupMedium, places);
+  EXPECT_EQ(driver.Run(dest, destEdited), InstallEnd::kBackToWindow);
   const std::string volume = wiz::VolumeOf(dest);
   // Five files of one cluster each, and the margin.
   EXPECT_EQ(user.events, (std::vector<std::string>{Confirmation(dest),

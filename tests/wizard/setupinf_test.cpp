@@ -1,5 +1,5 @@
 // The wizard's reader of setup.inf: the line rule and limits over real files,
-// the globals it fills, and its one failure message seen from outside.
+// the value it answers, and its one failure message seen from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -231,22 +231,20 @@ TEST(SetupInformationParse, AFileOfExactlyTheLimitIsReadWhole) {
   EXPECT_EQ(Listed(*info), std::vector<std::string>{"A.DLL"});
 }
 
-TEST(SetupInformationRead, FillsTheGlobalsFromTheSourceFolder) {
+TEST(SetupInformationRead, ReadsTheSetupFileOfTheSourceFolder) {
   drv::TempFolder folder;
   ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", "Dravik 2.1\r\nC:\\Dravik2\\\r\nA.DLL\r\nVBRun60.exe\r\n"));
-  wiz::SourceFolder = folder.path();
-  wiz::SystemFileList.fill("stale");
-  wiz::ReadSetupInformation();
-  EXPECT_EQ("Dravik 2.1", wiz::SetupTitle);
-  EXPECT_EQ("C:\\Dravik2\\", wiz::DefaultDestFolder);
-  EXPECT_EQ(1, wiz::SystemFileLast);
-  EXPECT_EQ("A.DLL", wiz::SystemFileList[0]);
-  EXPECT_EQ("VBRun60.exe", wiz::SystemFileList[1]);
+  const wiz::SetupInformation first = wiz::ReadSetupInformation(folder.path());
+  EXPECT_EQ("Dravik 2.1", first.title);
+  EXPECT_EQ("C:\\Dravik2\\", first.defaultDestFolder);
+  EXPECT_EQ(1, first.lastIndex);
+  EXPECT_EQ("A.DLL", first.systemFiles[0]);
+  EXPECT_EQ("VBRun60.exe", first.systemFiles[1]);
 
   ASSERT_TRUE(drv::WriteFile(folder / "setup.inf", "Other\r\nD:\\\r\n"));
-  wiz::ReadSetupInformation();
-  EXPECT_EQ("Other", wiz::SetupTitle);
-  EXPECT_EQ(-1, wiz::SystemFileLast);
+  const wiz::SetupInformation second = wiz::ReadSetupInformation(folder.path());
+  EXPECT_EQ("Other", second.title);
+  EXPECT_EQ(-1, second.lastIndex);
 }
 
 // --- The failure, seen from outside -------------------------------------------

@@ -20,6 +20,7 @@ struct State {
   form::Font agreementFont = form::MakeFont("Arial", 9.75, true);
   form::Font buttonFont = form::MakeFont("MS Sans Serif", 8.25, false);
   HWND agreement = nullptr;
+  SetupMedium medium;  // for the destination window
 };
 
 LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -75,15 +76,18 @@ LRESULT OnCtlColorStatic(HDC dc) {
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
 }
 
-void OnAgreeClick(HWND hwnd, HINSTANCE inst) {
+void OnAgreeClick(const State& s, HWND hwnd) {
+  // The state goes with the window: what the next window needs is taken first.
+  const HINSTANCE inst = s.inst;
+  const SetupMedium medium = s.medium;
   DestroyWindow(hwnd);
-  setupform::Show(inst);
+  setupform::Show(inst, medium);
 }
 
 void OnCommand(State& s, HWND hwnd, int id, int code) {
   if (id == IDCANCEL) id = form::EscapeTarget(hwnd, kCommand2);
   if (code != BN_CLICKED) return;
-  if (id == kCommand1) OnAgreeClick(hwnd, s.inst);
+  if (id == kCommand1) OnAgreeClick(s, hwnd);
   else if (id == kCommand2) EndAtOnce();
 }
 
@@ -99,9 +103,10 @@ LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-HWND Show(HINSTANCE inst) {
+HWND Show(HINSTANCE inst, const SetupMedium& medium) {
   auto state = std::make_unique<State>();
   state->inst = inst;
+  state->medium = medium;
   return form::ShowFixedForm(std::move(state), inst, kClassName, FormWindow::Proc, kCaption, 6660, 4740,
                              kCommand1, kAgreement);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "modules/installation.h"
+
 namespace wiz::eula {
 
 inline constexpr char kClassName[] = "DravikEula";
@@ -14,8 +16,9 @@ inline constexpr char kMissingCaption[] = "File Not Found";
 enum ControlId { kAgreement = 201, kCommand1 = 202, kCommand2 = 203 };
 
 // Loads the window (a missing "eula.txt" ends the wizard after its message)
-// and shows it centred, in front.
-HWND Show(HINSTANCE inst);
+// and shows it centred, in front; "I Agree" hands `medium` to the
+// destination window.
+HWND Show(HINSTANCE inst, const SetupMedium& medium);
 
 // The licence window of this wizard, or nullptr.
 HWND Window();

@@ -7,6 +7,7 @@
 #include "forms/formkit.h"
 #include "modules/archive.h"
 #include "modules/MODULE11.h"
+#include "modules/installation.h"
 
 namespace wiz::setup {
 
@@ -37,6 +38,7 @@ struct State {
   HWND label1 = nullptr;
   HWND command1 = nullptr;
   HWND command2 = nullptr;
+  SetupMedium medium;  // read at load, handed on to the licence window
 };
 
 LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -67,9 +69,9 @@ void PaintGradientImage(State& s) {
 void Load(State& s) {
   char path[MAX_PATH + 1] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
-  SourceFolder = ProgramFolder(path);
-  ReadSetupInformation();
-  SetWindowTextA(s.label1, SetupTitle.c_str());
+  s.medium.SourceFolder = ProgramFolder(path);
+  s.medium.setup = ReadSetupInformation(s.medium.SourceFolder);
+  SetWindowTextA(s.label1, s.medium.setup.title.c_str());
   PaintGradientImage(s);
   CheckArchiveLibrary();
 }
@@ -111,7 +113,7 @@ LRESULT OnCtlColorStatic(HDC dc) {
 void OnSetupClick(State& s) {
   EnableWindow(s.command1, FALSE);
   EnableWindow(s.command2, FALSE);
-  eula::Show(s.inst);
+  eula::Show(s.inst, s.medium);
 }
 
 void OnCommand(State& s, HWND hwnd, int id, int code) {

@@ -16,8 +16,9 @@ enum ControlId { kLabel1 = 101, kCommand1 = 102, kCommand2 = 103 };
 inline constexpr int kGradientWidth = 2001;
 inline constexpr int kGradientHeight = 769;
 
-// Loads the start screen (SourceFolder, setup.inf, title, gradient, archive
-// library probe) and shows it maximised. A failing load ends the wizard.
+// Loads the start screen (the medium's folder and setup.inf, title, gradient,
+// archive library probe) and shows it maximised. A failing load ends the
+// wizard. The window keeps what it read and hands it to the licence window.
 HWND Start(HINSTANCE inst);
 
 // The start screen of this wizard, or nullptr once it has closed.

@@ -26,6 +26,8 @@ struct State {
   HWND install = nullptr;
   HWND defaultButton = nullptr;
   InstallDriver* running = nullptr;  // the installation "Install!" runs, if any
+  SetupMedium medium;                // what the start screen read
+  bool destEdited = false;           // set by every change of `dest`, cleared by "Default"
 };
 
 LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -58,7 +60,7 @@ LRESULT OnCreate(State& s, HWND hwnd) {
   form::MarkForm(hwnd);
   CreateControls(s, hwnd);
   form::BringToFront(hwnd);
-  SetDest(s, DefaultDestFolder);
+  SetDest(s, s.medium.setup.defaultDestFolder);
   return 0;
 }
 
@@ -74,8 +76,8 @@ LRESULT OnCtlColorStatic(State& s, HDC dc, int id) {
 }
 
 void OnDefaultClick(State& s) {
-  SetDest(s, DefaultDestFolder);
-  DestEdited = false;
+  SetDest(s, s.medium.setup.defaultDestFolder);
+  s.destEdited = false;
 }
 
 // The user of an installation, through this window and the ones it opens.
@@ -145,11 +147,11 @@ void OnCancelClick(const State& s) {
 // Once the driver has been called, `s` may be gone.
 void OnInstallClick(State& s) {
   WindowDialogue user(s);
-  InstallDriver driver(user, DvzipLibrary());
+  InstallDriver driver(user, DvzipLibrary(), s.medium);
   InstallEnd end;
   {
     InstallRunning running(s, driver);
-    end = driver.Run(form::WindowText(s.dest));
+    end = driver.Run(form::WindowText(s.dest), s.destEdited);
   }
   if (end != InstallEnd::kBackToWindow) EndAtOnce();
 }
@@ -157,7 +159,7 @@ void OnInstallClick(State& s) {
 void OnCommand(State& s, HWND hwnd, int id, int code) {
   if (id == IDCANCEL) id = form::EscapeTarget(hwnd, kCommand2);
   if (id == kDest && code == EN_CHANGE) {
-    DestEdited = true;
+    s.destEdited = true;
     return;
   }
   if (code != BN_CLICKED) return;
@@ -182,9 +184,11 @@ LRESULT Handle(State& s, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-HWND Show(HINSTANCE inst) {
-  return form::ShowFixedForm(std::make_unique<State>(), inst, kClassName, FormWindow::Proc, kCaption, 3810,
-                             3075, kCommand1, kDest);
+HWND Show(HINSTANCE inst, const SetupMedium& medium) {
+  auto state = std::make_unique<State>();
+  state->medium = medium;
+  return form::ShowFixedForm(std::move(state), inst, kClassName, FormWindow::Proc, kCaption, 3810, 3075,
+                             kCommand1, kDest);
 }
 
 HWND Window() { return form::FindThreadWindow(kClassName); }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "modules/installation.h"
+
 namespace wiz::setupform {
 
 inline constexpr char kClassName[] = "DravikSetupForm";
@@ -24,9 +26,10 @@ enum ControlId {
   kCommand1 = 307,  // "Install!"
 };
 
-// Loads the window (front of the window order, DefaultDestFolder in `dest`)
-// and shows it centred.
-HWND Show(HINSTANCE inst);
+// Loads the window (front of the window order, the medium's default
+// destination in `dest`) and shows it centred. "Install!" hands `medium`,
+// the typed folder and whether the box was changed to the installation.
+HWND Show(HINSTANCE inst, const SetupMedium& medium);
 
 // The destination window of this wizard, or nullptr.
 HWND Window();

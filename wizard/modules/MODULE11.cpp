@@ -1,5 +1,5 @@
-// The wizard's globals, its messages and ending, the setup.inf reader and
-// the folder helpers of the main code module.
+// The wizard's messages and ending, the setup.inf reader and the folder
+// helpers of the main code module.
 #include "modules/MODULE11.h"
 
 #include <windows.h>
@@ -15,19 +15,6 @@
 #include "path_text.h"
 
 namespace wiz {
-
-std::string SourceFolder;
-std::string SetupTitle;
-std::string DefaultDestFolder;
-std::array<std::string, kSystemFileSlots> SystemFileList;
-int SystemFileLast = -1;
-bool DestEdited = false;
-std::string SystemFolder;
-std::string DestFolder;
-int OverwriteThis = 0;
-int OverwriteAll = 0;
-int SkipAll = 0;
-std::string OverwritePromptText;
 
 namespace {
 
@@ -122,16 +109,13 @@ std::optional<SetupInformation> ParseSetupInformation(const std::string& path) {
   }
 }
 
-void ReadSetupInformation() {
-  std::optional<SetupInformation> info = ParseSetupInformation(SourceFolder + kSetupFileName);
+SetupInformation ReadSetupInformation(const std::string& sourceFolder) {
+  std::optional<SetupInformation> info = ParseSetupInformation(sourceFolder + kSetupFileName);
   if (!info) {
     MsgBox(kSetupUnreadable, MB_OK);
     EndAtOnce();
   }
-  SetupTitle = std::move(info->title);
-  DefaultDestFolder = std::move(info->defaultDestFolder);
-  SystemFileList = std::move(info->systemFiles);
-  SystemFileLast = info->lastIndex;
+  return std::move(*info);
 }
 
 // --- Paths and folders -----------------------------------------------------

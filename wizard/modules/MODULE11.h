@@ -1,11 +1,11 @@
-// The wizard's shared globals and the procedures of its main code module
-// (MODULE11.cpp): messages and ending, setup.inf, files and folders. The
-// installation steps are in MODULE11_install.h, their driver in
-// install_driver.h, the archive module (the one caller of dvzip.dll) in
-// archive.h. One instance of each global for the whole run.
+// The procedures of the wizard's main code module (MODULE11.cpp): messages
+// and ending, setup.inf, files and folders. The installation steps are in
+// MODULE11_install.h, their driver in install_driver.h, the value they share
+// in installation.h, the archive module (the one caller of dvzip.dll) in
+// archive.h. The module holds no state of its own: what the start screen
+// reads, the windows own and hand on.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -15,38 +15,6 @@
 #include "modules/setupinf_text.h"
 
 namespace wiz {
-
-// --- Globals -------------------------------------------------------------
-// Who writes and who reads each of them:
-//
-//   global               written by                          read by
-//   SourceFolder         setup (start screen load)           ReadSetupInformation, the shared-file copies
-//   SetupTitle           ReadSetupInformation                setup (title label)
-//   DefaultDestFolder    ReadSetupInformation                setupform (box at load, "Default"), InstallDriver
-//   SystemFileList       ReadSetupInformation                CopySystemFiles
-//   SystemFileLast       ReadSetupInformation                CopySystemFiles
-//   DestEdited           setupform (box changed, "Default")  InstallDriver (shortcut rule)
-//   SystemFolder         InstallDriver                       CopySystemFiles, CopyWithOverwritePrompt
-//   DestFolder           InstallDriver                       the installation steps
-//   OverwriteThis        CopyWithOverwritePrompt,            CopyWithOverwritePrompt
-//   OverwriteAll           ApplyOverwriteAnswer
-//   SkipAll
-//   OverwritePromptText  CopyWithOverwritePrompt             nobody else: the question is handed its text
-//
-// No window reads or writes any other; the installation reaches the user
-// through InstallDialogue (install_driver.h).
-extern std::string SourceFolder;       // folder of the wizard program, ends with "\"
-extern std::string SetupTitle;         // setup.inf line 1
-extern std::string DefaultDestFolder;  // setup.inf line 2
-extern std::array<std::string, kSystemFileSlots> SystemFileList;  // setup.inf lines 3..53
-extern int SystemFileLast;             // index of the last entry, -1 when none
-extern bool DestEdited;                // set by every change of `dest`, cleared by "Default"
-extern std::string SystemFolder;       // system folder, ends with "\"
-extern std::string DestFolder;         // chosen destination, ends with "\"
-extern int OverwriteThis;              // answer of the open / last prompt is "overwrite"
-extern int OverwriteAll;               // "Yes to All" given
-extern int SkipAll;                    // "No to All" given
-extern std::string OverwritePromptText;
 
 // --- Ending and messages -------------------------------------------------
 // Ends the wizard at once: every window and file closed, no handler runs.
@@ -73,10 +41,9 @@ std::optional<std::string> ReadFileStart(const std::string& path, size_t maxByte
 // lines need; nullopt on every failure (missing or unreadable, fewer than two
 // lines, more than 51 names, more than kSetupReadLimit bytes, no memory).
 std::optional<SetupInformation> ParseSetupInformation(const std::string& path);
-// Fills SetupTitle, DefaultDestFolder and SystemFileList from
-// SourceFolder + "setup.inf"; on failure shows "Could not open setup.inf!!!"
-// and ends the wizard.
-void ReadSetupInformation();
+// The setup information of sourceFolder + "setup.inf"; on failure shows
+// "Could not open setup.inf!!!" and ends the wizard.
+SetupInformation ReadSetupInformation(const std::string& sourceFolder);
 
 // --- Paths and folders -----------------------------------------------------
 int FileExists(const std::string& path);                  // 1 or 0

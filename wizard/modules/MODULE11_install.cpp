@@ -97,48 +97,40 @@ std::string OverwritePromptFor(const std::string& fileName) {
          "reloacte the file into your installation folder if you select No.";
 }
 
-void ApplyOverwriteAnswer(OverwriteAnswer answer) {
-  switch (answer) {
-    case OverwriteAnswer::Yes: OverwriteThis = 1; break;
-    case OverwriteAnswer::YesToAll: OverwriteAll = 1; OverwriteThis = 1; break;
-    case OverwriteAnswer::No: OverwriteThis = 0; break;
-    case OverwriteAnswer::NoToAll: SkipAll = 1; OverwriteThis = 0; OverwriteAll = 0; break;
-    case OverwriteAnswer::Closed: break;
-  }
-}
-
-bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
-                             OverwriteQuestion& question, FileChanges* changes) {
+bool CopyWithOverwritePrompt(Installation& installation, const std::string& fileName,
+                             const std::string& targetPath, OverwriteQuestion& question, FileChanges* changes) {
   UnrecordedChanges unrecorded;
   FileChanges& record = changes ? *changes : unrecorded;
-  const std::string source = SourceFolder + fileName;
+  const std::string source = installation.SourceFolder + fileName;
   // A file that cannot be read is still someone's file: it is asked about.
-  if (!FilePresent(targetPath) || OverwriteAll == 1) return AnnouncedCopy(source, targetPath, record);
-  if (SkipAll == 1) return KeepAndRelocate(source, DestFolder + fileName, targetPath, record);
-  OverwriteThis = 0;
-  OverwriteAll = 0;
-  OverwritePromptText = OverwritePromptFor(fileName);
-  ApplyOverwriteAnswer(question.Ask(OverwritePromptText));
-  if (OverwriteThis == 1 || OverwriteAll == 1) return AnnouncedCopy(source, targetPath, record);
-  return KeepAndRelocate(source, DestFolder + fileName, targetPath, record);
+  if (!FilePresent(targetPath) ||
+      DecideOverwrite(installation.overwrite, [&] { return question.Ask(OverwritePromptFor(fileName)); })) {
+    return AnnouncedCopy(source, targetPath, record);
+  }
+  return KeepAndRelocate(source, installation.DestFolder + fileName, targetPath, record);
 }
 
-void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures, FileChanges* changes) {
+void CopySystemFiles(Installation& installation, OverwriteQuestion& question, InstallFailures& failures,
+                     FileChanges* changes) {
   UnrecordedChanges unrecorded;
   FileChanges& record = changes ? *changes : unrecorded;
-  for (int k = 0; k <= SystemFileLast; ++k) {
-    const std::string& entry = SystemFileList[static_cast<size_t>(k)];
+  const SetupInformation& setup = installation.setup;
+  for (int k = 0; k <= setup.lastIndex; ++k) {
+    const std::string& entry = setup.systemFiles[static_cast<size_t>(k)];
     if (entry.empty()) continue;  // a blank line names no file
     if (!names::IsBareFileName(entry)) {
       record.Refused(entry, "it would land outside the folders it is meant for");
       failures.NotInstalled(entry);
     } else if (UpperCase(entry) != kRuntimeEntry) {
-      if (!CopyWithOverwritePrompt(entry, SystemFolder + entry, question, &record)) failures.NotInstalled(entry);
-    } else if (!AnnouncedCopy(SourceFolder + kRuntimeFile, DestFolder + kRuntimeFile, record)) {
+      if (!CopyWithOverwritePrompt(installation, entry, installation.SystemFolder + entry, question, &record)) {
+        failures.NotInstalled(entry);
+      }
+    } else if (!AnnouncedCopy(installation.SourceFolder + kRuntimeFile, installation.DestFolder + kRuntimeFile,
+                              record)) {
       // A failed runtime copy ends this step: it and every later entry stay out.
       failures.NotInstalled(kRuntimeFile);
-      for (++k; k <= SystemFileLast; ++k) {
-        const std::string& later = SystemFileList[static_cast<size_t>(k)];
+      for (++k; k <= setup.lastIndex; ++k) {
+        const std::string& later = setup.systemFiles[static_cast<size_t>(k)];
         if (!later.empty()) failures.NotInstalled(later);
       }
       return;
@@ -146,40 +138,45 @@ void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures, Fil
   }
 }
 
-std::vector<RoomDemand> InstallationDemands(ArchiveLibrary& library, const std::string& archive) {
+std::vector<RoomDemand> InstallationDemands(const Installation& installation, ArchiveLibrary& library,
+                                            const std::string& archive) {
   std::vector<RoomDemand> demands;
   const auto sizeOf = [](const std::string& path) {
     const std::optional<WrittenFile> file = WrittenFileAt(path);
     return file ? file->size : 0;
   };
-  for (int k = 0; k <= SystemFileLast; ++k) {
-    const std::string& entry = SystemFileList[static_cast<size_t>(k)];
+  const SetupInformation& setup = installation.setup;
+  for (int k = 0; k <= setup.lastIndex; ++k) {
+    const std::string& entry = setup.systemFiles[static_cast<size_t>(k)];
     if (entry.empty() || !names::IsBareFileName(entry)) continue;
     const bool runtime = UpperCase(entry) == kRuntimeEntry;
-    const std::string source = SourceFolder + (runtime ? kRuntimeFile : entry);
-    demands.push_back({runtime ? DestFolder + kRuntimeFile : SystemFolder + entry, sizeOf(source)});
+    const std::string source = installation.SourceFolder + (runtime ? kRuntimeFile : entry);
+    demands.push_back(
+        {runtime ? installation.DestFolder + kRuntimeFile : installation.SystemFolder + entry, sizeOf(source)});
   }
   if (library.Open(archive) == 1) {
     const int32_t count = library.GetFileCount().value_or(0);
     for (int32_t i = 0; i < count; ++i) {
-      demands.push_back({DestFolder + GetArchiveEntryName(library, i), library.GetFileSize(i).value_or(0)});
+      demands.push_back(
+          {installation.DestFolder + GetArchiveEntryName(library, i), library.GetFileSize(i).value_or(0)});
     }
     library.Close();
   }
   return demands;
 }
 
-void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
-                   InstallFailures& failures, FileChanges* changes, const std::function<bool()>& stopRequested) {
-  ExtractArchive(library, progress, archive, DestFolder, failures, changes, stopRequested);
+void UnpackProduct(const Installation& installation, ArchiveLibrary& library, ProgressDisplay& progress,
+                   const std::string& archive, InstallFailures& failures, FileChanges* changes,
+                   const std::function<bool()>& stopRequested) {
+  ExtractArchive(library, progress, archive, installation.DestFolder, failures, changes, stopRequested);
 }
 
-void PlaceShortcuts(const std::string& desktop, FileChanges* changes) {
+void PlaceShortcuts(const Installation& installation, FileChanges* changes) {
   UnrecordedChanges unrecorded;
   FileChanges& record = changes ? *changes : unrecorded;
   // Not counted when they fail: most systems have no such desktop folder.
-  AnnouncedCopy("Dravik.lnk", desktop + "Dravik2.lnk", record);
-  AnnouncedCopy("Ambrel2.lnk", desktop + "Ambrel2.lnk", record);
+  AnnouncedCopy("Dravik.lnk", installation.DesktopFolder + "Dravik2.lnk", record);
+  AnnouncedCopy("Ambrel2.lnk", installation.DesktopFolder + "Ambrel2.lnk", record);
 }
 
 }  // namespace wiz

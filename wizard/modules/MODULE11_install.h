@@ -1,6 +1,7 @@
 // The installation steps behind "Install!" and the overwrite question they
-// ask (MODULE11_install.cpp); install_driver.h runs them in order. The steps
-// ask the user through the interfaces declared here and in archive.h.
+// ask (MODULE11_install.cpp); install_driver.h runs them in order, handing
+// each the installation value (installation.h). The steps ask the user
+// through the interfaces declared here and in archive.h.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "modules/archive.h"
 #include "modules/install_failures.h"
+#include "modules/installation.h"
 #include "modules/room.h"
 
 namespace wiz {
@@ -45,8 +47,6 @@ bool ShortcutsWanted(const std::string& defaultDestFolder, const std::string& de
                      bool destEdited);
 
 // --- The overwrite question ---------------------------------------------------------
-enum class OverwriteAnswer { Yes, YesToAll, No, NoToAll, Closed };
-
 // Who answers "File Exists": the window for the user, a script in tests.
 struct OverwriteQuestion {
   virtual ~OverwriteQuestion() = default;
@@ -57,38 +57,39 @@ struct OverwriteQuestion {
 // The prompt for one file, as the window shows it.
 std::string OverwritePromptFor(const std::string& fileName);
 
-// Sets OverwriteThis, OverwriteAll and SkipAll for one answer; a window
-// closed from its title bar sets nothing.
-void ApplyOverwriteAnswer(OverwriteAnswer answer);
-
-// Copies SourceFolder + fileName to targetPath, asking `question` when a
-// file is there (readable or not); a file that may not overwrite goes to
-// DestFolder instead, unless DestFolder + fileName is the kept file itself,
-// which then stays as it is. True when the file was put in one place or the
-// other, or kept there.
+// Copies SourceFolder + fileName to targetPath when no file is there, or
+// when the installation's overwrite policy or `question` says to overwrite
+// the one that is (readable or not); the answer may change the policy. A
+// file that may not be overwritten goes to DestFolder instead, unless
+// DestFolder + fileName is the kept file itself, which then stays as it is.
+// True when the file was put in one place or the other, or kept there.
 // With `changes`, each copy is announced before it is made and reported after.
-bool CopyWithOverwritePrompt(const std::string& fileName, const std::string& targetPath,
-                             OverwriteQuestion& question, FileChanges* changes = nullptr);
+bool CopyWithOverwritePrompt(Installation& installation, const std::string& fileName,
+                             const std::string& targetPath, OverwriteQuestion& question,
+                             FileChanges* changes = nullptr);
 
 // The files the three steps would write, each with its size: the shared
 // files (their copies on the medium), the runtime installer and every entry
 // of the archive (as it declares). Asked before anything is written.
-std::vector<RoomDemand> InstallationDemands(ArchiveLibrary& library, const std::string& archive);
+std::vector<RoomDemand> InstallationDemands(const Installation& installation, ArchiveLibrary& library,
+                                            const std::string& archive);
 
 // --- The installation steps ---------------------------------------------------------
 // Each step records in `failures` what it could not install and goes on; given
 // `changes`, it announces each file before writing it and reports it after.
 
 // The shared files of setup.inf into SystemFolder (asking `question` about
-// files that are there) and the runtime installer into DestFolder.
-void CopySystemFiles(OverwriteQuestion& question, InstallFailures& failures, FileChanges* changes = nullptr);
+// files that are there) and the runtime installer into DestFolder. The one
+// step that changes the installation: its overwrite policy.
+void CopySystemFiles(Installation& installation, OverwriteQuestion& question, InstallFailures& failures,
+                     FileChanges* changes = nullptr);
 // Unpacks the product's archive into DestFolder under `progress`, until
 // `stopRequested` answers true between two entries.
-void UnpackProduct(ArchiveLibrary& library, ProgressDisplay& progress, const std::string& archive,
-                   InstallFailures& failures, FileChanges* changes = nullptr,
+void UnpackProduct(const Installation& installation, ArchiveLibrary& library, ProgressDisplay& progress,
+                   const std::string& archive, InstallFailures& failures, FileChanges* changes = nullptr,
                    const std::function<bool()>& stopRequested = {});
-// The two desktop shortcuts into `desktop` (ending with "\\"); not counted
-// when they fail.
-void PlaceShortcuts(const std::string& desktop, FileChanges* changes = nullptr);
+// The two desktop shortcuts into DesktopFolder (ending with "\\"); not
+// counted when they fail.
+void PlaceShortcuts(const Installation& installation, FileChanges* changes = nullptr);
 
 }  // namespace wiz

@@ -12,38 +12,39 @@
 namespace wiz {
 
 namespace {
-LogHeading Heading() {
+LogHeading Heading(const Installation& installation) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  return {LogTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond), SourceFolder, DestFolder,
-          SystemFolder};
+  return {LogTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond), installation.SourceFolder,
+          installation.DestFolder, installation.SystemFolder};
 }
 }  // namespace
 
-InstallDriver::InstallDriver(InstallDialogue& user, ArchiveLibrary& library, InstallPlaces places)
-    : user_(user), library_(library), places_(std::move(places)) {}
+InstallDriver::InstallDriver(InstallDialogue& user, ArchiveLibrary& library, SetupMedium medium,
+                             InstallPlaces places)
+    : user_(user), library_(library), medium_(std::move(medium)), places_(std::move(places)) {}
 
-InstallEnd InstallDriver::Run(const std::string& typedFolder) {
-  SystemFolder = places_.systemFolder.empty() ? GetSystemFolder() : places_.systemFolder;
-  DestFolder = typedFolder;
-  if (DestFolder.empty()) return RefuseEmptyBox();
-  SystemFolder = EnsureTrailingBackslash(SystemFolder);
-  DestFolder = EnsureTrailingBackslash(DestFolder);
-  if (!user_.Confirm(ConfirmationText(DestFolder), kConfirmCaption)) return InstallEnd::kBackToWindow;
+InstallEnd InstallDriver::Run(const std::string& typedFolder, bool destEdited) {
+  if (typedFolder.empty()) return RefuseEmptyBox();
+  const std::string destFolder = EnsureTrailingBackslash(typedFolder);
+  if (!user_.Confirm(ConfirmationText(destFolder), kConfirmCaption)) return InstallEnd::kBackToWindow;
+  const std::string systemFolder = places_.systemFolder.empty() ? GetSystemFolder() : places_.systemFolder;
+  installation_ = Installation{medium_.SourceFolder, medium_.setup, destFolder,
+                               EnsureTrailingBackslash(systemFolder), places_.desktop};
   if (const std::optional<std::string> refusal = RoomRefusal()) return RefuseDestination(*refusal);
   // The record starts before the first folder is made.
   if (!StartRecord()) return InstallEnd::kBackToWindow;
-  if (const std::optional<std::string> refusal = PrepareDestination(DestFolder)) {
+  if (const std::optional<std::string> refusal = PrepareDestination(installation_.DestFolder)) {
     record_->Discard();
     return RefuseDestination(*refusal);
   }
   record_->EndStep();  // the destination's seal, with the folders made for it
-  if (!InstallFiles()) {
+  if (!InstallFiles(destEdited)) {
     UndoNow();
     user_.EndNow();
     return InstallEnd::kCancelled;
   }
-  const InstallRecord::Finished finished = record_->Finish(FullPath(DestFolder));
+  const InstallRecord::Finished finished = record_->Finish(FullPath(installation_.DestFolder));
   for (const std::string& path : finished.leftBehind) failures_.LeftBehind(path);
   std::string closing = ClosingMessage(failures_);
   if (failures_.Any()) {
@@ -58,16 +59,17 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder) {
 // installation that never ended, undone first as at the start of Setup.
 bool InstallDriver::StartRecord() {
   const std::string recordPath = TemporaryFolder() + kRecordFileName;
-  const InstallRoots roots{DestFolder, SystemFolder, EnsureTrailingBackslash(places_.desktop)};
-  StartedRecord started = InstallRecord::Start(recordPath, roots, Heading());
+  const InstallRoots roots{installation_.DestFolder, installation_.SystemFolder,
+                           EnsureTrailingBackslash(installation_.DesktopFolder)};
+  StartedRecord started = InstallRecord::Start(recordPath, roots, Heading(installation_));
   if (started.refusal == RecordRefusal::kLeftOver) {
     InstallPlaces undoPlaces = places_;
-    undoPlaces.systemFolder = SystemFolder;
+    undoPlaces.systemFolder = installation_.SystemFolder;
     undoPlaces.temporary = TemporaryFolder();
     if (const std::optional<std::string> told = UndoInterruptedInstallation(user_, undoPlaces)) {
       user_.Tell(*told, kSetupCaption);
     }
-    started = InstallRecord::Start(recordPath, roots, Heading());
+    started = InstallRecord::Start(recordPath, roots, Heading(installation_));
   }
   if (started.refusal == RecordRefusal::kHeld) {
     user_.Tell(kAnotherInstallationMessage, kBadFolderCaption);
@@ -92,8 +94,9 @@ void InstallDriver::UndoNow() {
   // Undone from what this process wrote, not from the file, which stays
   // held until the undo is over.
   const InstallRecord::Abandoned abandoned = record_->Abandon();
-  const UndoReport report = UndoFromText(abandoned.text, MachinePlaces(SystemFolder, places_.desktop), user_,
-                                         std::move(log), TemporaryFolder() + kUndoneLogFileName);
+  const UndoReport report =
+      UndoFromText(abandoned.text, MachinePlaces(installation_.SystemFolder, installation_.DesktopFolder), user_,
+                   std::move(log), TemporaryFolder() + kUndoneLogFileName);
   record_->Discard();
   // What stays is never hidden: the user is told before the wizard ends.
   if (const std::optional<std::string> told = CancelUndoneMessage(report)) user_.Tell(*told, kSetupCaption);
@@ -107,14 +110,15 @@ std::string InstallDriver::TemporaryFolder() const {
 // anything is written.
 std::optional<std::string> InstallDriver::RoomRefusal() {
   const auto facts = places_.volumeFacts ? places_.volumeFacts : VolumeFactsOf;
-  const std::vector<VolumeRoom> shortfalls = RoomShortfalls(InstallationDemands(library_, places_.archive), facts);
+  const std::vector<VolumeRoom> shortfalls =
+      RoomShortfalls(InstallationDemands(installation_, library_, places_.archive), facts);
   if (shortfalls.empty()) return std::nullopt;
   return NoRoomMessage(shortfalls);
 }
 
 InstallEnd InstallDriver::RefuseEmptyBox() {
   user_.Tell(kFillInMessage, kSetupCaption);
-  user_.PutInBox(DefaultDestFolder);
+  user_.PutInBox(medium_.setup.defaultDestFolder);
   return InstallEnd::kBackToWindow;
 }
 
@@ -127,18 +131,20 @@ InstallEnd InstallDriver::RefuseDestination(const std::string& refusal) {
 // The three steps; each records what it could not install and goes on.
 // Each step's record reaches the disk at its end. A "Cancel" answered Yes
 // is heard between entries and between steps, never inside one.
-bool InstallDriver::InstallFiles() {
+bool InstallDriver::InstallFiles(bool destEdited) {
   const auto cancelled = [this] { return cancelRequested_; };
-  CopySystemFiles(user_, failures_, record_.get());
+  CopySystemFiles(installation_, user_, failures_, record_.get());
   record_->EndStep();
   if (cancelled()) return false;  // heard while a question of the step waited
-  UnpackProduct(library_, user_, places_.archive, failures_, record_.get(), cancelled);
+  UnpackProduct(installation_, library_, user_, places_.archive, failures_, record_.get(), cancelled);
   record_->EndStep();
   // "Cancel" pressed during the last entry is heard before the shortcuts.
   user_.HandlePendingEvents();
   if (cancelled()) return false;
   user_.BringWizardToFront();
-  if (ShortcutsWanted(DefaultDestFolder, DestFolder, DestEdited)) PlaceShortcuts(places_.desktop, record_.get());
+  if (ShortcutsWanted(installation_.setup.defaultDestFolder, installation_.DestFolder, destEdited)) {
+    PlaceShortcuts(installation_, record_.get());
+  }
   return true;
 }
 

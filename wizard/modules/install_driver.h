@@ -49,15 +49,21 @@ enum class InstallEnd {
   kCancelled,     // "Cancel" answered Yes: the installation was undone; the wizard ends
 };
 
-// One click of "Install!". Writes SystemFolder and DestFolder, reads
-// DefaultDestFolder and DestEdited (see MODULE11.h for every global).
+// One click of "Install!", for the medium the start screen read. Once the
+// destination is confirmed it builds the installation value (installation.h)
+// and hands it to each step.
 class InstallDriver {
  public:
-  InstallDriver(InstallDialogue& user, ArchiveLibrary& library, InstallPlaces places = {});
+  InstallDriver(InstallDialogue& user, ArchiveLibrary& library, SetupMedium medium, InstallPlaces places = {});
 
   // The installation into the folder typed into the box ("" when the box is
-  // gone); the steps and messages in their order.
-  InstallEnd Run(const std::string& typedFolder);
+  // gone); the steps and messages in their order. `destEdited`: the box was
+  // changed since it was last filled with the default (the shortcut rule).
+  InstallEnd Run(const std::string& typedFolder, bool destEdited);
+
+  // The installation as built once the destination was confirmed; empty
+  // folders before.
+  const Installation& installation() const { return installation_; }
 
   // "Cancel" pressed while the installation runs: asks the cancel question;
   // Yes records the request, No changes nothing. The installation hears the
@@ -72,13 +78,15 @@ class InstallDriver {
   bool StartRecord();
   std::optional<std::string> RoomRefusal();
   // False when "Cancel" was answered Yes before the steps were all done.
-  bool InstallFiles();
+  bool InstallFiles(bool destEdited);
   void UndoNow();
   std::string TemporaryFolder() const;
 
   InstallDialogue& user_;
   ArchiveLibrary& library_;
+  SetupMedium medium_;
   InstallPlaces places_;
+  Installation installation_;
   InstallFailures failures_;
   std::unique_ptr<InstallRecord> record_;  // from the first change to the end
   bool cancelRequested_ = false;

@@ -1,8 +1,9 @@
 // Runs one wizard procedure that shows a message or ends the program, so
 // tests can watch it from outside:
-//   wizard_probe read FOLDER         ReadSetupInformation with SourceFolder =
-//                                    FOLDER; when it returns, writes what it
-//                                    read to FOLDER\probe.out and exits 2
+//   wizard_probe read FOLDER         ReadSetupInformation of FOLDER as the
+//                                    source folder; when it returns, writes
+//                                    what it read to FOLDER\probe.out and
+//                                    exits 2
 //   wizard_probe ask CAPTION TEXT    MsgBox(TEXT, Yes/No with an error icon
 //                                    asked for, CAPTION; "-" for none); exits
 //                                    with the answer
@@ -29,12 +30,12 @@
 namespace {
 
 int Read(const std::string& folder) {
-  wiz::SourceFolder = wiz::EnsureTrailingBackslash(folder);
-  wiz::ReadSetupInformation();
-  std::string out = "title=" + wiz::SetupTitle + "\r\ndest=" + wiz::DefaultDestFolder +
-                    "\r\nlast=" + std::to_string(wiz::SystemFileLast) + "\r\n";
-  for (int i = 0; i <= wiz::SystemFileLast; ++i) out += "file=" + wiz::SystemFileList[i] + "\r\n";
-  HANDLE f = CreateFileA((wiz::SourceFolder + "probe.out").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::string sourceFolder = wiz::EnsureTrailingBackslash(folder);
+  const wiz::SetupInformation info = wiz::ReadSetupInformation(sourceFolder);
+  std::string out = "title=" + info.title + "\r\ndest=" + info.defaultDestFolder +
+                    "\r\nlast=" + std::to_string(info.lastIndex) + "\r\n";
+  for (int i = 0; i <= info.lastIndex; ++i) out += "file=" + info.systemFiles[i] + "\r\n";
+  HANDLE f = CreateFileA((sourceFolder + "probe.out").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   if (f != INVALID_HANDLE_VALUE) {
