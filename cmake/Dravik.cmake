@@ -87,7 +87,9 @@ function(dv_gtest name)
   # A list of fixtures does not survive gtest_discover_tests' PROPERTIES, so
   # they are set by a ctest script that runs after discovery, on its test list.
   # The same script stretches the time-out by DV_TEST_TIMEOUT_SCALE where the
-  # test command asks (programs in the emulated machine start far slower).
+  # test command asks (programs in the emulated machine start far slower), and
+  # hands it to the program's runner as DV_TEST_TIMEOUT: the emulated machine
+  # ends the program there itself, as ctest's kill never reaches it.
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
   set(fixture_line)
   if(fixtures)
@@ -95,10 +97,11 @@ function(dv_gtest name)
   endif()
   file(WRITE ${script} "if(${name}_TESTS)
   ${fixture_line}
+  set(limit ${A_TIMEOUT})
   if(\"\$ENV{DV_TEST_TIMEOUT_SCALE}\" MATCHES \"^[1-9][0-9]*$\")
-    math(EXPR stretched \"${A_TIMEOUT} * \$ENV{DV_TEST_TIMEOUT_SCALE}\")
-    set_tests_properties(\${${name}_TESTS} PROPERTIES TIMEOUT \${stretched})
+    math(EXPR limit \"${A_TIMEOUT} * \$ENV{DV_TEST_TIMEOUT_SCALE}\")
   endif()
+  set_tests_properties(\${${name}_TESTS} PROPERTIES TIMEOUT \${limit} ENVIRONMENT DV_TEST_TIMEOUT=\${limit})
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})

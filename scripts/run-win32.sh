@@ -88,20 +88,23 @@ if dv_runs_arch win32; then
 fi
 
 # The emulated machine: built (or found in the cache) and booted on first use
-# in this session; one call at a time boots it.
-"$root/scripts/deps.sh" --emulated >&2 || exit 125
-image=$("$root/scripts/guest/build.sh") || exit 125
-mkdir -p "$guest"
-exec 9>"$session/guest.lock"
-flock 9
+# in this session; one call at a time boots it. Once it runs, the image is
+# not looked for again (that costs seconds, and every test program pays it).
 if ! dv_guest_alive "$guest"; then
-  # The guest sees this checkout at its own path (tests hand their programs
-  # absolute paths into it); everything else under /host.
-  echo "$root" >"$guest/binds"
-  dv_qemu_start "$image" "$guest" || exit 125
+  "$root/scripts/deps.sh" --emulated >&2 || exit 125
+  image=$("$root/scripts/guest/build.sh") || exit 125
+  mkdir -p "$guest"
+  exec 9>"$session/guest.lock"
+  flock 9
+  if ! dv_guest_alive "$guest"; then
+    # The guest sees this checkout at its own path (tests hand their programs
+    # absolute paths into it); everything else under /host.
+    echo "$root" >"$guest/binds"
+    dv_qemu_start "$image" "$guest" || exit 125
+  fi
+  flock -u 9
+  exec 9>&-
 fi
-flock -u 9
-exec 9>&-
 
 dv_guest_run "$guest" "$folder" "$limit" "$display" "$@"
 rc=$?

@@ -31,7 +31,16 @@ if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
   [ -n "${DV_WIN32_SESSION:-}" ] || { export DV_WIN32_SESSION=$state/session; own=1; }
   case "$cmd" in
     start) exec "$run_win32" --timeout 300 cmd.exe /c exit 0 ;;
-    exec|test) exec "$run_win32" --display --dir "$PWD" --timeout 1800 "$@" ;;
+    exec|test)
+      # ctest's kill at a test's time-out ends only this side, and the
+      # program's output comes back when it ends: the machine ends a test's
+      # program itself a little before (DV_TEST_TIMEOUT, set by dv_gtest), so
+      # that nothing outlives its test and what it wrote is shown.
+      limit=1800
+      if [[ "${DV_TEST_TIMEOUT:-}" =~ ^[1-9][0-9]*$ ]]; then
+        limit=$((DV_TEST_TIMEOUT > 60 ? DV_TEST_TIMEOUT - 15 : DV_TEST_TIMEOUT))
+      fi
+      exec "$run_win32" --display --dir "$PWD" --timeout "$limit" "$@" ;;
     stop) [ $own = 0 ] || exec "$run_win32" --stop; exit 0 ;;
     *) echo "wine-env: $cmd is not available for win32 in the emulated machine" >&2; exit 2 ;;
   esac
