@@ -133,8 +133,11 @@ bool InstallRecord::Put(const RecordLine& line) {
 }
 
 InstallRecord::Seal* InstallRecord::SealFor(const RecordLine& line) {
-  const std::string folder = GetPathFolder(line.path);
-  if (lastSeal_ && folder == lastSealFolder_) return lastSeal_;
+  // The record's paths are full, with "\\" only: the folder is all up to the last one.
+  const size_t folderEnd = line.path.rfind('\\') + 1;
+  if (lastSeal_ && folderEnd == lastSealFolder_.size() && line.path.compare(0, folderEnd, lastSealFolder_) == 0) {
+    return lastSeal_;
+  }
   const std::string folded = Folded(line.path);
   // The deepest root that holds the path; a folder above the destination
   // that the installation makes belongs to the destination's seal.
@@ -144,7 +147,7 @@ InstallRecord::Seal* InstallRecord::SealFor(const RecordLine& line) {
     if (holds && (!seal || candidate.folded.size() > seal->folded.size())) seal = &candidate;
   }
   if (seal) {
-    lastSealFolder_ = folder;
+    lastSealFolder_.assign(line.path, 0, folderEnd);
     lastSeal_ = seal;
   } else if (line.kind == RecordKind::kFolder && foldedDestination_.compare(0, folded.size(), folded) == 0) {
     seal = &seals_[0];
