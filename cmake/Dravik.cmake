@@ -10,16 +10,24 @@ if(DV_WIN32)
   # The Windows tree is 32-bit (the deliverables) or 64-bit (the same sources,
   # for machines that run no 32-bit program); Wine runs each in a prefix of
   # its own architecture.
+  # The 32-bit tree's programs may run in the emulated machine, where a
+  # process starts many times slower. A GoogleTest program's tests stretch
+  # their time-outs when ctest runs (DV_TEST_TIMEOUT_SCALE), but a listing's
+  # time-out and a plain test's are fixed when the tree is configured: in that
+  # tree they are stretched by the same factor throughout (dv_stretched).
+  set(DV_TIMEOUT_STRETCH 1)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(DV_WINE_ARCH win64)
   else()
     set(DV_WINE_ARCH win32)
+    set(DV_TIMEOUT_STRETCH 4)
   endif()
   # ctest runs every Windows test program through Wine in the private environment.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${DV_WINE_ENV};exec;${DV_WINE_ARCH};${DV_WINE_STATE})
   add_compile_options(-Wall -Wextra)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
 else()
+  set(DV_TIMEOUT_STRETCH 1)
   add_compile_options(-Wall -Wextra)
   if(DV_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -32,6 +40,13 @@ else()
     add_link_options(-fsanitize=address,undefined)
   endif()
 endif()
+
+# dv_stretched(OUT SECONDS): a time-out fixed at configuration, stretched in
+# the tree whose programs may run in the emulated machine.
+function(dv_stretched out seconds)
+  math(EXPR stretched "${seconds} * ${DV_TIMEOUT_STRETCH}")
+  set(${out} ${stretched} PARENT_SCOPE)
+endfunction()
 
 # A Windows path (Z:\...) for a host path, for tests that hand paths to Win32 programs.
 function(dv_windows_path out host_path)
@@ -82,7 +97,8 @@ function(dv_gtest name)
   if(A_TEST_PREFIX)
     set(prefix TEST_PREFIX ${A_TEST_PREFIX})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 240 ${prefix}
+  dv_stretched(listing_limit 240)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${listing_limit} ${prefix}
     TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT ${A_TIMEOUT} ${lock})
   # A list of fixtures does not survive gtest_discover_tests' PROPERTIES, so
   # they are set by a ctest script that runs after discovery, on its test list.
@@ -143,7 +159,8 @@ endfunction()
 
 if(DV_WIN32)
   add_test(NAME wine_env_start COMMAND ${DV_WINE_ENV} start ${DV_WINE_ARCH} ${DV_WINE_STATE})
-  set_tests_properties(wine_env_start PROPERTIES FIXTURES_SETUP wine_env TIMEOUT 300)
+  dv_stretched(limit 300)
+  set_tests_properties(wine_env_start PROPERTIES FIXTURES_SETUP wine_env TIMEOUT ${limit})
   add_test(NAME wine_env_stop COMMAND ${DV_WINE_ENV} stop ${DV_WINE_ARCH} ${DV_WINE_STATE})
   set_tests_properties(wine_env_stop PROPERTIES FIXTURES_CLEANUP wine_env)
 endif()

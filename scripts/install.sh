@@ -54,9 +54,17 @@ phase "packages"
 "$root/scripts/deps.sh"
 arch=$(dv_main_arch)
 emulated=0
+guest_pid=
 if [ $want_win32 = 1 ] && [ "$arch" != win32 ]; then
   arch=win32; emulated=1
   "$root/scripts/deps.sh" --emulated
+  # The emulated machine's image is made (or found in the cache) beside the
+  # build: it waits mostly on the network and on one core.
+  guest_log=$(mktemp /tmp/dv-guest-build.XXXXXX.log)
+  "$root/scripts/guest/build.sh" >/dev/null 2>"$guest_log" &
+  guest_pid=$!
+  trap 'kill -TERM "$guest_pid" 2>/dev/null; wait "$guest_pid" 2>/dev/null' EXIT
+  echo "== the emulated machine is made (or found in the cache) beside the build; its messages: $guest_log"
 fi
 
 # Only what this job runs or ships is built, never the test programs:
@@ -104,11 +112,17 @@ rm -rf "$state"
 if [ $emulated = 1 ]; then
   # The emulated machine keeps its own prefix: what the listing shows is
   # copied out of it into $state/drive_c.
-  phase "emulated machine"
+  phase "emulated machine: made or found, and booted"
+  guest_rc=0
+  wait "$guest_pid" || guest_rc=$?
+  guest_pid=
+  cat "$guest_log"; rm -f "$guest_log"
+  [ $guest_rc -eq 0 ] || { echo "== the emulated machine could not be made (exit $guest_rc)" >&2; exit 1; }
   export DV_WIN32_SESSION=$state/session
   mkdir -p "$DV_WIN32_SESSION"
   trap '"$run_win32" --stop >/dev/null 2>&1 || true' EXIT
-  echo "== starting the emulated machine (built and cached on its first use)"
+  "$run_win32" --start
+  export DV_GUEST_NO_BUILD=1
   "$run_win32" --timeout 600 cmd.exe /c mkdir 'C:\windows\desktop'
   drive_c=$state/drive_c
 else

@@ -2,6 +2,7 @@
 # Runs a 32-bit Windows program on any machine of this project's kind:
 #
 #   scripts/run-win32.sh [--display] [--dir FOLDER] [--timeout SECONDS] PROGRAM [ARGUMENTS...]
+#   scripts/run-win32.sh --start
 #   scripts/run-win32.sh --stop
 #
 # The program runs with FOLDER (default: the current folder) as its current
@@ -23,6 +24,13 @@
 # one running machine for every call that names it: the test command sets
 # it, and stops what it holds with "--stop" when it ends. Without it, a call
 # makes its own prefix (and machine) and stops it before returning.
+#
+# "--start" makes the emulated machine's image (or finds it in the cache) and
+# boots the session's machine, then returns; directly under Wine it does
+# nothing. The test command and the main job call it as a stage of its own,
+# so that nothing with a time-out of its own waits for the image to be made:
+# with DV_GUEST_NO_BUILD=1 (set for every test), a call that finds no image
+# fails at once (125) instead of making one.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/windows-arch.sh"
@@ -30,24 +38,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   echo "usage: scripts/run-win32.sh [--display] [--dir FOLDER] [--timeout SECONDS] PROGRAM [ARGUMENTS...]" >&2
+  echo "       scripts/run-win32.sh --start  (makes the emulated machine and boots the session's)" >&2
   echo "       scripts/run-win32.sh --stop   (ends what DV_WIN32_SESSION holds)" >&2
   exit 125
 }
 
-display=0; folder=$PWD; limit=600; stop=0
+display=0; folder=$PWD; limit=600; stop=0; start=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --display) display=1; shift ;;
     --dir) [ $# -ge 2 ] || usage; folder=$2; shift 2 ;;
     --timeout) [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || usage; limit=$2; shift 2 ;;
     --stop) stop=1; shift ;;
+    --start) start=1; shift ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
   esac
 done
-[ $stop = 1 ] || [ $# -ge 1 ] || usage
-if [ $stop = 0 ]; then
+[ $stop = 1 ] || [ $start = 1 ] || [ $# -ge 1 ] || usage
+if [ $stop = 0 ] && [ $start = 0 ]; then
   [ -d "$folder" ] || { echo "run-win32: no folder $folder" >&2; exit 125; }
   folder=$(cd "$folder" && pwd)
 fi
@@ -56,6 +66,12 @@ session=${DV_WIN32_SESSION:-}
 own_session=0
 if [ -z "$session" ]; then
   [ $stop = 1 ] && exit 0
+  if [ $start = 1 ]; then  # no machine to keep: only the image is made
+    dv_runs_arch win32 && exit 0
+    "$root/scripts/deps.sh" --emulated >&2 || exit 125
+    "$root/scripts/guest/build.sh" >/dev/null || exit 125
+    exit 0
+  fi
   session=$(mktemp -d /tmp/run-win32.XXXXXX)
   own_session=1
 fi
@@ -79,6 +95,7 @@ timed_out() {
 }
 
 if dv_runs_arch win32; then
+  [ $start = 1 ] && exit 0
   # The time-out ends the whole process group (Wine's server and display run
   # in sessions of their own and stay for the next call).
   (cd "$folder" && timeout -k 5 "$limit" "$root/tests/harness/wine-env.sh" exec win32 "$direct_state" "$@")
@@ -92,7 +109,16 @@ fi
 # not looked for again (that costs seconds, and every test program pays it).
 if ! dv_guest_alive "$guest"; then
   "$root/scripts/deps.sh" --emulated >&2 || exit 125
-  image=$("$root/scripts/guest/build.sh") || exit 125
+  if [ "${DV_GUEST_NO_BUILD:-0}" = 1 ]; then
+    image=$("$root/scripts/guest/build.sh" --print) || exit 125
+    if [ ! -f "$image/ready" ]; then
+      echo "run-win32: the emulated machine has not been made ($image has no 'ready');" \
+           "scripts/run-win32.sh --start makes it, and the test command does so in a stage of its own" >&2
+      exit 125
+    fi
+  else
+    image=$("$root/scripts/guest/build.sh") || exit 125
+  fi
   mkdir -p "$guest"
   exec 9>"$session/guest.lock"
   flock 9
@@ -106,6 +132,7 @@ if ! dv_guest_alive "$guest"; then
   exec 9>&-
 fi
 
+[ $start = 1 ] && exit 0
 dv_guest_run "$guest" "$folder" "$limit" "$display" "$@"
 rc=$?
 [ $rc -eq 124 ] && timed_out "$1"

@@ -10,7 +10,10 @@
 # plug-in under the 32-bit engine stand-in, the archive library's tests and
 # the installation end to end from a 32-bit medium; --win32-full runs the
 # whole 32-bit Windows suite there. One emulated machine and one Wine prefix
-# serve the whole run; it is stopped when the run ends.
+# serve the whole run; it is stopped when the run ends. Its image is made (or
+# found in the cache) beside the build of the trees and waited for in a stage
+# of its own, which also boots it: no test, and no listing of a program's
+# tests, ever waits for it.
 #   scripts/test.sh [--win32-full]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,21 +28,63 @@ esac
 
 # Each stage's time is printed when it ends, and all of them at the end.
 stage_times=()
-timed() {  # timed TITLE COMMAND...: runs the command as one stage
-  local title=$1 began=$SECONDS; shift
-  "$@"
+timed() {  # timed TITLE COMMAND...: runs the command as one stage, with its status
+  local title=$1 began=$SECONDS rc=0; shift
+  "$@" || rc=$?
   stage_times+=("$(printf '%5d s  %s' $((SECONDS - began)) "$title")")
+  echo "== $title: $((SECONDS - began)) s"
+  return $rc
 }
 
 # The 32-bit programs of this run share one Wine prefix (and, emulated, one
 # machine), ended with the run.
 export DV_WIN32_SESSION
 DV_WIN32_SESSION=$(mktemp -d /tmp/dv-win32-session.XXXXXX)
-trap '"$root/scripts/run-win32.sh" --stop; rm -rf "$DV_WIN32_SESSION"' EXIT
+guest_pid=
+cleanup() {
+  # A guest build still running is stopped; it takes down what it mounted.
+  if [ -n "$guest_pid" ] && kill -0 "$guest_pid" 2>/dev/null; then
+    kill -TERM "$guest_pid" 2>/dev/null
+    wait "$guest_pid" 2>/dev/null
+  fi
+  "$root/scripts/run-win32.sh" --stop
+  rm -rf "$DV_WIN32_SESSION"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 "$root/scripts/deps.sh" || exit 1
-dv_runs_arch win32 || "$root/scripts/deps.sh" --emulated || exit 1
+if ! dv_runs_arch win32; then
+  "$root/scripts/deps.sh" --emulated || exit 1
+  # Made beside the build: it waits mostly on the network and on one core.
+  guest_log=$DV_WIN32_SESSION/guest-build.log
+  guest_began=$SECONDS
+  "$root/scripts/guest/build.sh" >/dev/null 2>"$guest_log" &
+  guest_pid=$!
+  echo "== the emulated machine is made (or found in the cache) beside the build; its messages: $guest_log"
+fi
 timed "build" "$root/scripts/build.sh" native tsan win32 win64 fuzz || exit 1
+
+# The emulated machine: waits for its image, then boots it for the whole run.
+prepare_guest() {
+  local rc=0
+  wait "$guest_pid" || rc=$?
+  guest_pid=
+  sed 's/^/   /' "$guest_log"
+  echo "   (its image was made or found in $((SECONDS - guest_began)) s from the start of the build)"
+  if [ $rc -ne 0 ]; then
+    echo "== the emulated machine could not be made (exit $rc); no 32-bit program can run" >&2
+    return 1
+  fi
+  "$root/scripts/run-win32.sh" --start || { echo "== the emulated machine did not start" >&2; return 1; }
+  echo "   booted in $(cat "$DV_WIN32_SESSION/guest/boot-seconds" 2>/dev/null || echo '?') s"
+}
+if [ -n "$guest_pid" ]; then
+  timed "emulated machine: made or found, and booted" prepare_guest || {
+    echo "0 passed, 1 failed"; exit 1; }
+fi
+# From here on a test never makes the image: it finds it, or fails at once.
+export DV_GUEST_NO_BUILD=1
 
 arches=$(dv_runnable_arches)
 if dv_runs_arch win32; then
@@ -75,6 +120,7 @@ run() {  # run TITLE FOLDER [CTEST ARGS...]: ctest in build/FOLDER (a tree, or a
   ctest --test-dir "$root/build/$folder" --output-on-failure -j "$(nproc)" "$@" 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   stage_times+=("$(printf '%5d s  %s' $((SECONDS - began)) "$title")")
+  echo "== $title: $((SECONDS - began)) s"
   # Test programs Wine failed to start, and that were started again.
   if [ -s "$root/build/$folder/wine/restarts.log" ]; then
     echo "Test programs that Wine did not start the first time, started again:"

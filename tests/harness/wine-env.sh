@@ -27,6 +27,9 @@ state=$(cd "$state" && pwd)
 # until "stop".
 if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
   run_win32=$here/../../scripts/run-win32.sh
+  # A test never waits for the machine's image to be made: that has a stage
+  # of its own (run-win32.sh --start) before any test.
+  export DV_GUEST_NO_BUILD=1
   own=0
   [ -n "${DV_WIN32_SESSION:-}" ] || { export DV_WIN32_SESSION=$state/session; own=1; }
   case "$cmd" in
