@@ -30,7 +30,7 @@ dv_unmount_below() {
   left=$(dv_mounts_below "$1")
   if [ -n "$left" ]; then
     echo "guest: these stay mounted inside $1 and were not removed:" >&2
-    printf '  %s\n' $left >&2
+    sed 's/^/  /' <<<"$left" >&2
     return 1
   fi
 }
