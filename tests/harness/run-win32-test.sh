@@ -51,4 +51,17 @@ check "hang ended at the time-out" 124 '^hanging' 'did not end within 20 s and w
 check "no such folder" 125 '' 'no folder' -- \
   "$run" --dir "$work/missing" run_probe.exe print 0
 
+# Where the emulated machine is used, a call made for a test never makes its
+# image (that takes minutes and has a stage of its own): with no image in the
+# cache it fails at once and says how to make one.
+. "$here/../../scripts/windows-arch.sh"
+if ! dv_runs_arch win32; then
+  mkdir -p "$work/empty-cache"
+  check "no image: refused at once, not made" 125 '' 'has not been made.*--start makes it' -- \
+    env DV_GUEST_NO_BUILD=1 DV_GUEST_CACHE="$work/empty-cache" DV_WIN32_SESSION="$work/other-session" \
+        "$run" --dir "$work" run_probe.exe print 0
+  [ -z "$(ls -A "$work/empty-cache" 2>/dev/null | grep -v '\.lock$')" ] ||
+    { echo "FAIL a call made for a test began an image: $(ls "$work/empty-cache")"; failures=$((failures + 1)); }
+fi
+
 [ $failures -eq 0 ]
