@@ -1,6 +1,8 @@
 // Finding windows and controls of other programs, reading and pressing them.
 #include "driver.h"
 
+#include <tlhelp32.h>
+
 namespace drv {
 
 namespace {
@@ -55,6 +57,36 @@ DWORD ProcessOf(HWND hwnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   return pid;
+}
+
+std::string ProgramNameOf(DWORD pid) {
+  OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return {};
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == pid) return entry.szExeFile;
+  }
+  return {};
+}
+
+std::string DescribeWindow(HWND hwnd) {
+  if (!hwnd) return "no window";
+  const DWORD pid = ProcessOf(hwnd);
+  return "\"" + GetText(hwnd) + "\" (class " + GetClassNameOf(hwnd) + ") of " + ProgramNameOf(pid) + " (process " +
+         std::to_string(pid) + ")";
+}
+
+std::optional<HWND> OtherWindowInFront(const std::vector<DWORD>& pids, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND front = GetForegroundWindow();
+    for (DWORD pid : pids) {
+      if (front && ProcessOf(front) == pid) return std::nullopt;
+    }
+    if (GetTickCount() - start >= timeoutMs) return front;
+    Sleep(20);
+  }
 }
 
 std::vector<HWND> FindTopLevelWindows(const WindowQuery& query) {
