@@ -13,25 +13,14 @@
 namespace e2e {
 namespace {
 
-// Large enough that writing it takes a moment the test can catch, small as
-// an archive (zeros).
-constexpr uint64_t kBig = 16u << 20;
-constexpr char kMiddle[] = "data\\middle.bin";
+// Thousands of small entries: each costs Wine a trip or two to its server,
+// so the extraction takes a while the test can act in, whatever the disk.
+constexpr int kEntries = 4000;
 
-// Small entries around two big ones: the middle one, caught while it is
-// written, and the last, which keeps the extraction going after the window
-// events posted meanwhile have been handled between two entries.
-const std::string& ArchiveBytes() {
-  static const std::string zip = [] {
-    std::vector<testzip::ZipEntry> entries;
-    const std::string big(kBig, '\0');
-    for (int i = 0; i < 40; ++i) entries.push_back({"data/part" + std::to_string(i) + ".txt", "part\r\n"});
-    entries.push_back({"data/middle.bin", big});
-    for (int i = 40; i < 80; ++i) entries.push_back({"data/part" + std::to_string(i) + ".txt", "part\r\n"});
-    entries.push_back({"last.bin", big});
-    return testzip::MakeZip(entries);
-  }();
-  return zip;
+std::vector<testzip::ZipEntry> Entries() {
+  std::vector<testzip::ZipEntry> entries;
+  for (int i = 0; i < kEntries; ++i) entries.push_back({"maps/m" + std::to_string(i) + ".map", "map\r\n"});
+  return entries;
 }
 
 enum class Escape { kNone, kYes, kNo };
@@ -51,12 +40,14 @@ const Row kRows[] = {
     {"Escape answered No", false, false, Escape::kNo},
 };
 
-bool MiddleEntryGrowing(const std::string& dest, const Session& s) {
+// True once the progress window is seen in the first half of the extraction:
+// what the test does next is handled between two entries of the second.
+bool CaughtEarly(const Session& s) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < kWaitMs && !s.WizardEnded(0)) {
-    const uint64_t size = SizeOf(dest + kMiddle).value_or(0);
-    if (size > 0 && size < kBig) return true;
-    Sleep(5);
+    const int percent = s.PercentShown();
+    if (percent >= 0 && percent < 50) return true;
+    if (percent >= 50) return false;
   }
   return false;
 }
@@ -65,7 +56,7 @@ TEST(ProgressWindow, ClosedWindowsAndEscapeNeverHideTheEnd) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
     MediumPlan plan;
-    plan.zipBytes = ArchiveBytes();
+    plan.archive = Entries();
     Medium medium(plan);
     RemoveDesktopShortcuts();
     const std::string dest = medium.defaultDest();
@@ -79,12 +70,16 @@ TEST(ProgressWindow, ClosedWindowsAndEscapeNeverHideTheEnd) {
     HWND status = s->Window("Status");
     ASSERT_TRUE(status) << "no progress window";
     ExpectWizardInFront(*s, "the progress window");
-    ASSERT_TRUE(MiddleEntryGrowing(dest, *s)) << "the extraction was not caught at its middle entry";
+    ASSERT_TRUE(CaughtEarly(*s)) << "the progress window was not caught in the first half of the extraction";
 
     if (row.closeDestination) CloseFromTitleBar(browse);
     if (row.closeStartScreen) CloseFromTitleBar(setup);
-    if (row.closeDestination) EXPECT_TRUE(s->NoWindow(kBrowseCaption));
-    if (row.closeStartScreen) EXPECT_TRUE(s->NoWindow(kSetupCaption));
+    if (row.closeDestination) {
+      EXPECT_TRUE(s->NoWindow(kBrowseCaption));
+    }
+    if (row.closeStartScreen) {
+      EXPECT_TRUE(s->NoWindow(kSetupCaption));
+    }
     if (row.escape != Escape::kNone) {
       ASSERT_TRUE(drv::MakeForeground(status)) << "the progress window cannot be brought to the front";
       ASSERT_TRUE(drv::TypeKey(VK_ESCAPE));
