@@ -2,16 +2,22 @@
 // rule that places the desktop shortcuts.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "e2e_steps.h"
 
 namespace e2e {
 namespace {
 
 // Through the launcher started as from a desktop (no console of its own to
-// share): after every step the window in front is the wizard's, the
-// "File Exists" answer included, and no console or other window of another
-// program comes in front at any point.
+// share), with another program's window open beside it: after every step the
+// window in front is the wizard's, the "File Exists" answer included, and
+// neither a console nor the other window comes in front at any point.
 TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
+  drv::ChildProcess other = drv::StartAsFromDesktop(drv::Quote(drv::FromHostPath(MSGBOX_PROBE_EXE)) +
+                                                    " \"Another program\" \"Open beside the installation\" 0");
+  ASSERT_TRUE(drv::WaitForMessageBox("Another program", other.id())) << "no other program's window";
+
   const std::string a = UniqueSharedName("a.dll");
   const std::string b = UniqueSharedName("b.ocx");
   MediumPlan plan;
@@ -27,6 +33,8 @@ TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
   HWND setup = s->Window(kSetupCaption);
   ASSERT_TRUE(setup);
   ExpectWizardInFront(*s, "the start screen");
+  // From here to the closing message every window in front is the wizard's.
+  const auto front = std::make_unique<drv::ForegroundWatch>();
   HWND eula = s->ToLicenceWindow();
   ASSERT_TRUE(eula);
   ExpectWizardInFront(*s, "the licence");
@@ -59,6 +67,9 @@ TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
     if (h == setup) break;
   }
   EXPECT_TRUE(browseFirst) << "the start screen lies in front of the destination window";
+
+  EXPECT_EQ(front->Others({s->wizardPid()}), std::vector<std::string>{})
+      << "windows of other programs came in front during the installation";
 
   FinishInstallation(*s);
   EXPECT_EQ(s->LauncherExitCode(), std::optional<DWORD>(0));

@@ -132,6 +132,32 @@ std::string DescribeWindow(HWND hwnd);
 // so a failure can say whose window took the place.
 std::optional<HWND> OtherWindowInFront(const std::vector<DWORD>& pids, DWORD timeoutMs = kDefaultWaitMs);
 
+// Every window that comes in front while it lives, however briefly: a
+// thread of its own looks every millisecond, so a window of another program
+// that the system brings in front for a moment is seen too.
+class ForegroundWatch {
+ public:
+  ForegroundWatch();
+  ~ForegroundWatch();
+  ForegroundWatch(const ForegroundWatch&) = delete;
+  ForegroundWatch& operator=(const ForegroundWatch&) = delete;
+  // Descriptions (DescribeWindow) of the windows seen in front so far that
+  // belong to none of `pids`, in the order they came.
+  std::vector<std::string> Others(const std::vector<DWORD>& pids) const;
+
+ private:
+  struct Seen {
+    HWND window;
+    DWORD pid;
+    std::string description;
+  };
+  static DWORD WINAPI Run(void* self);
+  std::vector<Seen> seen_;
+  CRITICAL_SECTION lock_;
+  volatile LONG stop_ = 0;
+  OwnedHandle thread_;
+};
+
 // Direct children of `parent` (not grandchildren), in Z order.
 std::vector<HWND> ChildWindows(HWND parent);
 // First direct child matching class (empty: any) and text (empty: any);

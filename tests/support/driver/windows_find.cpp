@@ -89,6 +89,47 @@ std::optional<HWND> OtherWindowInFront(const std::vector<DWORD>& pids, DWORD tim
   }
 }
 
+ForegroundWatch::ForegroundWatch() {
+  InitializeCriticalSection(&lock_);
+  thread_ = OwnedHandle(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+}
+
+ForegroundWatch::~ForegroundWatch() {
+  InterlockedExchange(&stop_, 1);
+  if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+  DeleteCriticalSection(&lock_);
+}
+
+DWORD WINAPI ForegroundWatch::Run(void* self) {
+  auto* watch = static_cast<ForegroundWatch*>(self);
+  HWND last = nullptr;
+  while (!InterlockedCompareExchange(&watch->stop_, 0, 0)) {
+    HWND front = GetForegroundWindow();
+    if (front && front != last) {
+      // Described at once: the window may be gone when the test asks.
+      Seen seen{front, ProcessOf(front), DescribeWindow(front)};
+      EnterCriticalSection(&watch->lock_);
+      watch->seen_.push_back(std::move(seen));
+      LeaveCriticalSection(&watch->lock_);
+    }
+    last = front;
+    Sleep(1);
+  }
+  return 0;
+}
+
+std::vector<std::string> ForegroundWatch::Others(const std::vector<DWORD>& pids) const {
+  std::vector<std::string> others;
+  EnterCriticalSection(const_cast<CRITICAL_SECTION*>(&lock_));
+  for (const Seen& seen : seen_) {
+    bool allowed = false;
+    for (DWORD pid : pids) allowed = allowed || seen.pid == pid;
+    if (!allowed) others.push_back(seen.description);
+  }
+  LeaveCriticalSection(const_cast<CRITICAL_SECTION*>(&lock_));
+  return others;
+}
+
 std::vector<HWND> FindTopLevelWindows(const WindowQuery& query) {
   std::vector<HWND> found;
   EnumState state{&query, &found};
