@@ -14,6 +14,7 @@
 
 #include "failure.h"
 #include "interpreter.h"
+#include "path_text.h"
 #include "medium_folder.h"
 #include "program_search.h"
 #include "question.h"
@@ -41,7 +42,11 @@ std::optional<std::string> ReadFirstLine() {
   return std::string(line.data());
 }
 
-void Tell(const std::string& text) { MessageBoxA(nullptr, text.c_str(), launcher::kFailureCaption, MB_OK); }
+// The folder a message names is broken across lines when long, so the box
+// fits the screen.
+void Tell(const std::string& text) {
+  MessageBoxA(nullptr, pathtext::BrokenForMessage(text).c_str(), launcher::kFailureCaption, MB_OK);
+}
 
 void Run() {
   // Before the question: a Yes would lead to nothing but the wizard's
