@@ -101,7 +101,9 @@ TEST(PathText, BrokenMessagesLoseNothing) {
     size_t end = broken.find('\r', start);
     if (end == std::string::npos) end = broken.size();
     const std::string line = broken.substr(start, end - start);
-    if (line.find(' ') == std::string::npos) EXPECT_LE(line.size(), pathtext::kMessageRun) << line;
+    if (line.find(' ') == std::string::npos) {
+      EXPECT_LE(line.size(), pathtext::kMessageRun) << line;
+    }
     start = end + 1;
   }
   const auto withoutBreaks = [](std::string t) {
