@@ -61,6 +61,8 @@ TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
   // front of the start screen.
   ASSERT_TRUE(s->Box("SETUP"));
   ExpectWizardInFront(*s, "the closing message");
+  // Nothing can be undone any more: "Cancel" is no longer offered.
+  EXPECT_FALSE(IsWindowEnabled(drv::FindChild(browse, "Button", "Cancel"))) << "Cancel is offered after the commit";
   bool browseFirst = false;
   for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
     if (h == browse) { browseFirst = true; break; }
