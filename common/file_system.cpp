@@ -200,6 +200,9 @@ std::string WriteNewFile(const std::string& folder, const std::string& name, con
       return {};
     }
     if (WriteAll(file.get(), text) && file.Close()) return path;
+    // Closed first: the handle shares nothing, so while it is open the file
+    // cannot go, and a full disk would leave an empty log behind.
+    file.Close();
     RemoveFile(path);
     return {};
   }

@@ -71,4 +71,43 @@ bool StartsWithFolded(std::string_view path, std::string_view prefix) {
   return !prefix.empty() && path.size() >= prefix.size() && SameFolded(path.substr(0, prefix.size()), prefix);
 }
 
+namespace {
+bool IsMessageBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One run of non-blank characters, broken into lines of at most maxRun.
+void AppendBrokenRun(std::string& out, std::string_view run, size_t maxRun) {
+  while (run.size() > maxRun) {
+    size_t cut = maxRun;
+    for (size_t i = maxRun; i > 0; --i) {
+      if (IsSeparator(run[i - 1])) {
+        cut = i;
+        break;
+      }
+    }
+    out.append(run.substr(0, cut));
+    out += '\r';
+    run.remove_prefix(cut);
+  }
+  out.append(run);
+}
+}  // namespace
+
+std::string BrokenForMessage(std::string_view text, size_t maxRun) {
+  if (maxRun == 0) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / maxRun + 1);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (IsMessageBlank(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !IsMessageBlank(text[end])) ++end;
+    AppendBrokenRun(out, text.substr(i, end - i), maxRun);
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace pathtext

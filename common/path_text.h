@@ -10,6 +10,7 @@
 // fold is used instead: winfile::FoldAsSystem in file_system.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,16 @@ std::string FoldCase(std::string_view text);
 // Equal, or `path` starting with `prefix`, under the case rule.
 bool SameFolded(std::string_view a, std::string_view b);
 bool StartsWithFolded(std::string_view path, std::string_view prefix);
+
+// Message text that a message box can show whole on a 1,024-pixel screen.
+// The box widens itself for a word it cannot break, and a long path is one
+// such word: every run of non-blank characters longer than kMessageRun is
+// broken across lines ("\r" inserted) after its last separator within
+// kMessageRun characters, or after kMessageRun characters where it has none.
+// Everything else, the texts' own line ends included, stays as it is.
+// kMessageRun characters of the widest letters of the system's message font
+// take about 880 pixels.
+inline constexpr size_t kMessageRun = 80;
+std::string BrokenForMessage(std::string_view text, size_t maxRun = kMessageRun);
 
 }  // namespace pathtext

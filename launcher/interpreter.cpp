@@ -7,12 +7,11 @@
 
 #include "handles.h"
 #include "path_text.h"
+#include "program_search.h"
 
 namespace launcher {
 
-namespace {
-
-std::string Variable(const char* name) {
+std::string EnvironmentValue(const char* name) {
   const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
   if (size == 0) return {};
   std::string value(size, '\0');
@@ -20,6 +19,8 @@ std::string Variable(const char* name) {
   value.resize(n < size ? n : 0);
   return value;
 }
+
+namespace {
 
 // The interpreter's own name goes first on its command line; a path with
 // blanks must stay one word there.
@@ -59,8 +60,10 @@ StartOutcome RunWith(const std::string& interpreter, const std::string& command)
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::string line = CommandLineFor(interpreter, command);
-  if (!CreateProcessA(interpreter.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
+  // Nothing the interpreter shows is for the user: with a console window of
+  // its own it would stand in front of the wizard for the whole installation.
+  if (!CreateProcessA(interpreter.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process))
     return {std::nullopt, GetLastError()};
   const winfile::Handle processHandle{process.hProcess};
   const winfile::Handle threadHandle{process.hThread};
@@ -79,23 +82,10 @@ std::string InCurrentFolder(const std::string& name) {
   return n > 0 && n < sizeof full ? std::string(full, n) : name;
 }
 
-std::vector<std::string> SearchFolders() {
-  std::vector<std::string> folders;
-  const std::string path = Variable("PATH");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) folders.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return folders;
-}
-
 }  // namespace
 
 int RunThroughInterpreter(const std::string& command) {
-  const std::string comspec = Variable("COMSPEC");
+  const std::string comspec = EnvironmentValue("COMSPEC");
   if (!comspec.empty()) {
     StartOutcome outcome = RunWith(comspec, command);
     if (outcome.exitStatus) return *outcome.exitStatus;
@@ -103,7 +93,7 @@ int RunThroughInterpreter(const std::string& command) {
   }
   const std::string name = SystemInterpreterName();
   if (StartOutcome o = RunWith(InCurrentFolder(name), command); o.exitStatus) return *o.exitStatus;
-  for (const std::string& folder : SearchFolders()) {
+  for (const std::string& folder : PathFolders(EnvironmentValue("PATH"))) {
     if (StartOutcome o = RunWith(pathtext::Join(folder, name), command); o.exitStatus) return *o.exitStatus;
   }
   return kNoExitStatus;

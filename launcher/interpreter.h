@@ -7,6 +7,9 @@ namespace launcher {
 
 constexpr int kNoExitStatus = -1;
 
+// An environment variable's value; "" when it is not set.
+std::string EnvironmentValue(const char* name);
+
 // Runs `command` as "<interpreter> /c <command>" with the launcher's
 // environment and current folder, waits until the interpreter has ended and
 // returns its exit status, or kNoExitStatus when no interpreter could be

@@ -14,9 +14,14 @@
 
 #include "failure.h"
 #include "interpreter.h"
+#include "path_text.h"
+#include "medium_folder.h"
+#include "program_search.h"
 #include "question.h"
 
 namespace {
+
+constexpr char kWizard[] = "instwiz.exe";
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -37,7 +42,16 @@ std::optional<std::string> ReadFirstLine() {
   return std::string(line.data());
 }
 
+// The folder a message names is broken across lines when long, so the box
+// fits the screen.
+void Tell(const std::string& text) {
+  MessageBoxA(nullptr, pathtext::BrokenForMessage(text).c_str(), launcher::kFailureCaption, MB_OK);
+}
+
 void Run() {
+  // Before the question: a Yes would lead to nothing but the wizard's
+  // "Could not open setup.inf!!!".
+  if (const std::optional<std::string> refusal = launcher::UnspelledFolderRefusal()) return Tell(*refusal);
   const std::optional<std::string> titleLine = ReadFirstLine();
   if (!titleLine) return;
   const std::string question = launcher::QuestionForTitleLine(*titleLine);
@@ -45,7 +59,9 @@ void Run() {
     // Results are not looked at: a missing or failing runtime installer must
     // not keep the wizard from running.
     launcher::RunThroughInterpreter("VBRun60.exe /Q");
-    launcher::RunThroughInterpreter("instwiz.exe");
+    // Without the wizard the interpreter would fail silently: the user is told.
+    if (!launcher::InterpreterFinds(kWizard)) return Tell(launcher::ProgramMissingMessage(kWizard, launcher::CurrentFolder()));
+    launcher::RunThroughInterpreter(kWizard);
   }
 }
 

@@ -1,9 +1,11 @@
 // autoinstall.exe MEDIUM_FOLDER SHOT_FOLDER
-// Installs from a medium the way a user would: starts launcher.exe, answers
-// every screen with the typical choice (Yes, Setup, I Agree, the default
-// folder, Install!, Yes, Yes to existing shared files, OK) and saves a BMP
-// screenshot of each screen into SHOT_FOLDER. Ends with 0 when the launcher
-// ended with 0 after "Setup Complete!!!".
+// Installs from a medium the way a user would: starts launcher.exe as a
+// desktop does (from a program with no console), answers every screen with
+// the typical choice (Yes, Setup, I Agree, the default folder, Install!,
+// Yes, Yes to existing shared files, OK) and saves a BMP screenshot of each
+// screen into SHOT_FOLDER, once the window the screen is about is the one in
+// front: a screenshot with another program's window in front fails the run.
+// Ends with 0 when the launcher ended with 0 after "Setup Complete!!!".
 #include <cstdio>
 #include <string>
 
@@ -15,10 +17,27 @@ using e2e::Session;
 
 std::string shotFolder;
 int shotNumber = 0;
+bool otherInFront = false;  // some screenshot showed another window in front
+
+// How long a window just shown may take to come to the front.
+constexpr DWORD kFrontSettleMs = 10000;
+
+// The screenshot is what a person sees only while `expected` is in front:
+// says which window is in front instead, and the run fails.
+void CheckInFront(HWND expected, const std::string& name) {
+  const DWORD start = GetTickCount();
+  while (GetForegroundWindow() != expected && IsWindow(expected) && GetTickCount() - start < kFrontSettleMs) Sleep(20);
+  HWND front = GetForegroundWindow();
+  if (front == expected || !IsWindow(expected)) return;  // gone: its screenshot says so
+  otherInFront = true;
+  std::printf("autoinstall: FAILED: for the screenshot \"%s\" %s should be in front, but %s is\n", name.c_str(),
+              drv::DescribeWindow(expected).c_str(), drv::DescribeWindow(front).c_str());
+}
 
 // settleMs lets the screen settle first; the progress window is caught while
 // it works, so it gets only a moment.
-void Shot(const std::string& name, DWORD settleMs = 400) {
+void Shot(const std::string& name, HWND expected, DWORD settleMs = 400) {
+  if (expected) CheckInFront(expected, name);
   Sleep(settleMs);
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++shotNumber);
@@ -30,7 +49,7 @@ void Shot(const std::string& name, DWORD settleMs = 400) {
 
 int Fail(const char* what) {
   std::printf("autoinstall: FAILED: %s\n", what);
-  Shot("failure");
+  Shot("failure", nullptr);
   return 1;
 }
 
@@ -46,24 +65,25 @@ int FinishInstallation(const Session& s) {
   bool promptShot = false;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 10 * 60 * 1000) {
-    if (!progressShot && !s.WindowsNow("Status").empty()) {
-      Shot("progress", 80);
+    if (std::vector<HWND> status = s.WindowsNow("Status"); !progressShot && !status.empty()) {
+      Shot("progress", status.front(), 80);
       progressShot = true;
       if (s.WindowsNow("Status").empty()) std::printf("autoinstall: the progress window closed before its screenshot\n");
     }
     std::vector<HWND> prompts = s.WindowsNow(e2e::kFileExistsCaption);
     if (!prompts.empty()) {
-      if (!promptShot) Shot("file-exists");
+      if (!promptShot) Shot("file-exists", prompts.front());
       promptShot = true;
       drv::PressButton(prompts.front(), "Yes");
       Sleep(300);
       continue;
     }
     if (std::optional<drv::MessageBoxInfo> done = s.Box("SETUP", 0)) {
-      Shot("complete");
+      Shot("complete", done->hwnd);
       std::printf("autoinstall: %s\n", done->text.c_str());
       e2e::Answer(*done, "OK");
-      return s.WizardEnded() ? 0 : Fail("the wizard did not end");
+      if (!s.WizardEnded()) return Fail("the wizard did not end");
+      return otherInFront ? Fail("another window was in front of a screen (see above)") : 0;
     }
     if (s.WizardEnded(0)) return Fail("the wizard ended before Setup Complete!!!");
     Sleep(20);
@@ -82,32 +102,32 @@ int main(int argc, char** argv) {
   shotFolder = WithBackslash(argv[2]);
   drv::MakeFolders(shotFolder);
 
-  drv::ChildProcess launcher = drv::StartProcess(drv::Quote(medium + "launcher.exe"), medium);
+  drv::ChildProcess launcher = drv::StartAsFromDesktop(drv::Quote(medium + "launcher.exe"), medium);
   if (!launcher.started()) return Fail("launcher.exe did not start");
   std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", launcher.id(), 60000);
   if (!question) return Fail("no question from the launcher");
   std::printf("autoinstall: launcher asks \"%s\"\n", question->text.c_str());
-  Shot("launcher-question");
+  Shot("launcher-question", question->hwnd);
   e2e::Answer(*question, "Yes");
 
   std::unique_ptr<Session> s = Session::Attach(medium + "instwiz.exe", 120000);
   if (!s->started()) return Fail("the launcher did not start instwiz.exe");
   HWND setup = s->Window(e2e::kSetupCaption, 60000);
   if (!setup) return Fail("no start screen");
-  Shot("start-screen");
+  Shot("start-screen", setup);
   drv::PressButton(setup, "Setup");
   HWND eula = s->Window(e2e::kEulaCaption);
   if (!eula) return Fail("no licence window");
-  Shot("licence");
+  Shot("licence", eula);
   drv::PressButton(eula, "I Agree");
   HWND browse = s->Window(e2e::kBrowseCaption);
   if (!browse) return Fail("no destination window");
-  Shot("destination");
+  Shot("destination", browse);
   std::printf("autoinstall: installing into %s\n", drv::GetText(drv::FindChild(browse, "Edit")).c_str());
   drv::PressButton(browse, "Install!");
   std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
   if (!confirm) return Fail("no confirmation");
-  Shot("confirmation");
+  Shot("confirmation", confirm->hwnd);
   e2e::Answer(*confirm, "Yes");
 
   if (const int rc = FinishInstallation(*s); rc != 0) return rc;

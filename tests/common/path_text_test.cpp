@@ -3,6 +3,7 @@
 // hold the full-path cases, through IsFullPath).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "path_text.h"
@@ -60,6 +61,57 @@ TEST(PathText, CaseRuleFoldsAsciiLettersOnly) {
   EXPECT_TRUE(pathtext::StartsWithFolded("C:\\DRAVIK2\\bin\\a.exe", "c:\\dravik2\\"));
   EXPECT_FALSE(pathtext::StartsWithFolded("C:\\Dravik", "C:\\Dravik2\\"));
   EXPECT_FALSE(pathtext::StartsWithFolded("C:\\a", "")) << "an empty prefix holds nothing";
+}
+
+// A message shows a long path broken across lines at its separators, every
+// line at most the run's length; words, blanks and the text's own line ends
+// stay as they are.
+TEST(PathText, MessagesBreakLongPathsAtTheirSeparators) {
+  const std::string folder20 = "abcdefghijklmnopqrs\\";  // 20 characters, one separator
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short texts stay", "Setup Complete!!!", "Setup Complete!!!"},
+      {"a path of exactly the run", "Directory: " + std::string(30, 'x'), "Directory: " + std::string(30, 'x')},
+      {"broken after the last separator within the run",
+       "Directory: " + folder20 + folder20 + "end",
+       "Directory: " + folder20 + "\r" + folder20 + "end"},
+      {"no separator: cut at the run", std::string(65, 'y'),
+       std::string(30, 'y') + "\r" + std::string(30, 'y') + "\r" + std::string(5, 'y')},
+      {"line ends and blanks kept", "Is This Information Correct?\rInstallation Directory: C:\\a\\",
+       "Is This Information Correct?\rInstallation Directory: C:\\a\\"},
+      {"forward slashes count", std::string(25, 'a') + "/" + std::string(10, 'b'),
+       std::string(25, 'a') + "/\r" + std::string(10, 'b')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, pathtext::BrokenForMessage(c.text, 30)) << c.name;
+}
+
+// Whatever the text, no line of the result is longer than the run unless it
+// holds a blank, and without the line breaks it is the text itself.
+TEST(PathText, BrokenMessagesLoseNothing) {
+  std::string text = "The log is C:\\Program Files\\";
+  for (int i = 0; i < 40; ++i) text += "folder" + std::to_string(i) + "\\";
+  text += "install.log\rNext line";
+  const std::string broken = pathtext::BrokenForMessage(text);
+  size_t start = 0;
+  while (start <= broken.size()) {
+    size_t end = broken.find('\r', start);
+    if (end == std::string::npos) end = broken.size();
+    const std::string line = broken.substr(start, end - start);
+    if (line.find(' ') == std::string::npos) {
+      EXPECT_LE(line.size(), pathtext::kMessageRun) << line;
+    }
+    start = end + 1;
+  }
+  const auto withoutBreaks = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+    return t;
+  };
+  EXPECT_EQ(withoutBreaks(text), withoutBreaks(broken));
+  EXPECT_GT(broken.size(), text.size()) << "the path was not broken";
 }
 
 }  // namespace

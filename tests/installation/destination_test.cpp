@@ -2,6 +2,8 @@
 // folders and "Cancel" on every screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "e2e_steps.h"
 
 namespace e2e {
@@ -48,6 +50,47 @@ TEST(Destination, FolderWithoutFinalBackslashGetsOne) {
   EXPECT_EQ(*confirmation, "Is This Information Correct?\rInstallation Directory: " + folder + "\\");
   FinishInstallation(*s);
   ExpectArchiveUnpacked(medium, folder + "\\");
+}
+
+std::string WithoutLineBreaks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// A confirmation that names a long destination stays on a 1,024-pixel
+// screen: the path is broken across lines at its separators, and read
+// line after line it is the whole folder.
+TEST(Destination, ALongFolderInAMessageFitsTheScreen) {
+  struct Case {
+    const char* name;
+    size_t length;  // of the folder typed
+  } cases[] = {{"no blank to break at, 150 characters", 150}, {"240 characters", 240}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Medium medium;
+    std::string folder = medium.Scratch("");
+    for (int i = 0; folder.size() < c.length; ++i) folder += "Folder" + std::to_string(i) + "\\";
+    folder.resize(c.length - 1);
+    folder += "\\";
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    TypeInto(DestBox(browse), folder);
+    ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+    std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
+    ASSERT_TRUE(confirm);
+    RECT box{};
+    GetWindowRect(confirm->hwnd, &box);
+    EXPECT_LE(box.right - box.left, 1024) << confirm->text;
+    EXPECT_EQ(WithoutLineBreaks(confirm->text), "Is This Information Correct?Installation Directory: " + folder);
+    size_t run = 0, longestRun = 0;  // characters without a blank or a line end
+    for (char ch : confirm->text) {
+      run = (ch == ' ' || ch == '\r') ? 0 : run + 1;
+      longestRun = std::max(longestRun, run);
+    }
+    EXPECT_LE(longestRun, 80u) << "a line holds a long unbroken run: " << confirm->text;
+    ASSERT_TRUE(Answer(*confirm, "No"));
+  }
 }
 
 TEST(Destination, NoToTheConfirmationCreatesNothing) {

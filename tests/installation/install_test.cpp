@@ -2,42 +2,76 @@
 // rule that places the desktop shortcuts.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "e2e_steps.h"
 
 namespace e2e {
 namespace {
 
+// Through the launcher started as from a desktop (no console of its own to
+// share), with another program's window open beside it: after every step the
+// window in front is the wizard's, the "File Exists" answer included, and
+// neither a console nor the other window comes in front at any point.
 TEST(TypicalInstallation, InstallsEverythingAndEndsTheLauncherWithZero) {
+  drv::ChildProcess other = drv::StartAsFromDesktop(drv::Quote(drv::FromHostPath(MSGBOX_PROBE_EXE)) +
+                                                    " \"Another program\" \"Open beside the installation\" 0");
+  ASSERT_TRUE(drv::WaitForMessageBox("Another program", other.id())) << "no other program's window";
+
   const std::string a = UniqueSharedName("a.dll");
   const std::string b = UniqueSharedName("b.ocx");
   MediumPlan plan;
   plan.setupEntries = {a, "VBRun60.exe", b};
   plan.sharedFiles = {{a, "shared library a"}, {b, std::string("control b\0\x01", 11)}};
   Medium medium(plan);
-  medium.CleanUpSystemFile(a);
+  medium.PlaceInSystemFolder(a, "an older a");
   medium.CleanUpSystemFile(b);
   RemoveDesktopShortcuts();
 
   auto s = Session::ViaLauncher(medium);
   ASSERT_TRUE(s->started()) << "the launcher did not run the wizard";
-  HWND browse = s->ToDestinationWindow();
+  HWND setup = s->Window(kSetupCaption);
+  ASSERT_TRUE(setup);
+  ExpectWizardInFront(*s, "the start screen");
+  // From here to the closing message every window in front is the wizard's.
+  const auto front = std::make_unique<drv::ForegroundWatch>();
+  HWND eula = s->ToLicenceWindow();
+  ASSERT_TRUE(eula);
+  ExpectWizardInFront(*s, "the licence");
+  ASSERT_TRUE(drv::PressButton(eula, "I Agree"));
+  HWND browse = s->Window(kBrowseCaption);
   ASSERT_TRUE(browse);
+  ExpectWizardInFront(*s, "the destination window");
   EXPECT_EQ(drv::GetText(DestBox(browse)), medium.defaultDest());
-  const std::optional<std::string> confirmation = s->InstallConfirmed(browse);
-  ASSERT_TRUE(confirmation);
-  EXPECT_EQ(*confirmation, "Is This Information Correct?\rInstallation Directory: " + medium.defaultDest());
+  ASSERT_TRUE(drv::PressButton(browse, "Install!"));
+  std::optional<drv::MessageBoxInfo> confirm = s->Box("Confirmation");
+  ASSERT_TRUE(confirm);
+  ExpectWizardInFront(*s, "the confirmation");
+  EXPECT_EQ(confirm->text, "Is This Information Correct?\rInstallation Directory: " + medium.defaultDest());
+  ASSERT_TRUE(Answer(*confirm, "Yes"));
+  HWND prompt = s->Window(kFileExistsCaption);
+  ASSERT_TRUE(prompt);
+  ExpectWizardInFront(*s, "the File Exists question");
+  ASSERT_TRUE(drv::PressButton(prompt, "Yes"));
+  ASSERT_TRUE(s->NoWindow(kFileExistsCaption));
+  // At once: the system picks the next window in front as the question goes.
+  ExpectWizardInFront(*s, "after the answer to File Exists", 300);
 
   // While the completion message shows, the destination window lies in
   // front of the start screen.
   ASSERT_TRUE(s->Box("SETUP"));
-  HWND setup = s->Window(kSetupCaption, 0);
-  ASSERT_TRUE(setup);
+  ExpectWizardInFront(*s, "the closing message");
+  // Nothing can be undone any more: "Cancel" is no longer offered.
+  EXPECT_FALSE(IsWindowEnabled(drv::FindChild(browse, "Button", "Cancel"))) << "Cancel is offered after the commit";
   bool browseFirst = false;
   for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
     if (h == browse) { browseFirst = true; break; }
     if (h == setup) break;
   }
   EXPECT_TRUE(browseFirst) << "the start screen lies in front of the destination window";
+
+  EXPECT_EQ(front->Others({s->wizardPid()}), std::vector<std::string>{})
+      << "windows of other programs came in front during the installation";
 
   FinishInstallation(*s);
   EXPECT_EQ(s->LauncherExitCode(), std::optional<DWORD>(0));

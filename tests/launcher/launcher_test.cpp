@@ -121,23 +121,79 @@ TEST(LauncherRun, NoRunsNothing) {
   EXPECT_FALSE(drv::PathExists(medium / "runs.log"));
 }
 
+// A missing runtime installer is passed over in silence (the wizard still
+// runs); a missing wizard would leave the user with nothing, so the launcher
+// says so, after the runtime installer has run. Exit code 0 either way.
 TEST(LauncherRun, AMissingProgramKeepsNeitherTheOtherNorExitCodeZeroFromHappening) {
   struct Case {
     const char* missing;
     size_t runtimeRuns;
     size_t wizardRuns;
+    bool told;
   };
-  for (const Case& c : {Case{"VBRun60.exe", 0, 1}, Case{"instwiz.exe", 1, 0}}) {
+  for (const Case& c : {Case{"VBRun60.exe", 0, 1, false}, Case{"instwiz.exe", 1, 0, true}}) {
     SCOPED_TRACE(c.missing);
     Medium medium;
     ASSERT_TRUE(DeleteFileA((medium / c.missing).c_str()));
     drv::ChildProcess launcher = medium.StartLauncher();
     ASSERT_TRUE(launcher.started());
     Answer(launcher, "Yes");
+    if (c.told) {
+      std::optional<drv::MessageBoxInfo> box = drv::WaitForMessageBox("Cannot install", launcher.id());
+      ASSERT_TRUE(box.has_value()) << "the launcher said nothing about the missing wizard";
+      EXPECT_EQ("Setup cannot start instwiz.exe: the file is not on the installation medium.\rThe medium's folder is " +
+                    medium.path() + "\rPlease copy the whole installation medium again, then start launcher.exe there.",
+                box->text);
+      EXPECT_EQ(std::vector<std::string>{"OK"}, box->buttons);
+      EXPECT_FALSE(box->hasIcon);
+      EXPECT_EQ(c.runtimeRuns, medium.RuntimeRuns().size()) << "told before the runtime installer had run";
+      ASSERT_TRUE(drv::PressButton(box->hwnd, "OK"));
+    }
     ExpectEndsWithZero(launcher);
     EXPECT_EQ(c.runtimeRuns, medium.RuntimeRuns().size());
     EXPECT_EQ(c.wizardRuns, medium.RecorderRuns().size());
   }
+}
+
+// A medium in a folder whose name the system's code page cannot spell
+// (Cyrillic on a Western system): the wizard would find none of its files
+// there, so the launcher refuses before its question and says why.
+TEST(LauncherRun, AFolderTheCodePageCannotSpellIsRefusedBeforeTheQuestion) {
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "this system's code page spells every name";
+  drv::TempFolder root("cyrillic");
+  const std::wstring folder = std::wstring(root.path().begin(), root.path().end()) + L"\x0423\x0441\x0442\x0430\x043d\x043e\x0432\x043a\x0430\\";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const auto wide = [](const std::string& ansi) { return std::wstring(ansi.begin(), ansi.end()); };
+  ASSERT_TRUE(CopyFileW(wide(kLauncher).c_str(), (folder + L"launcher.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(wide(kRuntimeStandIn).c_str(), (folder + L"VBRun60.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(wide(kRecorder).c_str(), (folder + L"instwiz.exe").c_str(), FALSE));
+  Medium plain;  // its setup.inf, copied in
+  ASSERT_TRUE(CopyFileW(wide(plain / "setup.inf").c_str(), (folder + L"setup.inf").c_str(), FALSE));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::wstring line = L"\"" + folder + L"launcher.exe\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &info));
+  drv::ChildProcess launcher(drv::OwnedHandle(info.hProcess), drv::OwnedHandle(info.hThread), info.dwProcessId);
+
+  std::optional<drv::MessageBoxInfo> box = drv::WaitForMessageBox("Cannot install", launcher.id());
+  ASSERT_TRUE(box.has_value()) << "the launcher did not refuse the folder";
+  EXPECT_EQ(0u, box->text.rfind("Setup cannot run from this folder: its name holds letters that this system's "
+                                "language settings cannot spell", 0))
+      << box->text;
+  // As this code page spells it: a "?" for each letter it lacks.
+  EXPECT_NE(std::string::npos, box->text.find("\rThe folder is " + root.path() + "?????????\\\r"))
+      << "the folder is not named: " << box->text;
+  EXPECT_TRUE(drv::FindTopLevelWindows({"Install", "", launcher.id(), false}).empty()) << "the question came first";
+  ASSERT_TRUE(drv::PressButton(box->hwnd, "OK"));
+  ExpectEndsWithZero(launcher);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"VBRun60.log").c_str())) << "something ran";
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"runs.log").c_str())) << "something ran";
+  for (const wchar_t* name : {L"launcher.exe", L"VBRun60.exe", L"instwiz.exe", L"setup.inf"}) {
+    DeleteFileW((folder + name).c_str());
+  }
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST(LauncherRun, UnreadableSetupInfShowsCannotOpenAndRunsNothing) {

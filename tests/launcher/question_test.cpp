@@ -3,8 +3,10 @@
 
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "failure.h"
+#include "program_search.h"
 #include "question.h"
 
 namespace {
@@ -67,6 +69,27 @@ TEST(LauncherFailure, OutOfMemoryIsToldApartFromOtherFailures) {
       {"none at all", nullptr, "Setup has met an unexpected error and cannot go on."},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, launcher::FailureMessage(c.failure)) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// Where the interpreter looks for a program named without a folder, in its order.
+TEST(LauncherProgramSearch, CurrentFolderFirstThenEachPathFolderInOrder) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<std::string> places;
+  };
+  const Case cases[] = {
+      {"no PATH", "", {"C:\\Medium\\instwiz.exe"}},
+      {"two folders", "C:\\windows;D:\\tools\\", {"C:\\Medium\\instwiz.exe", "C:\\windows\\instwiz.exe", "D:\\tools\\instwiz.exe"}},
+      {"empty parts dropped", ";;C:\\a;;", {"C:\\Medium\\instwiz.exe", "C:\\a\\instwiz.exe"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.places, launcher::InterpreterSearchOrder("C:\\Medium\\", c.path, "instwiz.exe")) << c.name;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ struct ScriptedUser final : wiz::InstallDialogue {
   void HandlePendingEvents() override {
     if (onPendingEvents) onPendingEvents();
   }
+  void CancelNoLongerOffered() override { Note("cancel off"); }
   void EndNow() override {
     Note("end now");
     throw EndedNow{};
@@ -217,22 +218,22 @@ TEST_F(InstallFlow, InstallationsRunToTheClosingMessage) {
     std::vector<std::string> onDesktop;
   } cases[] = {
       {"the default folder, Yes", defaultDest, true, OverwriteAnswer::Yes, "", {},
-       Join({{Confirmation(defaultDest), AskAbout("a.dll")}, kExtraction, {"front", "tell SETUP: Setup Complete!!!"}}),
+       Join({{Confirmation(defaultDest), AskAbout("a.dll")}, kExtraction, {"front", "cancel off", "tell SETUP: Setup Complete!!!"}}),
        defaultDest, product, "new a.dll", shortcuts},
       {"default folder in other case", root / "DRAVIK2", true, OverwriteAnswer::Yes, "", {},
        Join({{Confirmation(root / "DRAVIK2\\"), AskAbout("a.dll")}, kExtraction,
-             {"front", "tell SETUP: Setup Complete!!!"}}),
+             {"front", "cancel off", "tell SETUP: Setup Complete!!!"}}),
        defaultDest, product, "new a.dll", shortcuts},
       {"another folder typed: no shortcuts; No keeps the old file", other, true, OverwriteAnswer::No, "", {},
-       Join({{Confirmation(other), AskAbout("a.dll")}, kExtraction, {"front", "tell SETUP: Setup Complete!!!"}}),
+       Join({{Confirmation(other), AskAbout("a.dll")}, kExtraction, {"front", "cancel off", "tell SETUP: Setup Complete!!!"}}),
        other, {"Dravik.exe", "VBRun60.exe", "a.dll", "install.log", "maps\\start.map"}, "old a.dll", {}},
       {"another folder, box untouched since Default", other, false, OverwriteAnswer::Yes, "", {},
-       Join({{Confirmation(other), AskAbout("a.dll")}, kExtraction, {"front", "tell SETUP: Setup Complete!!!"}}),
+       Join({{Confirmation(other), AskAbout("a.dll")}, kExtraction, {"front", "cancel off", "tell SETUP: Setup Complete!!!"}}),
        other, product, "new a.dll", shortcuts},
       {"failures are named and the installation goes on", defaultDest, true, OverwriteAnswer::Yes, "b.dll",
        {{"Dravik.exe", "program"}, {"../evil.txt", "evil"}},
        Join({{Confirmation(defaultDest), AskAbout("a.dll"), "show", "status 50 Extracting Dravik.exe",
-              "status 100 Extracting ../evil.txt", "unload", "front",
+              "status 100 Extracting ../evil.txt", "unload", "front", "cancel off",
               "tell SETUP: Setup Not Complete!!!\r2 files were not installed:\rb.dll\r../evil.txt\rThe log is " +
                   defaultDest + "install.log"}}),
        defaultDest, {"Dravik.exe", "VBRun60.exe", "install.log"}, "new a.dll", shortcuts},
@@ -322,11 +323,14 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
   struct Case {
     const char* name;
     bool reinstall;
-    int cancelAt;  // percent of the extraction; above 100: pressed during the last entry, heard after it
+    // Percent of the extraction; 101: pressed during the last entry, heard
+    // after it; 102: pressed while the shortcuts were placed, heard before
+    // the commit.
+    int cancelAt;
   } cases[] = {{"fresh, 1 %", false, 1}, {"fresh, 50 %", false, 50}, {"fresh, 100 %", false, 100},
-               {"fresh, during the last entry", false, 101}, {"reinstall, 1 %", true, 1},
-               {"reinstall, 50 %", true, 50}, {"reinstall, 100 %", true, 100},
-               {"reinstall, during the last entry", true, 101}};
+               {"fresh, during the last entry", false, 101}, {"fresh, during the shortcuts", false, 102},
+               {"reinstall, 1 %", true, 1}, {"reinstall, 50 %", true, 50}, {"reinstall, 100 %", true, 100},
+               {"reinstall, during the last entry", true, 101}, {"reinstall, during the shortcuts", true, 102}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -351,8 +355,9 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
         extracting = true;
       if (extracting && percent >= c.cancelAt) driver.CancelClicked();
     };
+    int pendingPasses = 0;  // after the extraction, then after the shortcuts
     user.onPendingEvents = [&] {
-      if (c.cancelAt > 100) driver.CancelClicked();
+      if (c.cancelAt == 100 + ++pendingPasses) driver.CancelClicked();
     };
     EXPECT_THROW(driver.Run(dest, destEdited), EndedNow);
     const auto undoing = std::find_if(user.events.begin(), user.events.end(), [](const std::string& e) {
@@ -372,6 +377,35 @@ TEST_F(InstallUndo, CancelYesUndoesEverythingTheInstallationDid) {
     EXPECT_EQ(drv::ListFolder(temp), std::vector<std::string>{wiz::kUndoneLogFileName});
     EXPECT_NE(UndoneLog().find("undone     " + system + "a.dll"), std::string::npos) << UndoneLog();
   }
+}
+
+// From the commit on nothing can be undone: "Cancel" is greyed out before
+// the record is closed, and pressed after that (Escape in a window, a click
+// that was on its way) it asks nothing and changes nothing.
+TEST_F(InstallUndo, CancelIsNoLongerOfferedOnceNothingCanBeUndone) {
+  ScriptedUser user;
+  user.confirmations = {true, true};
+  user.overwrites = {OverwriteAnswer::Yes};
+  archive_test::CurrentFolderScope onMedium(medium);
+  wiz::InstallDriver driver(user, library, setupMedium, Places());
+  EXPECT_TRUE(wiz::CancelOffered(driver.stage()));
+  std::vector<wiz::InstallStage> stagesSeen;
+  user.onEvent = [&](const std::string& event) {
+    if (event == "cancel off") {
+      stagesSeen.push_back(driver.stage());
+      EXPECT_FALSE(drv::PathExists(dest + "install.log")) << "the log was written before Cancel was greyed out";
+    }
+    if (event.rfind("tell SETUP", 0) == 0) {
+      stagesSeen.push_back(driver.stage());
+      driver.CancelClicked();
+    }
+  };
+  EXPECT_EQ(driver.Run(dest, destEdited), InstallEnd::kFinished);
+  EXPECT_EQ(stagesSeen, (std::vector<wiz::InstallStage>{wiz::InstallStage::kCommitting, wiz::InstallStage::kEnded}));
+  EXPECT_EQ(std::count(user.events.begin(), user.events.end(), kCancelQuestionEvent), 0);
+  EXPECT_EQ(user.events.back(), "tell SETUP: Setup Complete!!!");
+  EXPECT_EQ(Read(system + "a.dll"), "new a.dll");
+  EXPECT_TRUE(drv::PathExists(dest + "install.log"));
 }
 
 // "Cancel" answered No changes nothing: the installation runs to its end.

@@ -9,7 +9,12 @@ namespace wiz::form {
 
 namespace {
 const char kFormMark[] = "DravikWizardForm";
+int keptRunning = 0;  // WizardKeptRunning objects alive (the wizard's one thread)
+
+void EndIfNoFormLeft() {
+  if (keptRunning == 0 && !AnyFormOpen()) PostQuitMessage(0);
 }
+}  // namespace
 
 Dpi ScreenDpi() {
   WindowDC screen(nullptr);
@@ -168,7 +173,14 @@ void FormClosed(HWND hwnd) {
   RemovePropA(hwnd, kFormMark);
   // The loop checks again when the quit arrives: a form may be opened in the
   // same event that closed this one.
-  if (!AnyFormOpen()) PostQuitMessage(0);
+  EndIfNoFormLeft();
+}
+
+WizardKeptRunning::WizardKeptRunning() { ++keptRunning; }
+
+WizardKeptRunning::~WizardKeptRunning() {
+  --keptRunning;
+  EndIfNoFormLeft();
 }
 
 namespace {

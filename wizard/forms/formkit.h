@@ -262,6 +262,18 @@ void MarkForm(HWND hwnd);
 void FormClosed(HWND hwnd);
 bool AnyFormOpen();
 
+// While one lives, the last form's end does not end the wizard: an
+// installation goes on when its windows are closed, and its closing message
+// must not be cut off by the end. The end comes when the last one goes, if
+// no form is open by then.
+class WizardKeptRunning {
+ public:
+  WizardKeptRunning();
+  ~WizardKeptRunning();
+  WizardKeptRunning(const WizardKeptRunning&) = delete;
+  WizardKeptRunning& operator=(const WizardKeptRunning&) = delete;
+};
+
 // --- The message pump ----------------------------------------------------------
 // The three places the wizard handles its queued messages. Each differs in
 // when it ends and in the window whose keyboard navigation (Tab, Enter, Esc,

@@ -1,5 +1,6 @@
 #include "forms/setupform.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@ struct State {
   HWND dest = nullptr;
   HWND install = nullptr;
   HWND defaultButton = nullptr;
+  HWND cancel = nullptr;
   InstallDriver* running = nullptr;  // the installation "Install!" runs, if any
   SetupMedium medium;                // what the start screen read
   bool destEdited = false;           // set by every change of `dest`, cleared by "Default"
@@ -45,8 +47,8 @@ void CreateControls(State& s, HWND hwnd) {
                                         {2760, 960, 855, 255}, kCommand3, s.controlFont.get());
   form::CreateControl(hwnd, "STATIC", kNote, SS_CENTER, 0, {720, 1440, 2535, 615}, kLabel4,
                       s.noteFont.get());
-  form::CreateControl(hwnd, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0,
-                      {120, 2520, 1575, 375}, kCommand2, s.controlFont.get());
+  s.cancel = form::CreateControl(hwnd, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0,
+                                 {120, 2520, 1575, 375}, kCommand2, s.controlFont.get());
   s.install = form::CreateControl(hwnd, "BUTTON", "Install!", BS_PUSHBUTTON | WS_TABSTOP, 0,
                                   {2040, 2520, 1575, 375}, kCommand1, s.controlFont.get());
   // The label's right end lies under the box.
@@ -86,7 +88,10 @@ void OnDefaultClick(State& s) {
 // and then there is no box to put a folder into.
 class WindowDialogue final : public InstallDialogue {
  public:
-  explicit WindowDialogue(const State& s) : dest_(s.dest) {}
+  explicit WindowDialogue(const State& s) : dest_(s.dest), cancel_(s.cancel) {}
+
+  // Escape in the progress window is "Cancel" of this installation.
+  void CancelWith(std::function<void()> cancel) { progress_.CancelWith(std::move(cancel)); }
 
   void Tell(const std::string& text, const std::string& caption) override { MsgBox(text, MB_OK, caption); }
   bool Confirm(const std::string& text, const std::string& caption) override {
@@ -102,13 +107,17 @@ class WindowDialogue final : public InstallDialogue {
     form::BringToFront(setupform::Window());
   }
   void EndNow() override { EndAtOnce(); }
+  void CancelNoLongerOffered() override {
+    if (IsWindow(cancel_)) EnableWindow(cancel_, FALSE);
+    progress_.CancelWith(nullptr);
+  }
   OverwriteAnswer Ask(const std::string& promptText) override { return question_.Ask(promptText); }
   void Show() override { progress_.Show(); }
   void setStatus(int percent, const std::string& text) override { progress_.setStatus(percent, text); }
   void Unload() override { progress_.Unload(); }
 
  private:
-  HWND dest_;
+  HWND dest_, cancel_;
   fileexists::WindowQuestion question_;
   statusbar::ProgressWindow progress_;
 };
@@ -136,6 +145,9 @@ class InstallRunning {
 
  private:
   HWND window_, install_, defaultButton_;
+  // Closing the windows from their title bars ends neither the installation
+  // nor its closing message.
+  form::WizardKeptRunning keptRunning_;
 };
 
 void OnCancelClick(const State& s) {
@@ -148,6 +160,7 @@ void OnCancelClick(const State& s) {
 void OnInstallClick(State& s) {
   WindowDialogue user(s);
   InstallDriver driver(user, DvzipLibrary(), s.medium);
+  user.CancelWith([&driver] { driver.CancelClicked(); });
   InstallEnd end;
   {
     InstallRunning running(s, driver);

@@ -51,6 +51,7 @@ class CatchUpDrawing;
 // only; the catch-up thread is handed copies of the texts it draws.
 struct State {
   HWND* handle = nullptr;  // the ProgressWindow's, which outlives the window
+  const std::function<void()>* cancel = nullptr;  // the ProgressWindow's too
   HWND label1 = nullptr;
   HWND bar = nullptr;
   HWND perc = nullptr;
@@ -160,11 +161,19 @@ void OnDestroy(State& s, HWND form) {
   if (s.handle && *s.handle == form) *s.handle = nullptr;
 }
 
+// Escape arrives as IDCANCEL through the pumps' keyboard handling: while
+// the installation runs the user can always cancel, also when the progress
+// window is the only one left or the one in front.
+void OnCommand(const State& s, int id) {
+  if (id == IDCANCEL && s.cancel && *s.cancel) (*s.cancel)();
+}
+
 // Not one of the forms that keep the wizard running: its end ends nothing.
 LRESULT Handle(State& s, HWND form, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: return OnCreate(s, form);
     case WM_DESTROY: OnDestroy(s, form); return 0;
+    case WM_COMMAND: OnCommand(s, LOWORD(wParam)); return 0;
   }
   return DefWindowProcA(form, msg, wParam, lParam);
 }
@@ -178,11 +187,12 @@ bool RegisterClasses(HINSTANCE inst) {
 
 // Creates the form hidden, centred on the screen with its client area sized
 // in twips; `handle` is cleared when the window is destroyed.
-HWND LoadForm(HWND* handle) {
+HWND LoadForm(HWND* handle, const std::function<void()>* cancel) {
   const HINSTANCE inst = GetModuleHandleA(nullptr);
   if (!RegisterClasses(inst)) return nullptr;
   auto state = std::make_unique<State>();
   state->handle = handle;
+  state->cancel = cancel;
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;  // the form never paints over the bar
   return form::CreateForm(std::move(state), 0, kFormClass, kCaption, style,
                           form::FormPlace{kClientWidth, kClientHeight, true}, nullptr, inst);
@@ -199,14 +209,14 @@ ProgressWindow::~ProgressWindow() { Unload(); }
 
 void ProgressWindow::Show() {
   Unload();
-  window_ = LoadForm(&window_);
+  window_ = LoadForm(&window_, &cancel_);
   if (!window_) return;
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
 }
 
 void ProgressWindow::setStatus(int sPercent, const std::string& text) {
-  if (!window_) window_ = LoadForm(&window_);  // closed by the user: back, but hidden
+  if (!window_) window_ = LoadForm(&window_, &cancel_);  // closed by the user: back, but hidden
   if (State* s = window_ ? FormWindow::Of(window_) : nullptr) {
     // The controls take the new values at once (WM_GETTEXT and WM_PAINT see
     // them); the screen gets them now or at one of the next updates.

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "modules/archive.h"
@@ -36,11 +37,16 @@ class ProgressWindow final : public ProgressDisplay {
   // Destroys the window if it exists.
   void Unload() override;
 
+  // What Escape in the window does: the installation's "Cancel". Nothing
+  // until one is given.
+  void CancelWith(std::function<void()> cancel) { cancel_ = std::move(cancel); }
+
   // The current window, or nullptr when none is loaded.
   HWND Window() const { return window_; }
 
  private:
   HWND window_ = nullptr;  // cleared by the window itself when it is destroyed
+  std::function<void()> cancel_;
 };
 
 }  // namespace wiz::statusbar

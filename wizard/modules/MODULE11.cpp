@@ -58,8 +58,10 @@ std::optional<SetupInformation> ReadSetupFile(const std::string& path) {
 void EndAtOnce() { ExitProcess(0); }
 
 int MsgBox(const std::string& text, unsigned flags, const std::string& caption) {
-  // The wizard's messages never show an icon, whatever the caller passes.
-  return MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), flags & ~MB_ICONMASK);
+  // The wizard's messages never show an icon, whatever the caller passes;
+  // a long path is broken across lines, so the box fits the screen.
+  const std::string shown = pathtext::BrokenForMessage(text);
+  return MessageBoxA(GetActiveWindow(), shown.c_str(), caption.c_str(), flags & ~MB_ICONMASK);
 }
 
 const char* UnexpectedFailureMessage(std::exception_ptr failure) {

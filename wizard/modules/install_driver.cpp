@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "modules/MODULE11.h"
+#include "modules/install_stage.h"
 #include "modules/paths.h"
 #include "modules/undo_run.h"
 
@@ -39,12 +40,16 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder, bool destEdited) {
     return RefuseDestination(*refusal);
   }
   record_->EndStep();  // the destination's seal, with the folders made for it
+  stage_ = InstallStage::kChanging;
   if (!InstallFiles(destEdited)) {
     UndoNow();
     user_.EndNow();
     return InstallEnd::kCancelled;
   }
+  stage_ = InstallStage::kCommitting;
+  user_.CancelNoLongerOffered();
   const InstallRecord::Finished finished = record_->Finish(FullPath(installation_.DestFolder));
+  stage_ = InstallStage::kEnded;
   for (const std::string& path : finished.leftBehind) failures_.LeftBehind(path);
   std::string closing = ClosingMessage(failures_);
   if (failures_.Any()) {
@@ -84,7 +89,7 @@ bool InstallDriver::StartRecord() {
 }
 
 void InstallDriver::CancelClicked() {
-  if (cancelRequested_ || !user_.Confirm(kCancelQuestion, kCancelCaption)) return;
+  if (!CancelOffered(stage_) || cancelRequested_ || !user_.Confirm(kCancelQuestion, kCancelCaption)) return;
   cancelRequested_ = true;
 }
 
@@ -130,7 +135,8 @@ InstallEnd InstallDriver::RefuseDestination(const std::string& refusal) {
 
 // The three steps; each records what it could not install and goes on.
 // Each step's record reaches the disk at its end. A "Cancel" answered Yes
-// is heard between entries and between steps, never inside one.
+// is heard between entries and between steps, never inside one, and last
+// just before the commit.
 bool InstallDriver::InstallFiles(bool destEdited) {
   const auto cancelled = [this] { return cancelRequested_; };
   CopySystemFiles(installation_, user_, failures_, record_.get());
@@ -145,7 +151,8 @@ bool InstallDriver::InstallFiles(bool destEdited) {
   if (ShortcutsWanted(installation_.setup.defaultDestFolder, installation_.DestFolder, destEdited)) {
     PlaceShortcuts(installation_, record_.get());
   }
-  return true;
+  user_.HandlePendingEvents();
+  return !cancelled();
 }
 
 }  // namespace wiz

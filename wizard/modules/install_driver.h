@@ -13,6 +13,7 @@
 #include "modules/install_failures.h"
 #include "modules/install_places.h"
 #include "modules/install_record.h"
+#include "modules/install_stage.h"
 #include "modules/room.h"
 
 namespace wiz {
@@ -41,6 +42,8 @@ struct InstallDialogue : OverwriteQuestion, ProgressDisplay {
   virtual void HandlePendingEvents() = 0;
   // Ends the wizard at once; does not come back to the installation.
   virtual void EndNow() = 0;
+  // From here on nothing can be undone: "Cancel" is greyed out.
+  virtual void CancelNoLongerOffered() = 0;
 };
 
 enum class InstallEnd {
@@ -65,12 +68,15 @@ class InstallDriver {
   // folders before.
   const Installation& installation() const { return installation_; }
 
-  // "Cancel" pressed while the installation runs: asks the cancel question;
-  // Yes records the request, No changes nothing. The installation hears the
-  // request between two entries (or at the end of a step), once the step in
-  // hand has returned; it then undoes whatever it did (the progress window
-  // says so) and ends the wizard.
+  // "Cancel" pressed (or Escape in the progress window) while the
+  // installation runs: asks the cancel question while Cancel is offered
+  // (CancelOffered); Yes records the request, No changes nothing. The
+  // installation hears the request between two entries and at the end of
+  // every step, the last one included, so a Yes before the commit is always
+  // acted on: it undoes whatever it did (the progress window says so) and
+  // ends the wizard.
   void CancelClicked();
+  InstallStage stage() const { return stage_; }
 
  private:
   InstallEnd RefuseEmptyBox();
@@ -90,6 +96,7 @@ class InstallDriver {
   InstallFailures failures_;
   std::unique_ptr<InstallRecord> record_;  // from the first change to the end
   bool cancelRequested_ = false;
+  InstallStage stage_ = InstallStage::kAsking;
 };
 
 }  // namespace wiz

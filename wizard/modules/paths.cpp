@@ -179,7 +179,12 @@ bool IsOurLog(const std::string& path) {
 
 std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text) {
   const std::string path = folder + name;
-  if (IsOurLog(path) && WriteWholeFile(path, text)) return path;
+  if (IsOurLog(path)) {
+    if (WriteWholeFile(path, text)) return path;
+    // Cut short (a full disk): an earlier log of ours, already emptied, is
+    // no log; it goes rather than stay as an empty file.
+    winfile::RemoveFile(path);
+  }
   return WriteNewFile(folder, name, text);
 }
 

@@ -86,6 +86,12 @@ class ChildProcess {
 ChildProcess StartProcess(const std::string& commandLine, const std::string& folder = {},
                           const std::vector<EnvChange>& env = {});
 
+// The same, as a user's desktop starts a program: with no console to share
+// (the test programs run in one), so every console program it starts in
+// turn gets one of its own unless it asks for none.
+ChildProcess StartAsFromDesktop(const std::string& commandLine, const std::string& folder = {},
+                                const std::vector<EnvChange>& env = {});
+
 // Starts, waits up to timeoutMs and gives the exit code; nullopt when the
 // program did not start or did not end in time (it is then ended).
 std::optional<DWORD> RunToEnd(const std::string& commandLine, const std::string& folder = {},
@@ -115,6 +121,42 @@ bool WaitForNoWindow(const WindowQuery& query, DWORD timeoutMs = kDefaultWaitMs)
 
 std::string GetClassNameOf(HWND hwnd);
 DWORD ProcessOf(HWND hwnd);
+// The file name of a running program ("cmd.exe"); "" when it cannot be asked.
+std::string ProgramNameOf(DWORD pid);
+// A window for a failure message: its caption, class and program.
+std::string DescribeWindow(HWND hwnd);
+
+// --- The window in front ------------------------------------------------------
+// Polls until the foreground window belongs to one of `pids`. nullopt when it
+// does; otherwise the window that was in front at the end (nullptr: none),
+// so a failure can say whose window took the place.
+std::optional<HWND> OtherWindowInFront(const std::vector<DWORD>& pids, DWORD timeoutMs = kDefaultWaitMs);
+
+// Every window that comes in front while it lives, however briefly: a
+// thread of its own looks every millisecond, so a window of another program
+// that the system brings in front for a moment is seen too.
+class ForegroundWatch {
+ public:
+  ForegroundWatch();
+  ~ForegroundWatch();
+  ForegroundWatch(const ForegroundWatch&) = delete;
+  ForegroundWatch& operator=(const ForegroundWatch&) = delete;
+  // Descriptions (DescribeWindow) of the windows seen in front so far that
+  // belong to none of `pids`, in the order they came.
+  std::vector<std::string> Others(const std::vector<DWORD>& pids) const;
+
+ private:
+  struct Seen {
+    HWND window;
+    DWORD pid;
+    std::string description;
+  };
+  static DWORD WINAPI Run(void* self);
+  std::vector<Seen> seen_;
+  CRITICAL_SECTION lock_;
+  volatile LONG stop_ = 0;
+  OwnedHandle thread_;
+};
 
 // Direct children of `parent` (not grandchildren), in Z order.
 std::vector<HWND> ChildWindows(HWND parent);

@@ -86,22 +86,32 @@ std::string BuildEnvironmentBlock(const std::vector<EnvChange>& changes) {
   return result;
 }
 
-}  // namespace
-
-ChildProcess StartProcess(const std::string& commandLine, const std::string& folder,
-                          const std::vector<EnvChange>& env) {
+ChildProcess Start(const std::string& commandLine, const std::string& folder, const std::vector<EnvChange>& env,
+                   DWORD flags) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   std::string mutableLine = commandLine;  // CreateProcessA may write into it
   std::string block;
   if (!env.empty()) block = BuildEnvironmentBlock(env);
-  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0,
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, flags,
                       env.empty() ? nullptr : block.data(), folder.empty() ? nullptr : folder.c_str(), &si,
                       &pi)) {
     return ChildProcess::Failed(GetLastError());
   }
   return ChildProcess(OwnedHandle(pi.hProcess), OwnedHandle(pi.hThread), pi.dwProcessId);
+}
+
+}  // namespace
+
+ChildProcess StartProcess(const std::string& commandLine, const std::string& folder,
+                          const std::vector<EnvChange>& env) {
+  return Start(commandLine, folder, env, 0);
+}
+
+ChildProcess StartAsFromDesktop(const std::string& commandLine, const std::string& folder,
+                                const std::vector<EnvChange>& env) {
+  return Start(commandLine, folder, env, DETACHED_PROCESS);
 }
 
 std::optional<DWORD> RunToEnd(const std::string& commandLine, const std::string& folder,

@@ -1,6 +1,8 @@
 // Finding windows and controls of other programs, reading and pressing them.
 #include "driver.h"
 
+#include <tlhelp32.h>
+
 namespace drv {
 
 namespace {
@@ -55,6 +57,77 @@ DWORD ProcessOf(HWND hwnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   return pid;
+}
+
+std::string ProgramNameOf(DWORD pid) {
+  OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return {};
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == pid) return entry.szExeFile;
+  }
+  return {};
+}
+
+std::string DescribeWindow(HWND hwnd) {
+  if (!hwnd) return "no window";
+  const DWORD pid = ProcessOf(hwnd);
+  return "\"" + GetText(hwnd) + "\" (class " + GetClassNameOf(hwnd) + ") of " + ProgramNameOf(pid) + " (process " +
+         std::to_string(pid) + ")";
+}
+
+std::optional<HWND> OtherWindowInFront(const std::vector<DWORD>& pids, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND front = GetForegroundWindow();
+    for (DWORD pid : pids) {
+      if (front && ProcessOf(front) == pid) return std::nullopt;
+    }
+    if (GetTickCount() - start >= timeoutMs) return front;
+    Sleep(20);
+  }
+}
+
+ForegroundWatch::ForegroundWatch() {
+  InitializeCriticalSection(&lock_);
+  thread_ = OwnedHandle(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+}
+
+ForegroundWatch::~ForegroundWatch() {
+  InterlockedExchange(&stop_, 1);
+  if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+  DeleteCriticalSection(&lock_);
+}
+
+DWORD WINAPI ForegroundWatch::Run(void* self) {
+  auto* watch = static_cast<ForegroundWatch*>(self);
+  HWND last = nullptr;
+  while (!InterlockedCompareExchange(&watch->stop_, 0, 0)) {
+    HWND front = GetForegroundWindow();
+    if (front && front != last) {
+      // Described at once: the window may be gone when the test asks.
+      Seen seen{front, ProcessOf(front), DescribeWindow(front)};
+      EnterCriticalSection(&watch->lock_);
+      watch->seen_.push_back(std::move(seen));
+      LeaveCriticalSection(&watch->lock_);
+    }
+    last = front;
+    Sleep(1);
+  }
+  return 0;
+}
+
+std::vector<std::string> ForegroundWatch::Others(const std::vector<DWORD>& pids) const {
+  std::vector<std::string> others;
+  EnterCriticalSection(const_cast<CRITICAL_SECTION*>(&lock_));
+  for (const Seen& seen : seen_) {
+    bool allowed = false;
+    for (DWORD pid : pids) allowed = allowed || seen.pid == pid;
+    if (!allowed) others.push_back(seen.description);
+  }
+  LeaveCriticalSection(const_cast<CRITICAL_SECTION*>(&lock_));
+  return others;
 }
 
 std::vector<HWND> FindTopLevelWindows(const WindowQuery& query) {

@@ -26,6 +26,15 @@ inline std::string EntryPath(const std::string& folder, const std::string& entry
 
 inline HWND DestBox(HWND browse) { return drv::FindChild(browse, "Edit"); }
 
+// The window in front is the wizard's: no window of another program (a
+// console, the launcher's) has taken its place.
+// `settleMs`: how long the front may take to settle (a window just shown).
+inline void ExpectWizardInFront(const Session& s, const std::string& step, DWORD settleMs = 10000) {
+  const std::optional<HWND> other = drv::OtherWindowInFront({s.wizardPid()}, settleMs);
+  EXPECT_FALSE(other) << step << ": " << drv::DescribeWindow(other.value_or(nullptr))
+                      << " is in front instead of the wizard";
+}
+
 // Waits for the closing message ("Setup Complete!!!" unless told otherwise),
 // presses OK and waits for the wizard's end.
 inline void FinishInstallation(const Session& s, const std::string& closing = "Setup Complete!!!") {

@@ -59,7 +59,7 @@ std::unique_ptr<Session> Session::Attach(const std::string& instwizPath, DWORD t
 
 std::unique_ptr<Session> Session::ViaLauncher(const Medium& medium) {
   std::unique_ptr<Session> s(new Session);
-  s->launcher_ = drv::StartProcess(drv::Quote(medium / "launcher.exe"), medium.folder(), OwnTemporaryFolder(medium));
+  s->launcher_ = drv::StartAsFromDesktop(drv::Quote(medium / "launcher.exe"), medium.folder(), OwnTemporaryFolder(medium));
   if (!s->launcher_.started()) return s;
   std::optional<drv::MessageBoxInfo> question = drv::WaitForMessageBox("Install", s->launcher_.id(), kWaitMs);
   if (!question || !Answer(*question, "Yes")) return s;

@@ -32,6 +32,7 @@ class Session {
   static std::unique_ptr<Session> Attach(const std::string& instwizPath, DWORD timeoutMs = 2 * kWaitMs);
 
   DWORD wizardPid() const { return wizardPid_; }
+  DWORD launcherPid() const { return launcher_.id(); }
   bool started() const { return wizardPid_ != 0; }
 
   // A visible top-level window of the wizard with this caption.
