@@ -67,11 +67,11 @@ timed "build" "$root/scripts/build.sh" native tsan win32 win64 fuzz || exit 1
 
 # The emulated machine: waits for its image, then boots it for the whole run.
 prepare_guest() {
-  local rc=0
+  local rc=0 waited=$SECONDS
   wait "$guest_pid" || rc=$?
   guest_pid=
   sed 's/^/   /' "$guest_log"
-  echo "   (its image was made or found in $((SECONDS - guest_began)) s from the start of the build)"
+  echo "   (the build of the trees took $((waited - guest_began)) s; then waited $((SECONDS - waited)) s for the image)"
   if [ $rc -ne 0 ]; then
     echo "== the emulated machine could not be made (exit $rc); no 32-bit program can run" >&2
     return 1
