@@ -1,6 +1,7 @@
 // The simulation of the file steps (simulation.h) over numbered seeds: each
 // run is one machine, installation, actor, fault and kill. A failing seed is
-// named; DV_SIM_SEED=n runs that one alone, DV_SIM_SEEDS=n sets how many.
+// named; DV_SIM_SEED=n runs that one alone, DV_SIM_SEEDS=n sets how many,
+// DV_SIM_TRACE=1 prints every call and report of the runs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -75,7 +75,7 @@ class Simulation {
   Outcome Go() {
     Build();
     model_.hook = [this](Model& model) { return Hook(model); };
-    if (std::getenv("DV_SIM_TRACE")) {
+    if (tracing_) {
       model_.trace = [this](const char* call, const std::string& name, int folder, Failure failure) {
         std::fprintf(stderr, "%ld %s %s in %d: %d\n", model_.calls, call, name.c_str(), folder, static_cast<int>(failure));
       };
@@ -271,10 +271,7 @@ class Simulation {
       ended_ = false;
       outcome_.ended = false;
       record_ = journal.lines;
-      if (std::getenv("DV_SIM_TRACE")) {
-        std::fprintf(stderr, "killed at %ld\n", model_.calls);
-        for (const steps::Line& l : record_) std::fprintf(stderr, "jour %d n%d p%d f%d e%d %s %s\n", int(l.kind), l.number, l.parent, l.folder, l.entry, l.name.c_str(), l.temp.c_str());
-      }
+      if (tracing_) TraceLines("killed; the record", record_);
       for (const steps::Line& line : record_) ended_ = ended_ || line.kind == steps::LineKind::kEnd;
     }
   }
@@ -292,9 +289,12 @@ class Simulation {
   }
 
   void Settled(steps::Report report) {
-    if (std::getenv("DV_SIM_TRACE")) {
-      for (const steps::Tell& t : report.told) std::fprintf(stderr, "told %d %s %s kept=%s\n", int(t.told), t.folderPath.c_str(), t.name.c_str(), t.kept.c_str());
-      for (const steps::Line& l : report.unsettled) std::fprintf(stderr, "line %d n%d p%d f%d e%d %s %s\n", int(l.kind), l.number, l.parent, l.folder, l.entry, l.name.c_str(), l.temp.c_str());
+    if (tracing_) {
+      for (const steps::Tell& tell : report.told) {
+        std::fprintf(stderr, "told %d: %s\\%s (kept %s)\n", static_cast<int>(tell.told), tell.folderPath.c_str(),
+                     tell.name.c_str(), tell.kept.c_str());
+      }
+      TraceLines("unsettled", report.unsettled);
     }
     record_ = std::move(report.unsettled);
     told_.insert(told_.end(), report.told.begin(), report.told.end());
@@ -304,18 +304,26 @@ class Simulation {
     for (const auto& [node, expected] : user_) {
       const fsmodel::Node& n = model_.nodes[node];
       if (n.alive && FoldName(n.name) != FoldName(expected.name) && !Named(last_, n.parent, n.name) &&
-          !Named(told_, n.parent, n.name, Told::kKept)) {
+          !Named(told_, n.parent, n.name, true)) {
         return Fail("a start leaves " + Describe(node) + " aside without naming it");
       }
     }
   }
 
+  void TraceLines(const char* what, const std::vector<steps::Line>& lines) const {
+    std::fprintf(stderr, "%s at call %ld:\n", what, model_.calls);
+    for (const steps::Line& l : lines) {
+      std::fprintf(stderr, "  line %d folder %d in %d, entry %d in %d: %s %s\n", static_cast<int>(l.kind), l.number,
+                   l.parent, l.entry, l.folder, l.name.c_str(), l.temp.c_str());
+    }
+  }
+
   // --- The invariant -----------------------------------------------------------
+  // A kept copy named as kept (for good, or until a later start).
   bool Named(const std::vector<steps::Tell>& told, int parent, const std::string& kept,
-             Told only = Told::kFailed) const {
+             bool forGoodOnly = false) const {
     for (const steps::Tell& tell : told) {
-      const bool kind = only != Told::kFailed ? tell.told == only
-                                              : tell.told == Told::kKept || tell.told == Told::kWaiting;
+      const bool kind = tell.told == Told::kKept || (!forGoodOnly && tell.told == Told::kWaiting);
       if (kind && tell.folder == model_.IdOf(parent) &&
           FoldName(tell.kept) == FoldName(kept)) {
         return true;
@@ -416,6 +424,7 @@ class Simulation {
   }
 
   Choices choices_;
+  const bool tracing_ = std::getenv("DV_SIM_TRACE") != nullptr;  // every call and report to stderr
   Model model_;
   std::map<int, int> tops_;
   std::string destRoot_;
