@@ -88,7 +88,7 @@ class Settler {
         SettleEntry(~it->second);
       }
     }
-    return Finish();
+    return Remainder();
   }
 
  private:
@@ -270,7 +270,8 @@ class Settler {
     }
   }
 
-  Report Finish() {
+  // The report: what was told, and the lines to keep with those they need.
+  Report Remainder() {
     if (!keep_.empty()) {
       // The folders the kept lines need, up to their roots.
       std::set<int> needed;
