@@ -256,4 +256,39 @@ TEST(FileSteps, ANormalEndReplacesOnlyWhatTheArchiveNames) {
   EXPECT_TRUE(told.empty());
 }
 
+// A kill at every call in turn, each followed by the next start: the
+// installation is wholly undone, or wholly in place when the kill came
+// after its normal end was recorded, and nothing is left aside.
+TEST(FileSteps, AKillAtAnyCallIsUndoneAtTheNextStart) {
+  for (const End end : {End::kCancel, End::kFinish}) {
+    bool killed = true;
+    for (long at = 1; killed; ++at) {
+      SCOPED_TRACE("kill at call " + std::to_string(at) + (end == End::kFinish ? " of a normal end" : " of a cancel"));
+      Machine m;
+      Build(m);
+      m.model.AddFile(m.dest, "a.txt", "user's a");
+      m.model.AddFile(m.model.AddFolder(m.dest, "data"), "b.txt", "user's b");
+      killed = false;
+      const Row row{"kill", nullptr, {{{}, "A.TXT"}, {{"data"}, "b.txt"}, {{"data", "new"}, "c.txt"}}, false, true,
+                    [&](Machine& machine) { return machine.model.calls >= at; },
+                    [&](Machine&) -> Failure {
+                      killed = true;
+                      throw fsmodel::Killed{};
+                    },
+                    end, false, nullptr};
+      Play(m, row);
+      // All or nothing: a kill once the normal end is recorded finishes it.
+      const int data = m.model.Find(m.dest, "data");
+      const bool replaced = ContentAt(m.model, m.dest, "a.txt") == "ours:A.TXT";
+      if (end == End::kCancel || !killed) {
+        EXPECT_EQ(replaced, end == End::kFinish);
+      }
+      EXPECT_EQ(ContentAt(m.model, m.dest, "a.txt"), replaced ? "ours:A.TXT" : "user's a");
+      EXPECT_EQ(ContentAt(m.model, data, "b.txt"), replaced ? "ours:b.txt" : "user's b");
+      EXPECT_EQ(m.model.Find(data, "new") >= 0, replaced);
+      EXPECT_FALSE(Has(m.model, "~dvkept"));
+    }
+  }
+}
+
 }  // namespace
