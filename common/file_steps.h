@@ -57,7 +57,6 @@ enum class Told {
   kLeft,        // the installation's file stays: changed since, or its folder is not the checked one
   kFolderLeft,  // a folder the installation made stays: it holds other files
   kWaiting,     // cannot be reached now (a disk away, a file held): the record keeps it for later
-  kFailed,      // the entry could not be placed
 };
 
 // One thing a message or a log must name: `name` in the folder `folderPath`
