@@ -113,7 +113,7 @@ class Installation {
   FileSystem& fs_;
   Journal& journal_;
   std::string tag_;
-  int names_ = 0;
+  int folderNumbers_ = 0;  // the next folder number
   int entries_ = 0;
   std::vector<OpenOne> open_;
   std::vector<Line> lines_;

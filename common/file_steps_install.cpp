@@ -27,7 +27,7 @@ steps::Folder* Installation::OpenNumber(int number) {
 int Installation::Found(int parent, const std::string& name, std::unique_ptr<steps::Folder> folder) {
   Line line;
   line.kind = LineKind::kFolder;
-  line.number = names_++;
+  line.number = folderNumbers_++;
   line.parent = parent;
   line.name = name;
   line.stamp.id = folder->Id();
@@ -68,7 +68,7 @@ int Installation::Child(int parent, const std::string& name) {
 
   Line line;
   line.kind = LineKind::kFolderBegun;
-  line.number = names_++;
+  line.number = folderNumbers_++;
   line.parent = parent;
   line.name = name;
   line.temp = Temp("dir");
