@@ -9,6 +9,18 @@
 namespace e2e {
 namespace {
 
+const char kDriveRootText[] =
+    "The installation directory is a drive's root!\rPlease choose a folder of its own, such as C:\\Program Files\\Dravik2\\.";
+const char kWindowsFolderText[] =
+    "The installation directory is the Windows folder, lies in it or holds it!\rPlease choose a folder of its own, "
+    "such as C:\\Program Files\\Dravik2\\.";
+
+std::string WindowsFolder() {
+  char buffer[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryA(buffer, MAX_PATH);
+  return std::string(buffer, length) + "\\";
+}
+
 const char kBadFolderText[] =
     "The installation directory structure is not correct!\rIt probably contains invalid characters.";
 
@@ -151,6 +163,7 @@ TEST(Destination, UnusableFoldersCannotBeInstalledInto) {
     std::string typed;
     bool inScratch;  // typed is a name in the medium's scratch folder
     std::string text;
+    bool newFolder = false;  // typed names a folder that is not there and must not be made
   } cases[] = {
       {"invalid characters", "bad|name<>\\", true, kBadFolderText},
       {"invalid characters below a new folder", "New\\bad|name\\", true, kBadFolderText},
@@ -160,6 +173,11 @@ TEST(Destination, UnusableFoldersCannotBeInstalledInto) {
       // The host's /sys takes no new file, even from root.
       {"a folder that cannot be written", drv::FromHostPath("/sys/") + "dravik\\", false,
        "The installation directory cannot be written to!\rPlease choose another folder."},
+      // Where the undo would not act, nothing is installed.
+      {"a drive's root", "C:\\", false, kDriveRootText},
+      {"a drive's root typed with a dot", "c:\\.\\", false, kDriveRootText},
+      {"a folder in the Windows folder", WindowsFolder() + "Dravik2\\", false, kWindowsFolderText, true},
+      {"the system folder", SystemFolder(), false, kWindowsFolderText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +203,9 @@ TEST(Destination, UnusableFoldersCannotBeInstalledInto) {
     EXPECT_EQ(drv::ListFolder(medium.folder()), mediumBefore) << "something was written beside the medium";
     EXPECT_EQ(drv::ReadFile(medium.Scratch("a file.txt")), std::optional<std::string>("a file"));
     EXPECT_FALSE(drv::PathExists(drv::FromHostPath("/sys/") + "dravik"));
+    if (c.newFolder) {
+      EXPECT_FALSE(drv::PathExists(folder));
+    }
 
     // The next "Install!" offers the replacement folder.
     ASSERT_TRUE(drv::PressButton(browse, "Install!"));

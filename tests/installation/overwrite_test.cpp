@@ -111,24 +111,18 @@ TEST(OverwritePrompt, AnswersDecideWhereExistingSharedFilesGo) {
   }
 }
 
-// The destination typed as the folder that holds the shared file itself:
-// the system folder (as the system spells it, or in other letter case) or
-// the medium's own folder. "No" leaves the user's file as it was, "Yes"
-// replaces it; the runtime installer and the shared file after it still go
-// in, and the ending says "Setup Complete!!!" because everything is in place.
+// The destination typed as the folder that holds the medium's copy of the
+// shared file itself. "No" leaves the user's file as it was and the copy
+// onto itself is none; the runtime installer and the shared file after it
+// still go in, and the ending says "Setup Complete!!!" because everything is
+// in place. (The system folder itself is refused as a destination.)
 TEST(OverwritePrompt, DestinationThatHoldsTheFileItself) {
-  enum class Dest { SystemFolder, SystemFolderOtherCase, MediumFolder };
   struct Case {
     const char* name;
-    Dest dest;
     Reply reply;
     bool overwritten;  // the user's file in the system folder was replaced
   } cases[] = {
-      {"system folder, No", Dest::SystemFolder, Reply::No, false},
-      {"system folder, Yes", Dest::SystemFolder, Reply::Yes, true},
-      {"system folder in other letter case, No", Dest::SystemFolderOtherCase, Reply::No, false},
-      {"system folder in other letter case, Yes", Dest::SystemFolderOtherCase, Reply::Yes, true},
-      {"medium folder, No", Dest::MediumFolder, Reply::No, false},
+      {"medium folder, No", Reply::No, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,10 +139,7 @@ TEST(OverwritePrompt, DestinationThatHoldsTheFileItself) {
     const std::optional<std::string> runtime = drv::ReadFile(medium / "VBRun60.exe");
     ASSERT_TRUE(runtime);
 
-    std::string dest = c.dest == Dest::MediumFolder ? medium.folder() : SystemFolder();
-    for (char& ch : dest) {
-      if (c.dest == Dest::SystemFolderOtherCase) ch = static_cast<char>(isupper(ch) ? tolower(ch) : toupper(ch));
-    }
+    const std::string dest = medium.folder();
     auto s = Session::Direct(medium);
     HWND browse = s->ToDestinationWindow();
     ASSERT_TRUE(browse);

@@ -230,6 +230,37 @@ TEST(UndoPlan, ADestinationThatHoldsOrLiesInTheWindowsOrSystemFolderIsRefusedWit
   }
 }
 
+// The rule the confirmation and the undo share: every folder the undo
+// refuses is refused before anything is installed, each with its reason.
+TEST(UndoPlan, ADestinationIsRefusedWhereTheUndoWouldRefuseIt) {
+  struct Case {
+    const char* folder;
+    DestinationRefusal refusal;
+  } cases[] = {
+      {"C:\\Program Files\\Dravik2\\", DestinationRefusal::kNone},
+      {"D:\\Games\\", DestinationRefusal::kNone},
+      {"C:\\windowsx\\", DestinationRefusal::kNone},
+      {"\\\\server\\share\\Dravik2\\", DestinationRefusal::kNone},
+      {"C:\\", DestinationRefusal::kRoot},
+      {"d:\\", DestinationRefusal::kRoot},
+      {"\\\\server\\share\\", DestinationRefusal::kRoot},
+      {"C:\\WINDOWS\\", DestinationRefusal::kWindows},
+      {"C:\\windows\\Games\\", DestinationRefusal::kWindows},
+      {"C:\\Windows\\System32\\Dravik2\\", DestinationRefusal::kWindows},
+      {"C:\\windows\\system32\\", DestinationRefusal::kWindows},
+      {"C:\\Program Files\\Dravik2", DestinationRefusal::kNotPlain},
+      {"Dravik2\\", DestinationRefusal::kNotPlain},
+      {"C:\\a\\COM1\\", DestinationRefusal::kNotPlain},
+      {"C:\\a.\\", DestinationRefusal::kNotPlain},
+      {"", DestinationRefusal::kNotPlain},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RefusedDestination(c.folder, kPlaces), c.refusal) << c.folder;
+  // A Windows folder elsewhere: the folder above it is refused, not the drive's other folders.
+  const UndoPlaces elsewhere{"E:\\OS\\WINDOWS\\system32\\", "E:\\desk\\", "E:\\OS\\WINDOWS\\"};
+  EXPECT_EQ(RefusedDestination("E:\\OS\\", elsewhere), DestinationRefusal::kWindows);
+  EXPECT_EQ(RefusedDestination("E:\\Games\\", elsewhere), DestinationRefusal::kNone);
+}
+
 TEST(UndoPlan, ASealRepeatsOnlyLinesAboutItsOwnFolder) {
   // Each folder's seal holds the other folder's line: neither is undone.
   const std::vector<std::string> record = {"new C:\\Dravik2\\a.txt", "new C:\\windows\\system32\\x.dll"};

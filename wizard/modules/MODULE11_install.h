@@ -28,6 +28,11 @@ inline constexpr char kNotAFolderMessage[] =
     "The installation directory is not a folder!\rA file of that name is in the way.";
 inline constexpr char kNotWritableMessage[] =
     "The installation directory cannot be written to!\rPlease choose another folder.";
+inline constexpr char kDriveRootMessage[] =
+    "The installation directory is a drive's root!\rPlease choose a folder of its own, such as C:\\Program Files\\Dravik2\\.";
+inline constexpr char kWindowsFolderMessage[] =
+    "The installation directory is the Windows folder, lies in it or holds it!\rPlease choose a folder of its own, "
+    "such as C:\\Program Files\\Dravik2\\.";
 inline constexpr int kPathNotFound = 76;
 
 // "Is This Information Correct?", a carriage return, "Installation Directory: " and the folder.

@@ -8,7 +8,9 @@
 #include "modules/MODULE11.h"
 #include "modules/install_stage.h"
 #include "modules/paths.h"
+#include "modules/undo_plan.h"
 #include "modules/undo_run.h"
+#include "path_text.h"
 
 namespace wiz {
 
@@ -32,6 +34,7 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder, bool destEdited) {
   const std::string systemFolder = places_.systemFolder.empty() ? GetSystemFolder() : places_.systemFolder;
   installation_ = Installation{medium_.SourceFolder, medium_.setup, destFolder,
                                EnsureTrailingBackslash(systemFolder), places_.desktop};
+  if (const std::optional<std::string> refusal = PlaceRefusal()) return RefuseDestination(*refusal);
   if (const std::optional<std::string> refusal = RoomRefusal()) return RefuseDestination(*refusal);
   // The record starts before the first folder is made.
   if (!StartRecord()) return InstallEnd::kBackToWindow;
@@ -125,6 +128,21 @@ InstallEnd InstallDriver::RefuseEmptyBox() {
   user_.Tell(kFillInMessage, kSetupCaption);
   user_.PutInBox(medium_.setup.defaultDestFolder);
   return InstallEnd::kBackToWindow;
+}
+
+// Where the undo would not act (a drive's root, the Windows folder's tree)
+// nothing is installed. A folder that is no full path is refused when the
+// destination is prepared.
+std::optional<std::string> InstallDriver::PlaceRefusal() const {
+  if (!pathtext::IsFullPath(installation_.DestFolder)) return std::nullopt;
+  const UndoPlaces machine = MachinePlaces(installation_.SystemFolder, places_.desktop);
+  switch (RefusedDestination(FullPath(installation_.DestFolder), machine)) {
+    case DestinationRefusal::kNone: return std::nullopt;
+    case DestinationRefusal::kNotPlain: return std::string(kBadFolderMessage);
+    case DestinationRefusal::kRoot: return std::string(kDriveRootMessage);
+    case DestinationRefusal::kWindows: return std::string(kWindowsFolderMessage);
+  }
+  return std::nullopt;
 }
 
 InstallEnd InstallDriver::RefuseDestination(const std::string& refusal) {

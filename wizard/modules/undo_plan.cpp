@@ -122,8 +122,8 @@ bool TakeRoot(const RecordLine& line, const UndoPlaces& places, Roots& roots) {
   const bool folderForm = !line.path.empty() && line.path.back() == '\\' && IsPlainFullPath(line.path);
   switch (line.role) {
     case RootRole::kDestination:
-      if (!folderForm || !roots.destination.empty() || line.path.size() <= RootLength(line.path) ||
-          Overlap(line.path, places.systemFolder) || Overlap(line.path, places.windowsFolder)) {
+      if (!folderForm || !roots.destination.empty() ||
+          RefusedDestination(line.path, places) != DestinationRefusal::kNone) {
         return false;
       }
       roots.destination = line.path;
@@ -158,6 +158,13 @@ std::set<std::string> SealLines(const std::string& root, const RecordLine& begin
 }
 
 }  // namespace
+
+DestinationRefusal RefusedDestination(std::string_view folder, const UndoPlaces& places) {
+  if (folder.empty() || folder.back() != '\\' || !IsPlainFullPath(folder)) return DestinationRefusal::kNotPlain;
+  if (folder.size() <= RootLength(folder)) return DestinationRefusal::kRoot;
+  if (Overlap(folder, places.systemFolder) || Overlap(folder, places.windowsFolder)) return DestinationRefusal::kWindows;
+  return DestinationRefusal::kNone;
+}
 
 bool IsPlainFullPath(std::string_view path) {
   const size_t root = RootLength(path);

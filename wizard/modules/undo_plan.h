@@ -87,6 +87,17 @@ using SealReader = std::function<std::optional<std::string>(const std::string& s
 // line, become steps; every other change line is refused.
 UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const SealReader& readSeal);
 
+// The one rule for where an installation may go and what its undo may act
+// in: why a destination (a full path ending in "\\") is refused, kNone when
+// it is not. The confirmation refuses what the undo would.
+enum class DestinationRefusal {
+  kNone,
+  kNotPlain,  // a component that is no bare file name, or no full path at all
+  kRoot,      // a drive's root ("C:\\") or a share's ("\\\\server\\share\\")
+  kWindows,   // the Windows or the system folder, a folder inside them or above them
+};
+DestinationRefusal RefusedDestination(std::string_view folder, const UndoPlaces& places);
+
 // The rules the planner holds every path to, for its callers and tests.
 // A full path ("X:\..." or "\\server\share\...") whose every component
 // after its root is a bare file name.

@@ -1,0 +1,173 @@
+// The installation's side of the engine: folders found or made, files placed.
+#include <utility>
+
+#include "file_steps.h"
+
+namespace steps {
+
+Installation::Installation(FileSystem& fs, Journal& journal, std::string tag)
+    : fs_(fs), journal_(journal), tag_(std::move(tag)) {}
+
+void Installation::Append(const Line& line) {
+  journal_.Append(line);
+  lines_.push_back(line);
+}
+
+std::string Installation::Temp(const char* kind) {
+  return "~dv" + std::string(kind) + tag_ + "_" + std::to_string(lines_.size()) + ".tmp";
+}
+
+steps::Folder* Installation::OpenNumber(int number) {
+  for (OpenOne& one : open_) {
+    if (one.number == number) return one.folder.get();
+  }
+  return nullptr;
+}
+
+int Installation::Found(int parent, const std::string& name, std::unique_ptr<steps::Folder> folder) {
+  Line line;
+  line.kind = LineKind::kFolder;
+  line.number = folderNumbers_++;
+  line.parent = parent;
+  line.name = name;
+  line.stamp.id = folder->Id();
+  Append(line);
+  open_.push_back({line.number, parent, name, std::move(folder)});
+  return line.number;
+}
+
+int Installation::Folder(const std::string& root, const std::vector<std::string>& names) {
+  int current = -1;
+  for (const OpenOne& one : open_) {
+    if (one.parent == -1 && one.name == root) current = one.number;
+  }
+  if (current < 0) {
+    Opened opened = fs_.OpenRoot(root);
+    if (opened.failure != Failure::kNone) return -1;
+    current = Found(-1, root, std::move(opened.folder));
+  }
+  for (const std::string& name : names) {
+    int next = -1;
+    for (const OpenOne& one : open_) {
+      if (one.parent == current && one.name == name) next = one.number;
+    }
+    current = next >= 0 ? next : Child(current, name);
+    if (current < 0) return -1;
+  }
+  return current;
+}
+
+// The folder `name` inside `parent`: opened when it is there, else made
+// under a name of the installation's own and renamed into place without
+// replacing, so that a kill at any point leaves nothing the record misses.
+int Installation::Child(int parent, const std::string& name) {
+  steps::Folder& folder = *OpenNumber(parent);
+  Opened opened = folder.OpenChild(name);
+  if (opened.failure == Failure::kNone) return Found(parent, name, std::move(opened.folder));
+  if (opened.failure != Failure::kMissing) return -1;
+
+  Line line;
+  line.kind = LineKind::kFolderBegun;
+  line.number = folderNumbers_++;
+  line.parent = parent;
+  line.name = name;
+  line.temp = Temp("dir");
+  Append(line);
+  const Expect anyEmpty{Kind::kFolder, true, {}};
+  if (folder.MakeChild(line.temp) != Failure::kNone) {
+    folder.Remove(line.temp, anyEmpty);
+    return -1;
+  }
+  const Looked made = folder.Look(line.temp);
+  if (made.failure != Failure::kNone || made.kind != Kind::kFolder) {
+    folder.Remove(line.temp, anyEmpty);
+    return -1;
+  }
+  line.kind = LineKind::kFolder;
+  line.made = true;
+  line.stamp.id = made.stamp.id;
+  Append(line);
+  const Failure renamed = folder.RenameNew(line.temp, name);
+  if (renamed != Failure::kNone) {
+    folder.Remove(line.temp, Expect{Kind::kFolder, false, made.stamp});
+    if (renamed != Failure::kExists) return -1;
+    // Another program made it a moment ago: it is that folder now.
+    opened = folder.OpenChild(name);
+    return opened.failure == Failure::kNone ? Found(parent, name, std::move(opened.folder)) : -1;
+  }
+  opened = folder.OpenChild(name);
+  if (opened.failure != Failure::kNone || !(opened.folder->Id() == made.stamp.id)) return -1;
+  open_.push_back({line.number, parent, name, std::move(opened.folder)});
+  return line.number;
+}
+
+// What is at `name` goes aside under a name of the installation's own; only
+// a file: a folder or a link in the way refuses the entry.
+Failure Installation::SetAside(steps::Folder& folder, int number, int entry, const std::string& name) {
+  const Looked there = folder.Look(name);
+  if (there.failure != Failure::kNone) return there.failure;
+  if (there.kind == Kind::kNothing) return Failure::kNone;
+  if (there.kind != Kind::kFile) return Failure::kChanged;
+  Line line;
+  line.kind = LineKind::kAside;
+  line.folder = number;
+  line.entry = entry;
+  line.name = there.name.empty() ? name : there.name;  // it goes back under its own name
+  line.temp = Temp("kept");
+  line.stamp = there.stamp;
+  Append(line);
+  const Failure moved = folder.RenameNew(name, line.temp);
+  return moved == Failure::kMissing ? Failure::kNone : moved;
+}
+
+Failure Installation::PlaceFile(int number, const std::string& name, const std::string& bytes) {
+  steps::Folder* found = OpenNumber(number);
+  if (!found) return Failure::kNotChecked;
+  steps::Folder& folder = *found;
+  Line line;
+  line.kind = LineKind::kFileBegun;
+  line.folder = number;
+  line.entry = entries_++;
+  line.name = name;
+  line.temp = Temp("new");
+  Append(line);
+  const Expect anyFile{Kind::kFile, true, {}};
+  Failure failure = folder.CreateNew(line.temp, bytes);
+  Looked written;
+  written.failure = failure;
+  if (failure == Failure::kNone) written = folder.Look(line.temp);
+  if (written.failure != Failure::kNone || written.kind != Kind::kFile) {
+    folder.Remove(line.temp, anyFile);
+    return written.failure != Failure::kNone ? written.failure : Failure::kOther;
+  }
+  line.kind = LineKind::kFileWritten;
+  line.stamp = written.stamp;
+  Append(line);
+  // New only if the rename without replacing succeeds; what holds the name
+  // goes aside first, as often as another program puts something there.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    failure = folder.RenameNew(line.temp, name);
+    if (failure != Failure::kExists) break;
+    failure = SetAside(folder, number, line.entry, name);
+    if (failure != Failure::kNone) break;
+    failure = Failure::kExists;
+  }
+  // What was set aside goes back when the record is settled.
+  if (failure != Failure::kNone) folder.Remove(line.temp, Expect{Kind::kFile, false, written.stamp});
+  return failure;
+}
+
+Report Installation::Cancel() {
+  open_.clear();
+  return Settle(fs_, lines_);
+}
+
+Report Installation::Finish() {
+  Line end;
+  end.kind = LineKind::kEnd;
+  Append(end);
+  open_.clear();
+  return Settle(fs_, lines_);
+}
+
+}  // namespace steps

@@ -1,0 +1,211 @@
+#include "win_file_steps.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <utility>
+
+#include "handles.h"
+#include "open_file_ops.h"
+#include "path_text.h"
+
+namespace winfile {
+
+namespace {
+
+using steps::Failure;
+using steps::Kind;
+
+std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+Failure FromError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Failure::kExists;
+    case ERROR_FILE_NOT_FOUND:
+      return Failure::kMissing;
+    case ERROR_PATH_NOT_FOUND:
+      return Failure::kNotChecked;  // the folder is not at its path any more
+    case ERROR_NOT_READY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_DEV_NOT_EXIST:
+      return Failure::kUnreachable;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+      return Failure::kBusy;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Failure::kFull;
+    case ERROR_DIR_NOT_EMPTY:
+      return Failure::kNotEmpty;
+    default:
+      return Failure::kOther;
+  }
+}
+
+// What an open handle is: its kind (a reparse point is a link, whatever it
+// leads to) and stamp.
+steps::Looked Describe(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  steps::Looked looked;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    looked.failure = FromError(GetLastError());
+    return looked;
+  }
+  looked.stamp.id = {info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow)};
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    looked.kind = Kind::kLink;
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    looked.kind = Kind::kFolder;
+  } else {
+    looked.kind = Kind::kFile;
+    looked.stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+    looked.stamp.written = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  }
+  return looked;
+}
+
+// Opens what is at `path` itself, never what a link there leads to.
+Handle OpenItself(const std::string& path, DWORD access, DWORD share) {
+  return Handle{CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+}
+
+// A folder at `path`, checked: no reparse point. Held without delete
+// sharing, so it keeps its name while held.
+struct CheckedFolder {
+  Failure failure = Failure::kNone;
+  Handle handle;
+  steps::FileId id;
+};
+CheckedFolder OpenChecked(const std::string& path) {
+  CheckedFolder folder;
+  folder.handle = OpenItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!folder.handle.valid()) {
+    const DWORD error = GetLastError();
+    folder.failure = error == ERROR_FILE_NOT_FOUND ? Failure::kMissing : FromError(error);
+    return folder;
+  }
+  const steps::Looked looked = Describe(folder.handle.get());
+  folder.failure = looked.failure != Failure::kNone ? looked.failure
+                   : looked.kind == Kind::kFolder   ? Failure::kNone
+                                                    : Failure::kNotChecked;
+  folder.id = looked.stamp.id;
+  return folder;
+}
+
+class WinFolder final : public steps::Folder {
+ public:
+  WinFolder(std::string path, CheckedFolder checked)
+      : path_(pathtext::WithTrailingSeparator(path)), held_(std::move(checked.handle)), id_(checked.id) {}
+
+  steps::FileId Id() const override { return id_; }
+
+  steps::Opened OpenChild(const std::string& name) override {
+    if (const Failure failure = Check(); failure != Failure::kNone) return {failure, nullptr};
+    CheckedFolder child = OpenChecked(path_ + name);
+    if (child.failure != Failure::kNone) return {child.failure, nullptr};
+    return {Failure::kNone, std::make_unique<WinFolder>(path_ + name, std::move(child))};
+  }
+
+  Failure MakeChild(const std::string& name) override {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    return CreateDirectoryA((path_ + name).c_str(), nullptr) ? Failure::kNone : FromError(GetLastError());
+  }
+
+  Failure CreateNew(const std::string& name, const std::string& bytes) override {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    Handle file{CreateFileA((path_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)};
+    if (!file.valid()) return FromError(GetLastError());
+    DWORD wrote = 0;
+    if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) ||
+                           wrote != bytes.size())) {
+      return FromError(GetLastError());
+    }
+    return file.Close() ? Failure::kNone : FromError(GetLastError());
+  }
+
+  Failure RenameNew(const std::string& from, const std::string& to) override {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    // Without MOVEFILE_REPLACE_EXISTING it never replaces; a link is moved itself.
+    return MoveFileExA((path_ + from).c_str(), (path_ + to).c_str(), 0) ? Failure::kNone : FromError(GetLastError());
+  }
+
+  steps::Looked Look(const std::string& name) override {
+    steps::Looked looked;
+    looked.failure = Check();
+    if (looked.failure != Failure::kNone) return looked;
+    const Handle item = OpenItself(path_ + name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!item.valid()) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) looked.failure = FromError(error);
+      return looked;
+    }
+    looked = Describe(item.get());
+    WIN32_FIND_DATAA found{};
+    const FindHandle search{FindFirstFileA((path_ + name).c_str(), &found)};
+    looked.name = search.valid() ? found.cFileName : name;
+    return looked;
+  }
+
+  Failure Remove(const std::string& name, const steps::Expect& expect) override {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    const std::string path = path_ + name;
+    Handle item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!item.valid()) return FromError(GetLastError());
+    const steps::Looked there = Describe(item.get());
+    if (there.failure != Failure::kNone) return there.failure;
+    if (there.kind != expect.kind) return Failure::kChanged;
+    if (!expect.anyIdentity && (expect.kind == Kind::kFolder ? !(there.stamp.id == expect.stamp.id)
+                                                             : !(there.stamp == expect.stamp))) {
+      return Failure::kChanged;
+    }
+    if (HasHandleCalls()) {
+      // The checked file itself is removed, whatever takes its name meanwhile.
+      bool marked = MarkForDeletion(item.get(), true);
+      if (!marked && GetLastError() == ERROR_ACCESS_DENIED && expect.kind == Kind::kFile) {
+        // A read-only file (a kept copy of the user's) takes the mark once writable.
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        marked = MarkForDeletion(item.get(), true);
+      }
+      if (!marked) return FromError(GetLastError());
+      return item.Close() ? Failure::kNone : FromError(GetLastError());
+    }
+    // Windows XP: by name, just after the check.
+    item.Close();
+    if (expect.kind == Kind::kFolder) return RemoveDirectoryA(path.c_str()) ? Failure::kNone : FromError(GetLastError());
+    return DeleteFileA(path.c_str()) ? Failure::kNone : FromError(GetLastError());
+  }
+
+ private:
+  // The folder at its path now is the one held: same volume and number, no
+  // reparse point (its parents are checked by the same token: a link on the
+  // way leads to another folder or to none).
+  Failure Check() const {
+    const CheckedFolder now = OpenChecked(path_);
+    if (now.failure == Failure::kMissing) return Failure::kNotChecked;
+    if (now.failure != Failure::kNone) return now.failure;
+    return now.id == id_ ? Failure::kNone : Failure::kNotChecked;
+  }
+
+  std::string path_;
+  Handle held_;
+  steps::FileId id_;
+};
+
+}  // namespace
+
+steps::Opened FileStepsSystem::OpenRoot(const std::string& root) {
+  CheckedFolder folder = OpenChecked(root);
+  if (folder.failure != Failure::kNone) return {folder.failure, nullptr};
+  return {Failure::kNone, std::make_unique<WinFolder>(root, std::move(folder))};
+}
+
+}  // namespace winfile

@@ -1,0 +1,54 @@
+// The simulation of the file steps (simulation.h) over numbered seeds: each
+// run is one machine, installation, actor, fault and kill. A failing seed is
+// named; DV_SIM_SEED=n runs that one alone, DV_SIM_SEEDS=n sets how many,
+// DV_SIM_TRACE=1 prints every call and report of the runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "simulation.h"
+
+namespace {
+
+std::uint64_t FromEnvironment(const char* name, std::uint64_t otherwise) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtoull(value, nullptr, 10) : otherwise;
+}
+
+TEST(FileStepsSimulation, TheInvariantHoldsForEverySeed) {
+  const std::uint64_t only = FromEnvironment("DV_SIM_SEED", ~0ull);
+  const std::uint64_t first = only != ~0ull ? only : 0;
+  const std::uint64_t last = only != ~0ull ? only + 1 : FromEnvironment("DV_SIM_SEEDS", 3000);
+  long calls = 0;
+  int kills = 0;
+  int ends = 0;
+  for (std::uint64_t seed = first; seed < last; ++seed) {
+    const fssim::Outcome outcome = fssim::Run(fssim::SeedInput(seed));
+    ASSERT_EQ(outcome.failure, "") << "seed " << seed << " (replay: DV_SIM_SEED=" << seed << ")";
+    calls += outcome.calls;
+    kills += outcome.killed;
+    ends += outcome.ended;
+  }
+  // The runs must reach what they are for: kills and both ways to end.
+  if (only == ~0ull) {
+    EXPECT_GT(kills, 0);
+    EXPECT_GT(ends, 0);
+    EXPECT_LT(ends, static_cast<int>(last - first));
+  }
+  std::printf("%llu runs, %ld calls, %d killed, %d ended normally\n",
+              static_cast<unsigned long long>(last - first), calls, kills, ends);
+}
+
+TEST(FileStepsSimulation, ASeedReplaysExactly) {
+  for (std::uint64_t seed : {3ull, 77ull, 1234ull}) {
+    const fssim::Outcome first = fssim::Run(fssim::SeedInput(seed));
+    const fssim::Outcome again = fssim::Run(fssim::SeedInput(seed));
+    EXPECT_EQ(first.calls, again.calls) << seed;
+    EXPECT_EQ(first.starts, again.starts) << seed;
+    EXPECT_EQ(first.killed, again.killed) << seed;
+    EXPECT_EQ(first.failure, again.failure) << seed;
+  }
+}
+
+}  // namespace

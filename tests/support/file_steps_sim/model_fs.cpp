@@ -1,0 +1,228 @@
+#include "model_fs.h"
+
+#include <memory>
+#include <utility>
+
+namespace fsmodel {
+
+using steps::Failure;
+using steps::Kind;
+
+std::string FoldName(const std::string& name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
+      c = static_cast<char>(u - 0x20);
+    } else if (u == 0x9A || u == 0x9C || u == 0x9E) {
+      c = static_cast<char>(u - 0x10);  // š œ ž
+    } else if (u == 0xFF) {
+      c = static_cast<char>(0x9F);  // ÿ
+    }
+  }
+  return folded;
+}
+
+int Model::AddVolume() {
+  const int volume = static_cast<int>(tops_.size()) + 1;
+  Node top;
+  top.volume = volume;
+  nodes.push_back(top);
+  tops_[volume] = static_cast<int>(nodes.size()) - 1;
+  return volume;
+}
+
+int Model::AddFolder(int parent, const std::string& name) {
+  Node node;
+  node.parent = parent;
+  node.name = name;
+  node.volume = nodes[parent].volume;
+  nodes.push_back(node);
+  return static_cast<int>(nodes.size()) - 1;
+}
+
+int Model::AddFile(int parent, const std::string& name, const std::string& content) {
+  const int at = AddFolder(parent, name);
+  nodes[at].kind = Kind::kFile;
+  nodes[at].content = content;
+  nodes[at].written = Tick();
+  return at;
+}
+
+int Model::AddLink(int parent, const std::string& name, int target) {
+  const int at = AddFolder(parent, name);
+  nodes[at].kind = Kind::kLink;
+  nodes[at].target = target;
+  return at;
+}
+
+int Model::Find(int parent, const std::string& name) const {
+  const std::string folded = FoldName(name);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].alive && nodes[i].parent == parent && FoldName(nodes[i].name) == folded) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Model::HasChildren(int folder) const {
+  for (const Node& node : nodes) {
+    if (node.alive && node.parent == folder) return true;
+  }
+  return false;
+}
+
+void Model::SetAway(int volume, bool away) { away_[volume] = away; }
+
+steps::FileId Model::IdOf(int node) const {
+  return {static_cast<std::uint64_t>(nodes[node].volume), static_cast<std::uint64_t>(node)};
+}
+
+steps::Stamp Model::StampOf(int node) const {
+  const Node& n = nodes[node];
+  return {IdOf(node), n.kind == Kind::kFile ? n.content.size() : 0, n.kind == Kind::kFile ? n.written : 0};
+}
+
+namespace {
+
+// A folder handed out: its root and names, and the node they led to.
+class ModelFolder final : public steps::Folder {
+ public:
+  ModelFolder(Model& model, std::string root, std::vector<std::string> names, int node)
+      : model_(model), root_(std::move(root)), names_(std::move(names)), node_(node) {}
+
+  steps::FileId Id() const override { return model_.IdOf(node_); }
+
+  steps::Opened OpenChild(const std::string& name) override {
+    steps::Opened opened = DoOpenChild(name);
+    return Traced("OpenChild", name, std::move(opened));
+  }
+  Failure MakeChild(const std::string& name) override { return Traced("MakeChild", name, DoMakeChild(name)); }
+  Failure CreateNew(const std::string& name, const std::string& bytes) override {
+    return Traced("CreateNew", name, DoCreateNew(name, bytes));
+  }
+  Failure RenameNew(const std::string& from, const std::string& to) override {
+    return Traced("RenameNew", from + " -> " + to, DoRenameNew(from, to));
+  }
+  steps::Looked Look(const std::string& name) override { return Traced("Look", name, DoLook(name)); }
+  Failure Remove(const std::string& name, const steps::Expect& expect) override {
+    return Traced("Remove", name, DoRemove(name, expect));
+  }
+
+ private:
+  template <typename Answer>
+  Answer Traced(const char* call, const std::string& name, Answer answer) {
+    if (model_.trace) model_.trace(call, name, node_, Of(answer));
+    return answer;
+  }
+  static Failure Of(Failure failure) { return failure; }
+  static Failure Of(const steps::Opened& opened) { return opened.failure; }
+  static Failure Of(const steps::Looked& looked) { return looked.failure; }
+
+  steps::Opened DoOpenChild(const std::string& name) {
+    Failure failure = Check();
+    if (failure != Failure::kNone) return {failure, nullptr};
+    const int child = model_.Find(node_, name);
+    if (child < 0) return {Failure::kMissing, nullptr};
+    if (model_.nodes[child].kind != Kind::kFolder) return {Failure::kNotChecked, nullptr};
+    std::vector<std::string> names = names_;
+    names.push_back(name);
+    return {Failure::kNone, std::make_unique<ModelFolder>(model_, root_, std::move(names), child)};
+  }
+
+  Failure DoMakeChild(const std::string& name) {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    if (model_.Find(node_, name) >= 0) return Failure::kExists;
+    model_.nodes[model_.AddFolder(node_, name)].byEngine = true;
+    return Failure::kNone;
+  }
+
+  Failure DoCreateNew(const std::string& name, const std::string& bytes) {
+    const Failure failure = Check();
+    if (failure != Failure::kNone && failure != Failure::kFull) return failure;
+    if (model_.Find(node_, name) >= 0) return Failure::kExists;
+    // A full disk stops the write part way: the new file stays, cut short.
+    const int at = model_.AddFile(node_, name, failure == Failure::kFull ? bytes.substr(0, bytes.size() / 2) : bytes);
+    model_.nodes[at].byEngine = true;
+    return failure;
+  }
+
+  Failure DoRenameNew(const std::string& from, const std::string& to) {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    const int moving = model_.Find(node_, from);
+    if (moving < 0) return Failure::kMissing;
+    const int there = model_.Find(node_, to);
+    if (there >= 0 && there != moving) return Failure::kExists;
+    model_.nodes[moving].name = to;
+    return Failure::kNone;
+  }
+
+  steps::Looked DoLook(const std::string& name) {
+    steps::Looked looked;
+    looked.failure = Check();
+    if (looked.failure != Failure::kNone) return looked;
+    const int at = model_.Find(node_, name);
+    if (at < 0) return {};
+    return {Failure::kNone, model_.nodes[at].kind, model_.StampOf(at), model_.nodes[at].name};
+  }
+
+  Failure DoRemove(const std::string& name, const steps::Expect& expect) {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    const int at = model_.Find(node_, name);
+    if (at < 0) return Failure::kMissing;
+    Node& node = model_.nodes[at];
+    if (node.kind != expect.kind) return Failure::kChanged;
+    if (!expect.anyIdentity) {
+      const steps::Stamp now = model_.StampOf(at);
+      if (expect.kind == Kind::kFolder ? !(now.id == expect.stamp.id) : !(now == expect.stamp)) {
+        return Failure::kChanged;
+      }
+    }
+    if (node.kind == Kind::kFolder && model_.HasChildren(at)) return Failure::kNotEmpty;
+    node.alive = false;
+    return Failure::kNone;
+  }
+
+  // The hook first, then the folder as it is now: reached from its root by
+  // its names, no link on the way, the node it was, its volume there.
+  Failure Check() {
+    Failure injected = Failure::kNone;
+    const Failure failure = model_.Enter(root_, names_, node_, &injected);
+    return failure != Failure::kNone ? failure : injected;
+  }
+
+  Model& model_;
+  std::string root_;
+  std::vector<std::string> names_;
+  int node_;
+};
+
+}  // namespace
+
+Failure Model::Enter(const std::string& root, const std::vector<std::string>& names, int expected,
+                     Failure* injected) {
+  ++calls;
+  if (hook) *injected = hook(*this);
+  const auto found = roots_.find(FoldName(root));
+  if (found == roots_.end()) return Failure::kMissing;
+  int at = found->second;
+  for (const std::string& name : names) {
+    if (Away(nodes[at].volume)) return Failure::kUnreachable;
+    at = Find(at, name);
+    if (at < 0) return Failure::kNotChecked;
+    if (nodes[at].kind != Kind::kFolder) return Failure::kNotChecked;
+  }
+  if (Away(nodes[at].volume)) return Failure::kUnreachable;
+  return at == expected && nodes[at].alive ? Failure::kNone : Failure::kNotChecked;
+}
+
+steps::Opened Model::OpenRoot(const std::string& root) {
+  Failure injected = Failure::kNone;
+  const auto found = roots_.find(FoldName(root));
+  const int node = found == roots_.end() ? -1 : found->second;
+  const Failure failure = Enter(root, {}, node, &injected);
+  if (failure != Failure::kNone) return {failure, nullptr};
+  if (injected == Failure::kBusy || injected == Failure::kUnreachable) return {injected, nullptr};
+  return {Failure::kNone, std::make_unique<ModelFolder>(*this, root, std::vector<std::string>{}, node)};
+}
+
+}  // namespace fsmodel

@@ -1,0 +1,465 @@
+#include "simulation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "file_steps.h"
+#include "model_fs.h"
+
+namespace fssim {
+
+namespace {
+
+using fsmodel::FoldName;
+using fsmodel::Killed;
+using fsmodel::Model;
+using steps::Failure;
+using steps::Kind;
+using steps::Told;
+
+std::uint64_t Mix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// The run's choices: the input's bytes first, then a generator seeded by them.
+class Choices {
+ public:
+  explicit Choices(const std::vector<std::uint8_t>& input) : input_(input) {
+    for (std::uint8_t byte : input) state_ = state_ * 131 + byte + 1;
+  }
+  unsigned Next(unsigned n) {
+    if (n <= 1) return 0;
+    if (at_ < input_.size()) return input_[at_++] % n;
+    return static_cast<unsigned>(Mix(state_) % n);
+  }
+  bool Chance(unsigned percent) { return Next(100) < percent; }
+
+ private:
+  const std::vector<std::uint8_t>& input_;
+  size_t at_ = 0;
+  std::uint64_t state_ = 7;
+};
+
+struct Archive {
+  std::string path;  // "/"-separated, below the destination
+  std::string bytes;
+};
+
+// Every entry the runs draw from: case twins (ASCII and beyond), a folder
+// where the user may have a file of that name, several in one folder.
+const std::vector<std::string> kEntries{
+    "readme.txt", "README.TXT", "data/x/y.txt", "data/b.txt", "data/B.TXT", "data/c.txt",
+    "maps/m1.dat", "maps/m2.dat", "\xDCn\xEF.txt", "\xFCN\xCF.TXT", "deep/er/still/z.txt"};
+// What the user (or the actor) may have or make: the entries' names, their
+// folders as files, other files of their own.
+const std::vector<std::string> kUserNames{
+    "readme.txt", "ReadMe.Txt", "b.txt", "B.txt", "c.txt", "x", "y.txt", "m1.dat", "M2.DAT",
+    "\xFCn\xEF.txt", "z.txt", "notes.txt", "data", "maps", "keep.txt"};
+
+struct Expected {
+  int parent = -1;
+  std::string name;
+  std::string content;
+};
+
+class Simulation {
+ public:
+  explicit Simulation(const std::vector<std::uint8_t>& input) : choices_(input) {}
+
+  Outcome Go() {
+    Build();
+    model_.hook = [this](Model& model) { return Hook(model); };
+    if (tracing_) {
+      model_.trace = [this](const char* call, const std::string& name, int folder, Failure failure) {
+        std::fprintf(stderr, "%ld %s %s in %d: %d\n", model_.calls, call, name.c_str(), folder, static_cast<int>(failure));
+      };
+    }
+    Install();
+    int noisy = static_cast<int>(choices_.Next(3));
+    for (int start = 0; start < noisy && !record_.empty() && outcome_.failure.empty(); ++start) StartAgain(true);
+    actor_ = false;
+    for (const auto& [volume, top] : tops_) model_.SetAway(volume, false);
+    for (int start = 0; start < 3 && !record_.empty() && outcome_.failure.empty(); ++start) StartAgain(false);
+    if (outcome_.failure.empty() && !record_.empty()) Fail("the record is not settled after three quiet starts");
+    if (outcome_.failure.empty()) CheckEnd();
+    outcome_.calls = model_.calls;
+    return outcome_;
+  }
+
+ private:
+  // --- The machine --------------------------------------------------------
+  void Build() {
+    const int c = model_.AddVolume();
+    const int d = model_.AddVolume();
+    tops_[c] = model_.Top(c);
+    tops_[d] = model_.Top(d);
+    model_.AddRoot("C:\\", tops_[c]);
+    model_.AddRoot("D:\\", tops_[d]);
+    const int programs = UserFolder(tops_[c], "Program Files");
+    const int windows = UserFolder(tops_[c], "Windows");
+    UserFolder(windows, "System32");
+    const int wow = UserFolder(windows, "SysWOW64");
+    elsewhere_ = UserFolder(tops_[d], "Elsewhere");
+    UserFile(elsewhere_, "victim.txt");
+    // The 32-bit wizard's system folder is the redirected one; a second
+    // drive name leads into Program Files.
+    model_.AddRoot("SYS", wow);
+    model_.AddRoot("S:\\", programs);
+    const int games = UserFolder(tops_[d], "Games");
+    switch (choices_.Next(3)) {
+      case 0: destRoot_ = "C:\\", destNames_ = {"Program Files", "Dravik2"}, destParent_ = programs; break;
+      case 1: destRoot_ = "S:\\", destNames_ = {"Dravik2"}, destParent_ = programs; break;
+      default: destRoot_ = "D:\\", destNames_ = {"Games", "Dravik2"}, destParent_ = games; break;
+    }
+    if (choices_.Chance(70)) {
+      const int dest = UserFolder(destParent_, "Dravik2");
+      for (int i = 0; i < 6; ++i) {
+        const std::string& entry = kEntries[choices_.Next(static_cast<unsigned>(kEntries.size()))];
+        UserPath(dest, choices_.Chance(30) ? "data/x" : entry);
+      }
+      if (choices_.Chance(30)) UserFile(dest, "notes.txt");
+    }
+    sharedYes_ = choices_.Chance(60);
+    if (choices_.Chance(70)) UserFile(wow, "dvshared.dll");
+    sysFolder_ = wow;
+    for (const std::string& path : kEntries) {
+      if (choices_.Chance(55)) archive_.push_back({path, "I:" + path});
+    }
+    tag_ = std::to_string(choices_.Next(1000000));
+  }
+
+  int UserFolder(int parent, const std::string& name) {
+    const int there = model_.Find(parent, name);
+    return there >= 0 ? there : model_.AddFolder(parent, name);
+  }
+  void UserFile(int parent, const std::string& name) {
+    if (model_.Find(parent, name) >= 0) return;
+    const int at = model_.AddFile(parent, name, Token());
+    user_[at] = {parent, name, model_.nodes[at].content};
+  }
+  // A user's file at a path below `folder`, its folders made as needed;
+  // nothing where a name on the way is a file.
+  void UserPath(int folder, const std::string& path) {
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+      const std::string name = path.substr(start, slash - start);
+      const int there = model_.Find(folder, name);
+      if (there >= 0 && model_.nodes[there].kind != Kind::kFolder) return;
+      folder = UserFolder(folder, name);
+    }
+    UserFile(folder, path.substr(start));
+  }
+  std::string Token() { return "U" + std::to_string(++tokens_); }
+
+  // --- The actor, the faults and the kill ------------------------------------
+  Failure Hook(Model& model) {
+    if (killAt_ >= 0 && model.calls >= killAt_) {
+      killAt_ = -1;
+      outcome_.killed = true;
+      throw Killed{};
+    }
+    if (!actor_ || !choices_.Chance(rate_)) return Failure::kNone;
+    switch (choices_.Next(9)) {
+      case 0:
+      case 1: {  // a file appears, or a case twin
+        const int folder = Any(Kind::kFolder);
+        const std::string& name = kUserNames[choices_.Next(static_cast<unsigned>(kUserNames.size()))];
+        if (folder >= 0 && model.Find(folder, name) < 0) UserFile(folder, name);
+        break;
+      }
+      case 2: {  // a file is changed: it is the user's from now on
+        const int file = Any(Kind::kFile);
+        if (file < 0 || Ours(model.nodes[file].name)) break;
+        fsmodel::Node& node = model.nodes[file];
+        const auto tracked = user_.find(file);
+        node.content = Token();
+        node.written = model.Tick();
+        user_[file] = {node.parent, tracked != user_.end() ? tracked->second.name : node.name, node.content};
+        break;
+      }
+      case 3: {  // a file is removed, a kept copy too
+        const int file = Any(Kind::kFile);
+        if (file < 0 || IsTemp(model.nodes[file].name)) break;
+        model.nodes[file].alive = false;
+        user_.erase(file);
+        break;
+      }
+      case 4: {  // a folder becomes a link elsewhere; the folder itself moves aside
+        const int folder = Any(Kind::kFolder);
+        if (folder < 0 || model.nodes[folder].parent < 0 || folder == elsewhere_) break;
+        fsmodel::Node& node = model.nodes[folder];
+        const std::string name = node.name;
+        if (!original_.count(folder)) original_[folder] = name;
+        node.name = "moved" + std::to_string(++moves_);
+        model.AddLink(node.parent, name, elsewhere_);
+        break;
+      }
+      case 5: {  // a disk goes away, or comes back
+        const int volume = 1 + static_cast<int>(choices_.Next(2));
+        model.SetAway(volume, !model.Away(volume));
+        break;
+      }
+      case 6:
+        return Failure::kBusy;
+      case 7:
+        return Failure::kFull;
+      default:
+        break;
+    }
+    return Failure::kNone;
+  }
+
+  static bool Ours(const std::string& name) { return name.rfind("~dv", 0) == 0; }
+  static bool IsTemp(const std::string& name) { return name.rfind("~dvnew", 0) == 0 || name.rfind("~dvdir", 0) == 0; }
+
+  // A live node of that kind on a volume that is there, or -1.
+  int Any(Kind kind) {
+    std::vector<int> found;
+    for (size_t i = 0; i < model_.nodes.size(); ++i) {
+      const fsmodel::Node& node = model_.nodes[i];
+      if (node.alive && node.kind == kind && !model_.Away(node.volume) && Reachable(static_cast<int>(i))) {
+        found.push_back(static_cast<int>(i));
+      }
+    }
+    return found.empty() ? -1 : found[choices_.Next(static_cast<unsigned>(found.size()))];
+  }
+  bool Reachable(int node) const {
+    for (int at = node; at >= 0; at = model_.nodes[at].parent) {
+      if (!model_.nodes[at].alive) return false;
+    }
+    return true;
+  }
+
+  // --- The installation and the starts after it ------------------------------
+  struct Journal final : steps::Journal {
+    std::vector<steps::Line> lines;
+    void Append(const steps::Line& line) override { lines.push_back(line); }
+  };
+
+  void Install() {
+    const bool cancel = choices_.Chance(50);
+    const size_t cancelAfter = choices_.Next(static_cast<unsigned>(archive_.size() + 1));
+    rate_ = 3 + choices_.Next(20);
+    if (choices_.Chance(70)) killAt_ = 1 + static_cast<long>(choices_.Next(20 + 14 * static_cast<unsigned>(archive_.size())));
+    Journal journal;
+    try {
+      steps::Installation installation(model_, journal, tag_);
+      const int dest = installation.Folder(destRoot_, destNames_);
+      if (dest >= 0) {
+        const int shared = sharedYes_ ? installation.Folder("SYS", {}) : dest;
+        if (shared >= 0) installation.PlaceFile(shared, "dvshared.dll", "I:shared");
+        for (size_t i = 0; i < archive_.size() && !(cancel && i == cancelAfter); ++i) {
+          std::vector<std::string> names = destNames_;
+          std::string path = archive_[i].path;
+          for (size_t slash; (slash = path.find('/')) != std::string::npos; path.erase(0, slash + 1)) {
+            names.push_back(path.substr(0, slash));
+          }
+          const int folder = installation.Folder(destRoot_, names);
+          if (folder >= 0) installation.PlaceFile(folder, path, archive_[i].bytes);
+        }
+      }
+      ended_ = !cancel;
+      outcome_.ended = ended_;
+      Settled(ended_ ? installation.Finish() : installation.Cancel());
+    } catch (const Killed&) {
+      ended_ = false;
+      outcome_.ended = false;
+      record_ = journal.lines;
+      if (tracing_) TraceLines("killed; the record", record_);
+      for (const steps::Line& line : record_) ended_ = ended_ || line.kind == steps::LineKind::kEnd;
+    }
+  }
+
+  void StartAgain(bool noisy) {
+    ++outcome_.starts;
+    if (noisy && choices_.Chance(40)) killAt_ = model_.calls + 1 + choices_.Next(40);
+    try {
+      Settled(steps::Settle(model_, record_));
+    } catch (const Killed&) {
+      // The record stays as it was.
+    }
+    killAt_ = -1;
+    lastQuiet_ = !noisy;
+  }
+
+  void Settled(steps::Report report) {
+    if (tracing_) {
+      for (const steps::Tell& tell : report.told) {
+        std::fprintf(stderr, "told %d: %s\\%s (kept %s)\n", static_cast<int>(tell.told), tell.folderPath.c_str(),
+                     tell.name.c_str(), tell.kept.c_str());
+      }
+      TraceLines("unsettled", report.unsettled);
+    }
+    record_ = std::move(report.unsettled);
+    told_.insert(told_.end(), report.told.begin(), report.told.end());
+    last_ = std::move(report.told);
+    // Every kept copy this start leaves where it is is named by it, or was
+    // named as kept for good by an earlier one.
+    for (const auto& [node, expected] : user_) {
+      const fsmodel::Node& n = model_.nodes[node];
+      if (n.alive && FoldName(n.name) != FoldName(expected.name) && !Named(last_, n.parent, n.name) &&
+          !Named(told_, n.parent, n.name, true)) {
+        return Fail("a start leaves " + Describe(node) + " aside without naming it");
+      }
+    }
+  }
+
+  void TraceLines(const char* what, const std::vector<steps::Line>& lines) const {
+    std::fprintf(stderr, "%s at call %ld:\n", what, model_.calls);
+    for (const steps::Line& l : lines) {
+      std::fprintf(stderr, "  line %d folder %d in %d, entry %d in %d: %s %s\n", static_cast<int>(l.kind), l.number,
+                   l.parent, l.entry, l.folder, l.name.c_str(), l.temp.c_str());
+    }
+  }
+
+  // --- The invariant -----------------------------------------------------------
+  // A kept copy named as kept (for good, or until a later start).
+  bool Named(const std::vector<steps::Tell>& told, int parent, const std::string& kept,
+             bool forGoodOnly = false) const {
+    for (const steps::Tell& tell : told) {
+      const bool kind = tell.told == Told::kKept || (!forGoodOnly && tell.told == Told::kWaiting);
+      if (kind && tell.folder == model_.IdOf(parent) &&
+          FoldName(tell.kept) == FoldName(kept)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool ToldAbout(Told kind, int parent, const std::string& name) const {
+    for (const steps::Tell& tell : told_) {
+      if (tell.told == kind && tell.folder == model_.IdOf(parent) && FoldName(tell.name) == FoldName(name)) return true;
+    }
+    return false;
+  }
+
+  bool ToldLeftAt(int parent, const std::string& temp) const {
+    for (const steps::Tell& tell : told_) {
+      if ((tell.told == Told::kLeft || tell.told == Told::kFolderLeft) && tell.folder == model_.IdOf(parent) &&
+          tell.kept == temp) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The path of a name in a folder, folded, from its volume's top, with the
+  // names folders had before the actor moved them.
+  std::string PathKey(int parent, const std::string& name) const {
+    std::string key = FoldName(name);
+    for (int at = parent; at >= 0; at = model_.nodes[at].parent) {
+      const auto moved = original_.find(at);
+      const std::string& part = moved != original_.end() ? moved->second : model_.nodes[at].name;
+      key = (model_.nodes[at].parent < 0 ? std::to_string(model_.nodes[at].volume) : FoldName(part)) + "\\" + key;
+    }
+    return key;
+  }
+  bool MayBeReplaced(int parent, const std::string& name) const {
+    const std::string key = PathKey(parent, name);
+    if (sharedYes_ && key == PathKey(sysFolder_, "dvshared.dll")) return true;
+    if (!sharedYes_ && key == PathKey(destParent_, "Dravik2\\dvshared.dll")) return true;
+    for (const Archive& entry : archive_) {
+      std::string path = "Dravik2\\" + entry.path;
+      for (char& c : path) c = c == '/' ? '\\' : c;
+      if (key == PathKey(destParent_, path)) return true;
+    }
+    return false;
+  }
+
+  void CheckEnd() {
+    for (const auto& [node, expected] : user_) {
+      const fsmodel::Node& n = model_.nodes[node];
+      if (!n.alive) {
+        if (!(ended_ && MayBeReplaced(expected.parent, expected.name))) return Fail("lost " + Describe(node));
+        continue;
+      }
+      if (n.parent != expected.parent || n.content != expected.content) return Fail("changed " + Describe(node));
+      if (FoldName(n.name) != FoldName(expected.name) && !Named(told_, n.parent, n.name)) {
+        return Fail("left aside unnamed " + Describe(node));
+      }
+    }
+    for (size_t i = 0; i < model_.nodes.size(); ++i) {
+      const fsmodel::Node& n = model_.nodes[i];
+      const int node = static_cast<int>(i);
+      if (!n.alive || user_.count(node) || !n.byEngine) continue;
+      if (IsTemp(n.name) && !ToldLeftAt(n.parent, n.name)) return Fail("a temporary stays unnamed: " + Describe(node));
+      if (n.kind == Kind::kFile && n.name.rfind("~dvkept", 0) == 0 && !Named(told_, n.parent, n.name)) {
+        return Fail("the installation's file stays aside unnamed: " + Describe(node));
+      }
+      if (ended_) continue;
+      if (n.kind == Kind::kFile && !ToldAbout(Told::kLeft, n.parent, n.name) && !Named(told_, n.parent, n.name) &&
+          !ToldLeftAt(n.parent, n.name)) {
+        return Fail("the undo leaves the installation's " + Describe(node));
+      }
+      if (n.kind == Kind::kFolder && !original_.count(node) && !ToldAbout(Told::kFolderLeft, n.parent, n.name) &&
+          !ToldLeftAt(n.parent, n.name)) {
+        return Fail("the undo leaves the folder " + Describe(node));
+      }
+    }
+    if (lastQuiet_) {
+      for (const steps::Tell& tell : last_) {
+        if (tell.told != Told::kPutBack) continue;
+        const int folder = static_cast<int>(tell.folder.number);
+        const int at = model_.Find(folder, tell.name);
+        if (at < 0) return Fail("told as put back but not there: " + tell.name);
+      }
+    }
+  }
+
+  std::string Describe(int node) const {
+    const fsmodel::Node& n = model_.nodes[node];
+    std::ostringstream text;
+    text << "node " << node << " '" << n.name << "' in node " << n.parent << " (" << PathKey(n.parent, n.name)
+         << ") holding '" << n.content << "'";
+    if (user_.count(node)) text << ", expected '" << user_.at(node).name << "' holding '" << user_.at(node).content << "'";
+    return text.str();
+  }
+  void Fail(const std::string& why) {
+    if (outcome_.failure.empty()) outcome_.failure = why;
+  }
+
+  Choices choices_;
+  const bool tracing_ = std::getenv("DV_SIM_TRACE") != nullptr;  // every call and report to stderr
+  Model model_;
+  std::map<int, int> tops_;
+  std::string destRoot_;
+  std::vector<std::string> destNames_;
+  int destParent_ = -1;
+  int sysFolder_ = -1;
+  int elsewhere_ = -1;
+  bool sharedYes_ = false;
+  std::vector<Archive> archive_;
+  std::string tag_;
+  std::map<int, Expected> user_;
+  std::map<int, std::string> original_;
+  int tokens_ = 0;
+  int moves_ = 0;
+  bool actor_ = true;
+  unsigned rate_ = 10;
+  long killAt_ = -1;
+  bool ended_ = false;
+  bool lastQuiet_ = false;
+  std::vector<steps::Line> record_;
+  std::vector<steps::Tell> told_;
+  std::vector<steps::Tell> last_;
+  Outcome outcome_;
+};
+
+}  // namespace
+
+Outcome Run(const std::vector<std::uint8_t>& input) { return Simulation(input).Go(); }
+
+std::vector<std::uint8_t> SeedInput(std::uint64_t seed) {
+  std::uint64_t state = seed;
+  const std::uint64_t mixed = Mix(state);
+  std::vector<std::uint8_t> input;
+  for (int i = 0; i < 8; ++i) input.push_back(static_cast<std::uint8_t>(mixed >> (8 * i)));
+  return input;
+}
+
+}  // namespace fssim
