@@ -2,16 +2,14 @@
 
 #include <windows.h>
 
+#include "file_system.h"
 #include "interpreter.h"
 #include "program_search.h"
 
 namespace launcher {
 
 std::string CurrentFolder() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
-  std::string folder(size, '\0');
-  const DWORD n = size ? GetCurrentDirectoryA(size, folder.data()) : 0;
-  folder.resize(n < size ? n : 0);
+  std::string folder = winfile::QueryText([](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder;
 }
