@@ -45,9 +45,7 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 std::string CurrentFolder() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD n = GetCurrentDirectoryA(sizeof(buffer), buffer);
-  return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : std::string();
+  return winfile::QueryText([](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
 }
 
 // The folder's entries as a directory listing gives them: ordinary files and
