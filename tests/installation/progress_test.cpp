@@ -5,6 +5,7 @@
 // front of every other program's window.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ namespace {
 // so the extraction takes a while the test can act in, whatever the disk.
 constexpr int kEntries = 4000;
 
-std::vector<testzip::ZipEntry> Entries() {
+std::vector<testzip::ZipEntry> Entries(int count) {
   std::vector<testzip::ZipEntry> entries;
-  for (int i = 0; i < kEntries; ++i) entries.push_back({"maps/m" + std::to_string(i) + ".map", "map\r\n"});
+  for (int i = 0; i < count; ++i) entries.push_back({"maps/m" + std::to_string(i) + ".map", "map\r\n"});
   return entries;
 }
 
@@ -55,22 +56,36 @@ bool CaughtEarly(const Session& s) {
 TEST(ProgressWindow, ClosedWindowsAndEscapeNeverHideTheEnd) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    MediumPlan plan;
-    plan.archive = Entries();
-    Medium medium(plan);
-    RemoveDesktopShortcuts();
-    const std::string dest = medium.defaultDest();
-
-    auto s = Session::ViaLauncher(medium);
-    ASSERT_TRUE(s->started());
-    HWND browse = s->ToDestinationWindow();
-    ASSERT_TRUE(browse);
-    HWND setup = s->Window(kSetupCaption);
-    ASSERT_TRUE(s->InstallConfirmed(browse));
-    HWND status = s->Window("Status");
-    ASSERT_TRUE(status) << "no progress window";
-    ExpectWizardInFront(*s, "the progress window");
-    ASSERT_TRUE(CaughtEarly(*s)) << "the progress window was not caught in the first half of the extraction";
+    // A quick machine can unpack the entries before the test has looked, and
+    // a busy one can keep it from looking: that run then ends as any other,
+    // and the row starts again with twice the entries.
+    std::unique_ptr<Medium> medium;
+    std::unique_ptr<Session> s;
+    HWND browse = nullptr, setup = nullptr, status = nullptr;
+    bool caught = false;
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+      if (s) {
+        FinishInstallation(*s);
+        EXPECT_EQ(s->LauncherExitCode(), std::optional<DWORD>(0));
+        s.reset();
+      }
+      RemoveDesktopShortcuts();
+      MediumPlan plan;
+      plan.archive = Entries(kEntries << attempt);
+      medium = std::make_unique<Medium>(plan);
+      s = Session::ViaLauncher(*medium);
+      ASSERT_TRUE(s->started());
+      browse = s->ToDestinationWindow();
+      ASSERT_TRUE(browse);
+      setup = s->Window(kSetupCaption);
+      ASSERT_TRUE(s->InstallConfirmed(browse));
+      status = s->Window("Status");
+      ASSERT_TRUE(status) << "no progress window";
+      ExpectWizardInFront(*s, "the progress window");
+      caught = CaughtEarly(*s);
+    }
+    ASSERT_TRUE(caught) << "the progress window was never caught in the first half of the extraction";
+    const std::string dest = medium->defaultDest();
 
     if (row.closeDestination) CloseFromTitleBar(browse);
     if (row.closeStartScreen) CloseFromTitleBar(setup);
@@ -98,7 +113,7 @@ TEST(ProgressWindow, ClosedWindowsAndEscapeNeverHideTheEnd) {
       ASSERT_TRUE(s->Box("SETUP")) << "no closing message";
       ExpectWizardInFront(*s, "the closing message");
       FinishInstallation(*s);
-      ExpectArchiveUnpacked(medium, dest);
+      ExpectArchiveUnpacked(*medium, dest);
       EXPECT_TRUE(DesktopShortcutsPlaced());
     }
     EXPECT_EQ(s->LauncherExitCode(), std::optional<DWORD>(0));

@@ -24,6 +24,14 @@ endif()
 
 execute_process(COMMAND ${command} ${args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# dvhost says why whenever it fails: a failure with nothing said is Wine
+# failing, now and then under load, to start the process at all. That start
+# is tried once more (the test harness does the same for its test programs).
+if(WINE_ENV AND NOT code STREQUAL "0" AND out STREQUAL "" AND err STREQUAL "")
+  message(STATUS "dvhost ended with ${code} before writing anything; starting it again")
+  execute_process(COMMAND ${command} ${args}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
 if(NOT DEFINED EXPECT_EXIT)
