@@ -2,7 +2,8 @@
 # Private Wine environment for the Windows tests: one WINEPREFIX and one Xvfb
 # display per state folder, started on first use and stopped by "stop". ARCH
 # is win32 or win64: the prefix's architecture and the loader that runs its
-# programs.
+# programs; or wow64: the 32-bit tree's programs in a 64-bit prefix, as on
+# 64-bit Windows.
 #   wine-env.sh exec ARCH STATE PROGRAM [ARGS...]   run a Windows program there
 #   wine-env.sh test ARCH STATE PROGRAM [ARGS...]   run a GoogleTest program there
 #   wine-env.sh start ARCH STATE                    make sure prefix and display are up
@@ -25,6 +26,15 @@ state=$(cd "$state" && pwd)
 # the emulated machine through run-win32.sh: kept running for the test
 # command's session (DV_WIN32_SESSION) or, without one, for this state folder
 # until "stop".
+# The emulated machine has no 64-bit prefix: there a wow64 program is listed
+# (and the machine started and stopped) as a win32 one, but never run as if
+# it were on 64-bit Windows.
+if [ "$arch" = wow64 ] && ! dv_runs_arch win32; then
+  case "$cmd $* " in
+    start\ *|stop\ *|*" --gtest_list_tests "*) arch=win32 ;;
+    *) echo "wine-env: 32-bit programs do not run here, and the emulated machine has no 64-bit prefix" >&2; exit 2 ;;
+  esac
+fi
 if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
   run_win32=$here/../../scripts/run-win32.sh
   # A test never waits for the machine's image to be made: that has a stage
@@ -52,7 +62,9 @@ fi
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEARCH=$arch
+prefix_arch=$arch
+[ "$arch" = wow64 ] && prefix_arch=win64
+export WINEARCH=$prefix_arch
 export WINELOADER=$loader
 export WINESERVER=$(dv_wine_server)
 wine() { "$WINELOADER" "$@"; }
@@ -189,7 +201,7 @@ case "$cmd" in
     run_test "$@" ;;
   env)
     start_or_explain
-    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=$arch WINELOADER='$WINELOADER'" \
+    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=$prefix_arch WINELOADER='$WINELOADER'" \
          "WINESERVER='$WINESERVER' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' DISPLAY=':$(cat "$state/display")'"
     echo 'wine() { "$WINELOADER" "$@"; }; wineserver() { "$WINESERVER" "$@"; }' ;;
   stop)
