@@ -83,6 +83,13 @@ class FolderCheck {
   bool AsNamed(const std::string& named) {
     const std::string folder = pathtext::WithTrailingSeparator(named);
     const std::string key = winfile::FoldAsSystem(folder);
+    const auto known = answers_.find(key);
+    if (known != answers_.end()) return known->second;
+    return answers_[key] = NoLinkOnTheWay(folder, key);
+  }
+
+ private:
+  bool NoLinkOnTheWay(const std::string& folder, const std::string& key) {
     for (size_t i = 3; i < folder.size(); ++i) {
       if (folder[i] != '\\') continue;
       const auto [along, first] = linkAt_.try_emplace(key.substr(0, i), false);
@@ -95,7 +102,7 @@ class FolderCheck {
     return true;
   }
 
- private:
+  std::map<std::string, bool> answers_;  // folded folder -> reached as named
   std::map<std::string, bool> linkAt_;  // folded folder, without its final "\\" -> a link
 };
 
