@@ -25,18 +25,11 @@ state=$(cd "$state" && pwd)
 # Where 32-bit programs cannot run here (or DV_WIN32_EMULATED=1), win32 runs in
 # the emulated machine through run-win32.sh: kept running for the test
 # command's session (DV_WIN32_SESSION) or, without one, for this state folder
-# until "stop".
-# The emulated machine has no 64-bit prefix: there a wow64 program is listed
-# (and the machine started and stopped) as a win32 one, but never run as if
-# it were on 64-bit Windows.
-if [ "$arch" = wow64 ] && ! dv_runs_arch win32; then
-  case "$cmd $* " in
-    start\ *|stop\ *|*" --gtest_list_tests "*) arch=win32 ;;
-    *) echo "wine-env: 32-bit programs do not run here, and the emulated machine has no 64-bit prefix" >&2; exit 2 ;;
-  esac
-fi
-if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
+# until "stop". wow64 runs there in the machine's 64-bit prefix.
+if { [ "$arch" = win32 ] || [ "$arch" = wow64 ]; } && ! dv_runs_arch win32; then
   run_win32=$here/../../scripts/run-win32.sh
+  how=()
+  [ "$arch" = wow64 ] && how=(--wow64)
   # A test never waits for the machine's image to be made: that has a stage
   # of its own (run-win32.sh --start) before any test.
   export DV_GUEST_NO_BUILD=1
@@ -53,9 +46,9 @@ if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
       if [[ "${DV_TEST_TIMEOUT:-}" =~ ^[1-9][0-9]*$ ]]; then
         limit=$((DV_TEST_TIMEOUT > 60 ? DV_TEST_TIMEOUT - 15 : DV_TEST_TIMEOUT))
       fi
-      exec "$run_win32" --display --dir "$PWD" --timeout "$limit" "$@" ;;
+      exec "$run_win32" --display "${how[@]}" --dir "$PWD" --timeout "$limit" "$@" ;;
     stop) [ $own = 0 ] || exec "$run_win32" --stop; exit 0 ;;
-    *) echo "wine-env: $cmd is not available for win32 in the emulated machine" >&2; exit 2 ;;
+    *) echo "wine-env: $cmd is not available for $arch in the emulated machine" >&2; exit 2 ;;
   esac
 fi
 
