@@ -55,7 +55,7 @@ function(dv_windows_path out host_path)
 endfunction()
 
 # dv_gtest(NAME SOURCES ... [LIBS ...] [DEFINITIONS ...] [DEPENDS ...]
-#          [FIXTURES ...] [TIMEOUT s] [TEST_PREFIX p] [NO_WINDOWS])
+#          [FIXTURES ...] [TIMEOUT s] [TEST_PREFIX p] [NO_WINDOWS] [WINE_ARCH a])
 # A GoogleTest program whose tests ctest finds by listing them before the run;
 # under win32 it runs through Wine and its tests need the Wine environment.
 # Wine tests share one X display, and a test that shows windows can lose the
@@ -64,8 +64,11 @@ endfunction()
 # beside them. FIXTURES names further ctest fixtures its tests need, DEPENDS
 # targets that must be built first (programs it starts, DLLs it loads),
 # DEFINITIONS its compile definitions, TEST_PREFIX a prefix of its test names.
+# WINE_ARCH runs it in a Wine environment of that architecture instead of the
+# tree's own, with a state folder of its own (wow64: the 32-bit tree's
+# program in a 64-bit prefix, as on 64-bit Windows).
 function(dv_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 A "NO_WINDOWS" "TIMEOUT;TEST_PREFIX"
+  cmake_parse_arguments(PARSE_ARGV 1 A "NO_WINDOWS" "TIMEOUT;TEST_PREFIX;WINE_ARCH"
                         "SOURCES;LIBS;DEFINITIONS;DEPENDS;FIXTURES")
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "dv_gtest(${name}): unknown arguments ${A_UNPARSED_ARGUMENTS}")
@@ -84,11 +87,19 @@ function(dv_gtest name)
   set(fixtures ${A_FIXTURES})
   set(lock)
   if(DV_WIN32)
+    set(arch ${DV_WINE_ARCH})
+    set(state ${DV_WINE_STATE})
+    set(env_fixture wine_env)
+    if(A_WINE_ARCH)
+      set(arch ${A_WINE_ARCH})
+      set(state ${DV_WINE_STATE}-${A_WINE_ARCH})
+      set(env_fixture wine_env_${A_WINE_ARCH})
+      dv_wine_env_tests(${env_fixture} ${arch} ${state})
+    endif()
     # Through the harness's test mode, which starts again a program that Wine
     # failed to start.
-    set_target_properties(${name} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${DV_WINE_ENV};test;${DV_WINE_ARCH};${DV_WINE_STATE}")
-    list(PREPEND fixtures wine_env)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${DV_WINE_ENV};test;${arch};${state}")
+    list(PREPEND fixtures ${env_fixture})
     if(NOT A_NO_WINDOWS)
       set(lock RESOURCE_LOCK wine_display)
     endif()
@@ -157,10 +168,19 @@ function(dv_stdcall_exports target def)
   endif()
 endfunction()
 
-if(DV_WIN32)
-  add_test(NAME wine_env_start COMMAND ${DV_WINE_ENV} start ${DV_WINE_ARCH} ${DV_WINE_STATE})
+# dv_wine_env_tests(FIXTURE ARCH STATE): the tests that start and stop one
+# Wine environment, as the set-up and clean-up of FIXTURE; made once.
+function(dv_wine_env_tests fixture arch state)
+  if(TEST ${fixture}_start)
+    return()
+  endif()
+  add_test(NAME ${fixture}_start COMMAND ${DV_WINE_ENV} start ${arch} ${state})
   dv_stretched(limit 300)
-  set_tests_properties(wine_env_start PROPERTIES FIXTURES_SETUP wine_env TIMEOUT ${limit})
-  add_test(NAME wine_env_stop COMMAND ${DV_WINE_ENV} stop ${DV_WINE_ARCH} ${DV_WINE_STATE})
-  set_tests_properties(wine_env_stop PROPERTIES FIXTURES_CLEANUP wine_env)
+  set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT ${limit})
+  add_test(NAME ${fixture}_stop COMMAND ${DV_WINE_ENV} stop ${arch} ${state})
+  set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()
+
+if(DV_WIN32)
+  dv_wine_env_tests(wine_env ${DV_WINE_ARCH} ${DV_WINE_STATE})
 endif()

@@ -208,4 +208,24 @@ steps::Opened FileStepsSystem::OpenRoot(const std::string& root) {
   return {Failure::kNone, std::make_unique<WinFolder>(root, std::move(folder))};
 }
 
+steps::Looked LookAtItself(const std::string& path) {
+  const Handle item = OpenItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (item.valid()) return Describe(item.get());
+  steps::Looked looked;
+  const DWORD error = GetLastError();
+  looked.failure = error == ERROR_FILE_NOT_FOUND ? Failure::kMissing : FromError(error);
+  return looked;
+}
+
+bool ReachedAsItself(const std::string& path) {
+  const steps::Looked itself = LookAtItself(path);
+  if (itself.failure != Failure::kNone) return true;
+  if (itself.kind == Kind::kLink) return false;
+  const Handle reached{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (!reached.valid()) return false;  // it opens as itself only: a link that leads nowhere
+  const steps::Looked there = Describe(reached.get());
+  return there.failure == Failure::kNone && there.stamp.id == itself.stamp.id;
+}
+
 }  // namespace winfile

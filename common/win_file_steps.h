@@ -21,4 +21,16 @@ class FileStepsSystem final : public steps::FileSystem {
   steps::Opened OpenRoot(const std::string& root) override;
 };
 
+// What is at `path` itself, never what a link there leads to, asked through
+// an open handle: a reparse point is a link, whatever it leads to.
+steps::Looked LookAtItself(const std::string& path);
+
+// Whether `path` reaches what is there as itself: no reparse point there,
+// and opening the name with links followed reaches the same volume and file
+// number. A folder is known by that identity, never by the text of its final
+// path: under a second drive name, or redirected as the system folder of a
+// 32-bit process on 64-bit Windows, it is reached as itself. Nothing there,
+// or nothing that answers, leads nowhere else: true.
+bool ReachedAsItself(const std::string& path);
+
 }  // namespace winfile

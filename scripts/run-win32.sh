@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a 32-bit Windows program on any machine of this project's kind:
 #
-#   scripts/run-win32.sh [--display] [--dir FOLDER] [--timeout SECONDS] PROGRAM [ARGUMENTS...]
+#   scripts/run-win32.sh [--display] [--wow64] [--dir FOLDER] [--timeout SECONDS] PROGRAM [ARGUMENTS...]
 #   scripts/run-win32.sh --start
 #   scripts/run-win32.sh --stop
 #
@@ -9,7 +9,9 @@
 # folder, where PROGRAM and relative paths are found; its standard output and
 # error come back on ours (in the emulated machine: once it has ended); its
 # exit code is ours. --display gives it a private X display (for programs with
-# windows). A program still running after SECONDS (default 600) is ended.
+# windows). --wow64 runs it in a 64-bit prefix, as on 64-bit Windows (its
+# system folder redirected). A program still running after SECONDS (default
+# 600) is ended.
 #
 # Exit codes of its own: 124 the program was ended at its time-out (it says
 # so on stderr); 125 it could not be run at all (usage, or a machine that did
@@ -37,16 +39,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/guest/qemu.sh"
 
 usage() {
-  echo "usage: scripts/run-win32.sh [--display] [--dir FOLDER] [--timeout SECONDS] PROGRAM [ARGUMENTS...]" >&2
+  echo "usage: scripts/run-win32.sh [--display] [--wow64] [--dir FOLDER] [--timeout SECONDS] PROGRAM [ARGUMENTS...]" >&2
   echo "       scripts/run-win32.sh --start  (makes the emulated machine and boots the session's)" >&2
   echo "       scripts/run-win32.sh --stop   (ends what DV_WIN32_SESSION holds)" >&2
   exit 125
 }
 
-display=0; folder=$PWD; limit=600; stop=0; start=0
+display=0; folder=$PWD; limit=600; stop=0; start=0; prefix=win32
 while [ $# -gt 0 ]; do
   case "$1" in
     --display) display=1; shift ;;
+    --wow64) prefix=wow64; shift ;;
     --dir) [ $# -ge 2 ] || usage; folder=$2; shift 2 ;;
     --timeout) [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || usage; limit=$2; shift 2 ;;
     --stop) stop=1; shift ;;
@@ -78,10 +81,12 @@ fi
 mkdir -p "$session"
 session=$(cd "$session" && pwd)
 direct_state=$session/direct
+direct_wow64_state=$session/direct-wow64
 guest=$session/guest
 
 stop_session() {
   [ -d "$direct_state" ] && "$root/tests/harness/wine-env.sh" stop win32 "$direct_state" >/dev/null 2>&1
+  [ -d "$direct_wow64_state" ] && "$root/tests/harness/wine-env.sh" stop wow64 "$direct_wow64_state" >/dev/null 2>&1
   [ -d "$guest" ] && dv_qemu_stop "$guest"
   return 0
 }
@@ -98,7 +103,9 @@ if dv_runs_arch win32; then
   [ $start = 1 ] && exit 0
   # The time-out ends the whole process group (Wine's server and display run
   # in sessions of their own and stay for the next call).
-  (cd "$folder" && timeout -k 5 "$limit" "$root/tests/harness/wine-env.sh" exec win32 "$direct_state" "$@")
+  state=$direct_state
+  [ $prefix = wow64 ] && state=$direct_wow64_state
+  (cd "$folder" && timeout -k 5 "$limit" "$root/tests/harness/wine-env.sh" exec $prefix "$state" "$@")
   rc=$?
   [ $rc -eq 124 ] && timed_out "$1"
   exit $rc
@@ -133,7 +140,7 @@ if ! dv_guest_alive "$guest"; then
 fi
 
 [ $start = 1 ] && exit 0
-dv_guest_run "$guest" "$folder" "$limit" "$display" "$@"
+dv_guest_run "$guest" "$folder" "$limit" "$display" "$prefix" "$@"
 rc=$?
 [ $rc -eq 124 ] && timed_out "$1"
 exit $rc

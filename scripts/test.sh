@@ -100,10 +100,11 @@ fi
 # dvhost_*), the archive library's Windows tests, and
 # the installation from a 32-bit medium (a typical installation through
 # launcher.exe, the overwrite prompt, Cancel answered Yes and the machine as
-# it was before).
+# it was before), and the same wizard in the machine's 64-bit prefix, as on
+# 64-bit Windows (Wow64Installation).
 emulated_tests='^(run_win32$|wine_env_|PluginDllLoad\.|PluginDllVersion\.|ExampleBattle\.|PluginScenes\.|Loader\.|dvhost_|dvzip_|'\
 'TypicalInstallation\.InstallsEverythingAndEndsTheLauncherWithZero$|OverwritePrompt\.AnswersDecideWhereExistingSharedFilesGo$|'\
-'UndoTable\.CancelAndKillLeaveTheMachineAsItWas$)'
+'UndoTable\.CancelAndKillLeaveTheMachineAsItWas$|Wow64Installation\.)'
 # 150 rounds of damaged archives outlast the test's time-out there (over
 # 300 s under a concurrent build); the native and 64-bit trees run it.
 emulated_skipped='DvzipTest\.CorruptedBytesNeverYieldWrongFiles$'

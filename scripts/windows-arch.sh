@@ -6,7 +6,10 @@
 # 32-bit programs; so nothing here goes through it. Each architecture has its
 # own loader, named here once; both are served by the 64-bit wineserver.
 #
-#   dv_wine_loader ARCH      the loader of win32 or win64
+#   dv_wine_loader ARCH      the loader of win32 or win64, or of wow64: 32-bit
+#                            programs in a 64-bit prefix, as on 64-bit
+#                            Windows (the 64-bit loader starts the 32-bit one
+#                            for them, and their system folder is redirected)
 #   dv_wine_server           the wineserver for every prefix
 #   dv_runs_arch ARCH        whether this machine runs that architecture
 #                            directly (DV_WIN32_EMULATED=1: win32 does not, as
@@ -18,8 +21,8 @@
 dv_wine_loader() {
   case "$1" in
     win32) echo /usr/lib/wine/wine ;;
-    win64) echo /usr/lib/wine/wine64 ;;
-    *) echo "windows-arch: unknown architecture '$1' (win32 or win64)" >&2; return 2 ;;
+    win64|wow64) echo /usr/lib/wine/wine64 ;;
+    *) echo "windows-arch: unknown architecture '$1' (win32, win64 or wow64)" >&2; return 2 ;;
   esac
 }
 
@@ -29,6 +32,8 @@ dv_wine_server() { echo /usr/lib/wine/wineserver64; }
 # error"), so asking it for its version is the whole test.
 dv_runs_arch() {
   local loader
+  # 32-bit programs in a 64-bit prefix need both loaders.
+  [ "$1" = wow64 ] && { dv_runs_arch win32 && dv_runs_arch win64; return; }
   [ "$1" = win32 ] && [ "${DV_WIN32_EMULATED:-0}" = 1 ] && return 1
   loader=$(dv_wine_loader "$1") || return 2
   [ -x "$loader" ] && "$loader" --version >/dev/null 2>&1

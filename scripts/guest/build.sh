@@ -2,8 +2,9 @@
 # Builds the emulated machine that runs 32-bit Windows programs where this
 # machine's kernel cannot: a Debian amd64 system with 32-bit Wine, made from
 # Debian's packages through the mirror this machine's apt already uses, in a
-# raw ext4 image (mkfs.ext4 -d: no loop mount), with its 32-bit Wine prefix
-# made once inside it. Prints the folder that holds it:
+# raw ext4 image (mkfs.ext4 -d: no loop mount), with its Wine prefixes made
+# once inside it: the 32-bit one, and a 64-bit one for 32-bit programs as on
+# 64-bit Windows. Prints the folder that holds it:
 #   guest.ext4  vmlinuz  initrd.img  ready (written last, after a boot check)
 #
 #   scripts/guest/build.sh [--print]   build when missing; --print only names the folder
@@ -26,7 +27,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # Raise when the way the image is made changes in a way the hash below does
 # not see (the steps of this script).
-recipe=3
+recipe=4
 packages=(linux-image-amd64 initramfs-tools kmod mount procps util-linux iproute2
           wine wine64 wine32:i386 xvfb xauth fonts-wine fonts-liberation)
 
@@ -113,12 +114,13 @@ step "making the image"
 work mkfs.ext4 -q -F -L dvguest -d "$root" "$dir/guest.ext4" 8G >>"$log" 2>&1 </dev/null || fail "mkfs.ext4 failed"
 dv_remove_tree "$root" || fail "the unpacked root could not be removed"
 
-step "making the 32-bit Wine prefix inside the guest (minutes)"
+step "making the 32-bit and the 64-bit Wine prefix inside the guest (minutes)"
 empty=$dir/empty; mkdir -p "$empty"
 work bash -c '. "$1/qemu.sh"; dv_qemu_boot "$2" "$3" bake persistent' _ "$here" "$dir" "$empty" \
   >>"$log" 2>&1 </dev/null || true
 rm -rf "$empty"
-grep -q 'dv-guest: prefix made' "$log" || fail "making the Wine prefix inside the guest failed"
+grep -q 'dv-guest: win32 prefix made' "$log" || fail "making the 32-bit Wine prefix inside the guest failed"
+grep -q 'dv-guest: win64 prefix made' "$log" || fail "making the 64-bit Wine prefix inside the guest failed"
 
 step "checking that the guest boots and runs a 32-bit program"
 if ! dv_qemu_check "$dir" >>"$log" 2>&1; then

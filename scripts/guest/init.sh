@@ -2,8 +2,10 @@
 # The emulated machine's first and only process (init=/sbin/dv-init). It never
 # starts a service manager: it mounts what Wine needs, then does one of two
 # things, named on the kernel command line:
-#   dv.mode=bake    makes the 32-bit Wine prefix that the image keeps, and
-#                   powers off
+#   dv.mode=bake    makes the Wine prefixes that the image keeps, and powers
+#                   off: the 32-bit one, and a 64-bit one in which 32-bit
+#                   programs run as on 64-bit Windows (their system folder
+#                   redirected)
 #   dv.mode=serve   mounts the host's session folder (virtio-9p tag "session")
 #                   at /session and runs the serve.sh found there
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
@@ -45,12 +47,12 @@ start_display() {
   export DISPLAY=:1
 }
 
-bake() {
-  start_display
+# Makes the prefix $WINEPREFIX with the loader $WINELOADER and the settings the
+# test harness gives its prefixes; says "prefix made" with its architecture.
+make_prefix() {  # ARCH
   rm -rf "$WINEPREFIX"
-  mkdir -p /opt/dv
-  echo "dv-guest: making the 32-bit Wine prefix (minutes)"
-  setsid wine wineboot -i </dev/null >/tmp/wineboot.log 2>&1
+  echo "dv-guest: making the $1 Wine prefix (minutes)"
+  setsid wine wineboot -i </dev/null >/tmp/wineboot-$1.log 2>&1
   "$WINESERVER" -w
   # Marlett for the title-bar buttons; unmanaged windows keep their maximised
   # size without a window manager; Arial drawn with a font of its metrics.
@@ -60,11 +62,21 @@ bake() {
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
   "$WINESERVER" -w
   if [ -f "$WINEPREFIX/system.reg" ]; then
-    echo win32 >/opt/dv/prefix.ready
-    echo "dv-guest: prefix made"
+    echo "$1" >"$WINEPREFIX.ready"
+    echo "dv-guest: $1 prefix made"
   else
-    echo "dv-guest: making the prefix failed"; tail -n 20 /tmp/wineboot.log
+    echo "dv-guest: making the $1 prefix failed"; tail -n 20 /tmp/wineboot-$1.log
   fi
+}
+
+bake() {
+  start_display
+  mkdir -p /opt/dv
+  make_prefix win32
+  (
+    export WINEPREFIX=/opt/dv/prefix64 WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64
+    make_prefix win64
+  )
   power_off
 }
 

@@ -5,9 +5,11 @@
 #                       boots in the foreground until the guest powers off
 #   dv_qemu_start IMAGE SESSION      boots in the background; returns once the
 #                       guest takes jobs (its qemu's pid in SESSION/qemu.pid)
-#   dv_guest_run SESSION FOLDER TIMEOUT DISPLAY(0|1) PROGRAM [ARGS...]
-#                       runs one 32-bit program there: its output on ours, its
-#                       exit code as ours (124 when the time-out ended it)
+#   dv_guest_run SESSION FOLDER TIMEOUT DISPLAY(0|1) PREFIX(win32|wow64) PROGRAM [ARGS...]
+#                       runs one 32-bit program there, in the 32-bit prefix or
+#                       in the 64-bit one (as on 64-bit Windows): its output
+#                       on ours, its exit code as ours (124 when the time-out
+#                       ended it)
 #   dv_qemu_stop SESSION             asks the guest to power off, then makes sure
 #   dv_qemu_check IMAGE              boots a throwaway guest and runs cmd.exe
 #
@@ -69,11 +71,11 @@ dv_guest_alive() {
   [ -f "$1/ready" ] && [ ! -e "$1/stop" ] && kill -0 "$(cat "$1/qemu.pid" 2>/dev/null)" 2>/dev/null
 }
 
-dv_guest_run() {  # SESSION FOLDER TIMEOUT DISPLAY PROGRAM [ARGS...]
-  local session=$1 folder=$2 limit=$3 display=$4; shift 4
+dv_guest_run() {  # SESSION FOLDER TIMEOUT DISPLAY PREFIX PROGRAM [ARGS...]
+  local session=$1 folder=$2 limit=$3 display=$4 prefix=$5; shift 5
   local jobs=$session/jobs id rc
   id=$(date +%s%N)-$$-$RANDOM
-  printf '%s\0' "$folder" "$limit" "$display" "$@" >"$jobs/$id.tmp"
+  printf '%s\0' "$folder" "$limit" "$display" "$prefix" "$@" >"$jobs/$id.tmp"
   mv "$jobs/$id.tmp" "$jobs/$id.job"
   # The guest ends the program at its time-out; this wait only guards against
   # a guest that stopped answering.
@@ -108,7 +110,7 @@ dv_qemu_check() {  # IMAGE
   local session out
   session=$(mktemp -d /tmp/dv-guest-check.XXXXXX)
   dv_qemu_start "$1" "$session" || { rm -rf "$session"; return 1; }
-  out=$(dv_guest_run "$session" / 300 0 cmd.exe /c echo dv-guest-ok)
+  out=$(dv_guest_run "$session" / 300 0 win32 cmd.exe /c echo dv-guest-ok)
   local rc=$?
   dv_qemu_stop "$session"
   echo "boot check: boot $(cat "$session/boot-seconds") s, cmd.exe said '${out%$'\r'}' (exit $rc)"

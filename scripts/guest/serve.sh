@@ -10,8 +10,10 @@
 # a test hands its program mean the same here.
 #
 # A job is the file /session/jobs/ID.job: NUL-separated fields
-#   FOLDER TIMEOUT DISPLAY(0|1) PROGRAM [ARGUMENTS...]
-# and its results ID.out, ID.err, then ID.rc (written last).
+#   FOLDER TIMEOUT DISPLAY(0|1) PREFIX(win32|wow64) PROGRAM [ARGUMENTS...]
+# and its results ID.out, ID.err, then ID.rc (written last). PREFIX wow64 runs
+# the 32-bit program in the image's 64-bit prefix, as on 64-bit Windows; that
+# prefix's server and services start with its first job.
 
 # Host path -> path here: under a bound folder it is the same, else under /host.
 guest_path() {
@@ -22,17 +24,34 @@ guest_path() {
   echo "/host$p"
 }
 
+# The 64-bit prefix's environment, its server and services started once.
+use_prefix64() {
+  export WINEPREFIX=/opt/dv/prefix64 WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64
+  exec 7>/tmp/prefix64.lock
+  flock 7
+  if [ ! -e /tmp/prefix64.up ]; then
+    setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    setsid "$WINELOADER" wineboot </dev/null >/dev/null 2>&1
+    setsid "$WINELOADER" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+    sleep 1
+    touch /tmp/prefix64.up
+  fi
+  flock -u 7
+  exec 7>&-
+}
+
 run_job() {  # run_job ID: runs one job and writes its results beside it
-  local id=$1 fields folder limit display program rc
+  local id=$1 fields folder limit display prefix program rc
   mapfile -d '' fields <"/session/jobs/$id.run"
   folder=$(guest_path "${fields[0]}"); limit=${fields[1]}; display=${fields[2]}
-  program=${fields[3]}
+  prefix=${fields[3]}; program=${fields[4]}
   case "$program" in /*) program=$(guest_path "$program") ;; esac
   (
     cd "$folder" || exit 126
+    [ "$prefix" = wow64 ] && use_prefix64
     [ "$display" = 1 ] || unset DISPLAY
     # Its own process group, so that a time-out ends every process it started.
-    exec setsid -w timeout -k 5 "$limit" "$WINELOADER" "$program" "${fields[@]:4}"
+    exec setsid -w timeout -k 5 "$limit" "$WINELOADER" "$program" "${fields[@]:5}"
   ) </dev/null >"/session/jobs/$id.out" 2>"/session/jobs/$id.err"
   rc=$?
   # What the program wrote reaches the host before the host reads it.
@@ -75,6 +94,7 @@ serve_jobs() {
     sleep 0.1
   done
   "$WINESERVER" -k 2>/dev/null
+  [ -e /tmp/prefix64.up ] && WINEPREFIX=/opt/dv/prefix64 "$WINESERVER" -k 2>/dev/null
   power_off
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/run-win32.sh as its callers use it, on the 32-bit probe program:
-# output, exit code and current folder come through; a window is drawn on the
-# display it gives; a program that hangs is ended at its time-out with 124.
+# output, exit code and current folder come through; --wow64 runs it in a
+# 64-bit prefix; a window is drawn on the display it gives; a program that hangs is ended at its time-out with 124.
 # Runs wherever run-win32.sh decides (directly, or emulated).
 #   run-win32-test.sh RUN_PROBE_EXE
 set -uo pipefail
@@ -40,6 +40,10 @@ check() {
 
 check "prints, exit code and folder" 7 '^pointer bits 32.*' 'probe: to stderr' -- \
   "$run" --dir "$work" run_probe.exe print 7
+check "in the 32-bit prefix" 0 '^on 64-bit Windows no' '' -- \
+  "$run" --dir "$work" run_probe.exe print 0
+check "in the 64-bit prefix (--wow64), as on 64-bit Windows" 0 '^on 64-bit Windows yes' '' -- \
+  "$run" --wow64 --dir "$work" run_probe.exe print 0
 check "exit code 0" 0 'note: from the folder' '' -- \
   "$run" --dir "$work" run_probe.exe print 0
 check "relative program from the current folder" 5 'note: from the folder' '' -- \

@@ -2,7 +2,8 @@
 # Private Wine environment for the Windows tests: one WINEPREFIX and one Xvfb
 # display per state folder, started on first use and stopped by "stop". ARCH
 # is win32 or win64: the prefix's architecture and the loader that runs its
-# programs.
+# programs; or wow64: the 32-bit tree's programs in a 64-bit prefix, as on
+# 64-bit Windows.
 #   wine-env.sh exec ARCH STATE PROGRAM [ARGS...]   run a Windows program there
 #   wine-env.sh test ARCH STATE PROGRAM [ARGS...]   run a GoogleTest program there
 #   wine-env.sh start ARCH STATE                    make sure prefix and display are up
@@ -24,9 +25,11 @@ state=$(cd "$state" && pwd)
 # Where 32-bit programs cannot run here (or DV_WIN32_EMULATED=1), win32 runs in
 # the emulated machine through run-win32.sh: kept running for the test
 # command's session (DV_WIN32_SESSION) or, without one, for this state folder
-# until "stop".
-if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
+# until "stop". wow64 runs there in the machine's 64-bit prefix.
+if { [ "$arch" = win32 ] || [ "$arch" = wow64 ]; } && ! dv_runs_arch win32; then
   run_win32=$here/../../scripts/run-win32.sh
+  how=()
+  [ "$arch" = wow64 ] && how=(--wow64)
   # A test never waits for the machine's image to be made: that has a stage
   # of its own (run-win32.sh --start) before any test.
   export DV_GUEST_NO_BUILD=1
@@ -43,16 +46,18 @@ if [ "$arch" = win32 ] && ! dv_runs_arch win32; then
       if [[ "${DV_TEST_TIMEOUT:-}" =~ ^[1-9][0-9]*$ ]]; then
         limit=$((DV_TEST_TIMEOUT > 60 ? DV_TEST_TIMEOUT - 15 : DV_TEST_TIMEOUT))
       fi
-      exec "$run_win32" --display --dir "$PWD" --timeout "$limit" "$@" ;;
+      exec "$run_win32" --display "${how[@]}" --dir "$PWD" --timeout "$limit" "$@" ;;
     stop) [ $own = 0 ] || exec "$run_win32" --stop; exit 0 ;;
-    *) echo "wine-env: $cmd is not available for win32 in the emulated machine" >&2; exit 2 ;;
+    *) echo "wine-env: $cmd is not available for $arch in the emulated machine" >&2; exit 2 ;;
   esac
 fi
 
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEARCH=$arch
+prefix_arch=$arch
+[ "$arch" = wow64 ] && prefix_arch=win64
+export WINEARCH=$prefix_arch
 export WINELOADER=$loader
 export WINESERVER=$(dv_wine_server)
 wine() { "$WINELOADER" "$@"; }
@@ -189,7 +194,7 @@ case "$cmd" in
     run_test "$@" ;;
   env)
     start_or_explain
-    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=$arch WINELOADER='$WINELOADER'" \
+    echo "export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEARCH=$prefix_arch WINELOADER='$WINELOADER'" \
          "WINESERVER='$WINESERVER' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' DISPLAY=':$(cat "$state/display")'"
     echo 'wine() { "$WINELOADER" "$@"; }; wineserver() { "$WINESERVER" "$@"; }' ;;
   stop)

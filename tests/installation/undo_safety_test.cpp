@@ -1,6 +1,7 @@
 // What the undo must never do, through the real windows: act on a record
 // another program planted, leave a killed wizard's work to a second wizard
-// that forgets it, miss a destination not written as "X:\...", follow a name
+// that forgets it, miss a destination not written as "X:\..." or one under a
+// second drive name, follow a name
 // Windows rewrites, hide a file behind a path too long to find again, undo
 // the user's later edit, or write its log over the user's. Each row ends
 // with the system folder, the destination's parent and the desktop compared
@@ -44,11 +45,17 @@ enum class Before {
   kUserLog,              // the user's own install.log in the destination
 };
 // What is typed into the destination box.
-enum class Typed { kAsOffered, kSlashes, kDoubledBackslashes };
+enum class Typed {
+  kAsOffered,
+  kSlashes,
+  kDoubledBackslashes,
+  kSecondDriveName,  // the same folder under another drive letter (Wine's Z:, the host's whole file system)
+};
 enum class Ending {
   kNextStart,          // the wizard is only started
   kCancelAt30,         // Cancel, Yes, while the thirtieth entry is written
   kComplete,           // the installation runs to its closing message
+  kKillAt50,           // killed during the fiftieth entry, started again
   kEditAfterKillAt50,  // killed during the fiftieth entry, a written file edited, started again
   kSecondWizard,       // a second wizard beside the first; the first killed at 50 %, Install in the second
   kSecondInstall,      // a second wizard beside the first; Install in it while the first asks about a shared file
@@ -70,6 +77,10 @@ const Row kRows[] = {
     {"a destination written with slashes, cancelled at 30 %", Before::kNothing, Typed::kSlashes, Ending::kCancelAt30},
     {"a destination written with doubled backslashes, over an earlier installation, cancelled at 30 %",
      Before::kEarlierInstallation, Typed::kDoubledBackslashes, Ending::kCancelAt30},
+    {"a destination under a second drive name, over an earlier installation, cancelled at 30 %",
+     Before::kEarlierInstallation, Typed::kSecondDriveName, Ending::kCancelAt30},
+    {"a destination under a second drive name, over an earlier installation, killed at 50 %",
+     Before::kEarlierInstallation, Typed::kSecondDriveName, Ending::kKillAt50},
     {"an entry ending in a dot over an earlier program, cancelled", Before::kEarlierProgram, Typed::kAsOffered,
      Ending::kCancelAt30},
     {"an entry ending in a dot over an earlier program, completed", Before::kEarlierProgram, Typed::kAsOffered,
@@ -87,6 +98,22 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+// The same folder under a second drive name: Wine's Z: shows the host's
+// file system, the prefix's C: drive inside it ("" where it cannot tell).
+std::string UnderSecondDriveName(const std::string& folder) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  wchar_t wide[MAX_PATH] = {};
+  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH)) return {};
+  char* host = unixName(wide);
+  if (!host) return {};
+  // Named through the drive's link in the prefix; its folder is the drive's own.
+  std::string named = Replaced(host, "/dosdevices/c:/", "/drive_c/");
+  HeapFree(GetProcessHeap(), 0, host);
+  return drv::FromHostPath(named);
 }
 
 // Snapshot lines of what the wizard leaves only while it runs: kept-aside
@@ -160,6 +187,7 @@ class UndoSafety : public ::testing::Test {
 
   std::string TypedDest(Typed typed) const {
     const std::string bare = GetFolderTrimmed(Dest());
+    if (typed == Typed::kSecondDriveName) return GetFolderTrimmed(UnderSecondDriveName(programs_.path())) + "\\Dravik2";
     if (typed == Typed::kSlashes) return Replaced(bare, "\\", "/");
     return bare.substr(0, 3) + Replaced(bare.substr(3), "\\", "\\\\");
   }
@@ -278,6 +306,14 @@ class UndoSafety : public ::testing::Test {
       besideBrowse = beside->ToDestinationWindow();
       if (!besideBrowse) return "<no destination window in the second wizard>";
     }
+    if (row.typed == Typed::kSecondDriveName) {
+      // The other name reaches the very folder, and its text is another.
+      const std::string other = UnderSecondDriveName(programs_.path());
+      EXPECT_NE(other.substr(0, 3), programs_.path().substr(0, 3)) << other;
+      EXPECT_TRUE(drv::WriteFile(other + "same folder.txt", "x"));
+      EXPECT_TRUE(drv::PathExists(programs_.path() + "same folder.txt")) << other << " is not " << programs_.path();
+      DeleteFileA((programs_.path() + "same folder.txt").c_str());
+    }
     if (row.typed != Typed::kAsOffered) TypeInto(DestBox(browse), TypedDest(row.typed));
     if (!s->InstallConfirmed(browse)) return "<no confirmation>";
     switch (row.ending) {
@@ -303,6 +339,11 @@ class UndoSafety : public ::testing::Test {
         EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after its closing message";
         return closing->text;
       }
+      case Ending::kKillAt50:
+        if (!CaughtWriting(kFifty, *s)) return "<never caught 50 %>";
+        s->KillWizard();
+        s.reset();
+        return ExpectUndoneAtNextStart(medium);
       case Ending::kEditAfterKillAt50:
         if (!CaughtWriting(kFifty, *s)) return "<never caught 50 %>";
         s->KillWizard();
@@ -378,6 +419,10 @@ class UndoSafety : public ::testing::Test {
         } else {
           EXPECT_EQ(told, "Setup Complete!!!");
         }
+        return;
+      case Ending::kKillAt50:
+        has(undone);
+        EXPECT_EQ(told.find("Could not be undone"), std::string::npos) << told;
         return;
       case Ending::kEditAfterKillAt50:
         has(undone);

@@ -12,6 +12,8 @@
 #include "modules/install_record.h"
 #include "modules/paths.h"
 #include "file_system.h"
+#include "path_text.h"
+#include "win_file_steps.h"
 
 namespace wiz {
 
@@ -69,55 +71,38 @@ bool KeptAsMoved(const UndoStep& step, std::string& failure) {
   return false;
 }
 
-using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
-
 // Whether a folder is reached by its name with no link or junction on the
-// way: no part of it is a reparse point, and where the system can tell,
-// the folder it opens has that very path. Asked once a folder.
+// way: no part of it, itself included, is a reparse point, asked by its name
+// (Wine shows its links only so) and through a handle on the part itself,
+// and each part's name reaches that part by its volume and file number
+// (win_file_steps.h). Identity, not the text of a final path: a second drive
+// name and the redirected system folder of a 32-bit process pass. Each part
+// asked once, however many folders below it are.
 class FolderCheck {
  public:
-  bool AsNamed(const std::string& folder) {
+  bool AsNamed(const std::string& named) {
+    const std::string folder = pathtext::WithTrailingSeparator(named);
     const std::string key = winfile::FoldAsSystem(folder);
     const auto known = answers_.find(key);
     if (known != answers_.end()) return known->second;
-    return answers_[key] = NoLinkOnTheWay(folder, key) && ReachedAsNamed(folder);
+    return answers_[key] = NoLinkOnTheWay(folder, key);
   }
 
  private:
-  // Each folder on the way asked once, however many folders below it are.
   bool NoLinkOnTheWay(const std::string& folder, const std::string& key) {
     for (size_t i = 3; i < folder.size(); ++i) {
       if (folder[i] != '\\') continue;
       const auto [along, first] = linkAt_.try_emplace(key.substr(0, i), false);
-      if (first) along->second = winfile::WhatIsAt(folder.substr(0, i)).kind == winfile::PathKind::kLink;
+      if (first) {
+        const std::string part = folder.substr(0, i);
+        along->second = winfile::WhatIsAt(part).kind == winfile::PathKind::kLink || !winfile::ReachedAsItself(part);
+      }
       if (along->second) return false;
     }
     return true;
   }
 
-  static bool ReachedAsNamed(const std::string& folder) {
-    static const auto finalPath = reinterpret_cast<GetFinalPathFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
-    OwnedHandle opened{CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-    if (!finalPath || !opened.valid()) return true;  // nothing there to lead elsewhere, or no way to ask
-    std::string reached = winfile::QueryText([&](char* b, DWORD n) { return finalPath(opened.get(), b, n, 0); });
-    if (reached.empty()) return true;
-    if (reached.rfind("\\\\?\\UNC\\", 0) == 0) {
-      reached.erase(0, 6);  // "\\?\UNC\server" -> "\\server"
-      reached[0] = '\\';
-    } else if (reached.rfind("\\\\?\\", 0) == 0) {
-      reached.erase(0, 4);
-    }
-    if (reached.empty() || reached.back() != '\\') reached += '\\';
-    // The name may hold short forms ("PROGRA~1") that the system's answer spells out.
-    std::string expected = GetLongPath(folder);
-    if (expected.empty()) expected = folder;
-    if (expected.back() != '\\') expected += '\\';
-    return winfile::FoldAsSystem(reached) == winfile::FoldAsSystem(expected);
-  }
-
-  std::map<std::string, bool> answers_;
+  std::map<std::string, bool> answers_;  // folded folder -> reached as named
   std::map<std::string, bool> linkAt_;  // folded folder, without its final "\\" -> a link
 };
 

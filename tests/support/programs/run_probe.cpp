@@ -1,7 +1,8 @@
 // A 32-bit program for the tests of scripts/run-win32.sh, in three modes:
-//   run_probe print CODE   writes its pointer width and the file note.txt of
-//                          its current folder to stdout, a line to stderr,
-//                          and exits with CODE
+//   run_probe print CODE   writes its pointer width, whether it runs on 64-bit
+//                          Windows (a 32-bit process there is redirected),
+//                          and the file note.txt of its current folder to
+//                          stdout, a line to stderr, and exits with CODE
 //   run_probe window       shows a window filled with one colour and writes
 //                          the colour read back from the screen at its centre
 //   run_probe hang         writes one line and never ends
@@ -22,7 +23,10 @@ int Print(int code) {
   std::ifstream note("note.txt");
   std::stringstream text;
   text << note.rdbuf();
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
   std::cout << "pointer bits " << sizeof(void*) * 8 << "\n"
+            << "on 64-bit Windows " << (wow64 || sizeof(void*) == 8 ? "yes" : "no") << "\n"
             << "note: " << (note ? text.str() : std::string("(no note.txt here)")) << "\n";
   std::cerr << "probe: to stderr\n";
   return code;
