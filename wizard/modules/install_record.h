@@ -112,7 +112,7 @@ class InstallRecord final : public FileChanges {
   // `folded` is `folder` as Folded gives it.
   bool NoteFolders(const std::string& folder, const std::string& folded);
   FolderVisit& Visit(const std::string& folder, const std::string& folded, bool inDestination);
-  void MoveFolderAside(FolderVisit& visit, size_t longestName);
+  void MoveFolderAside(FolderVisit& visit);
 
   std::string path_;
   OwnedHandle file_;
