@@ -83,6 +83,7 @@ class InstallDriver {
   InstallEnd RefuseDestination(const std::string& refusal);
   bool StartRecord();
   std::optional<std::string> PlaceRefusal() const;
+  std::optional<std::string> LengthRefusal();
   std::optional<std::string> RoomRefusal();
   // False when "Cancel" was answered Yes before the steps were all done.
   bool InstallFiles(bool destEdited);
