@@ -239,7 +239,11 @@ bool SetPathAttributes(const std::string& path, DWORD attributes) { return SetAt
 
 bool WriteAll(HANDLE file, const std::string& bytes) {
   DWORD written = 0;
-  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return false;
+  if (written == bytes.size()) return true;
+  // Wine answers a write that filled the disk with success and fewer bytes.
+  SetLastError(ERROR_DISK_FULL);
+  return false;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text) {

@@ -114,7 +114,8 @@ bool SetPathAttributes(const std::string& path, DWORD attributes);
 // take (LongPathW in open_file_ops.h).
 HANDLE OpenPath(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
 
-// Writes all of `bytes` to an open file at its current position.
+// Writes all of `bytes` to an open file at its current position. A write
+// cut short (a full disk) fails with ERROR_DISK_FULL; what it wrote stays.
 bool WriteAll(HANDLE file, const std::string& bytes);
 // Writes `text` as the whole of the file at `path`, made or replaced.
 bool WriteWholeFile(const std::string& path, const std::string& text);

@@ -53,6 +53,9 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder, bool destEdited) {
   }
   stage_ = InstallStage::kCommitting;
   user_.CancelNoLongerOffered();
+  if (const std::optional<InstallRecord::Trouble> trouble = record_->trouble()) {
+    failures_.RecordNotWritten(trouble->folder, trouble->full ? "" : trouble->reason);
+  }
   const InstallRecord::Finished finished = record_->Finish(FullPath(installation_.DestFolder));
   stage_ = InstallStage::kEnded;
   for (const std::string& path : finished.leftBehind) failures_.LeftBehind(path);

@@ -57,6 +57,25 @@ FolderListing ListFolder(const std::string& folder) {
   return listing;
 }
 
+// Appends `text` whole or not at all: a write cut short (a full disk) is
+// taken back, so that no line of a record or a seal is ever half there, and
+// the lines before it read as they were.
+bool AppendWhole(HANDLE file, const std::string& text, uint64_t& size) {
+  if (WriteAll(file, text)) {
+    size += text.size();
+    return true;
+  }
+  const DWORD error = GetLastError();
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  SetLastError(error ? error : ERROR_WRITE_FAULT);
+  return false;
+}
+
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
 }  // namespace
 
 uint64_t TimeNow() {
@@ -124,11 +143,31 @@ InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots ro
 
 // Each change line goes to the seal of its folder first, then to the record:
 // a line the seal lacks is never acted on.
+// Once a line could not reach the record, no later line goes there: the
+// record stays whole up to its last line, and nothing more is changed.
 bool InstallRecord::Put(const RecordLine& line) {
   const std::optional<std::string> text = EncodeRecordLine(line);
-  if (!text || !file_.valid() || !PutInSeal(line, *text) || !WriteAll(file_.get(), *text)) return false;
+  if (recordError_ || !text || !file_.valid() || !PutInSeal(line, *text)) return false;
+  if (!AppendWhole(file_.get(), *text, size_)) {
+    recordError_ = GetLastError();
+    return false;
+  }
   written_ += *text;
   return true;
+}
+
+std::optional<InstallRecord::Trouble> InstallRecord::trouble() const {
+  if (!recordError_) return std::nullopt;
+  return Trouble{GetPathFolder(path_), IsDiskFull(recordError_), SystemReason(recordError_)};
+}
+
+std::string InstallRecord::RefusalReason() const {
+  const std::optional<Trouble> stopped = trouble();
+  if (!stopped) return FileChanges::RefusalReason();
+  return stopped->full ? "the temporary folder " + stopped->folder +
+                             " is full: the record of the installation could not be written there"
+                       : "the record of the installation could not be written in the temporary folder " +
+                             stopped->folder + ": " + stopped->reason;
 }
 
 InstallRecord::Seal* InstallRecord::SealFor(const RecordLine& line) {
@@ -164,7 +203,7 @@ bool InstallRecord::PutInSeal(const RecordLine& line, const std::string& text) {
     seal->pending += text;
     return true;
   }
-  return WriteAll(seal->file.get(), text);
+  return AppendWhole(seal->file.get(), text, seal->size);
 }
 
 bool InstallRecord::OpenSeal(Seal& seal) {
@@ -174,7 +213,8 @@ bool InstallRecord::OpenSeal(Seal& seal) {
   const std::optional<std::string> first = EncodeRecordLine(begin);
   OwnedHandle file{winfile::OpenPath(seal.root + SealFileName(token_), GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
                                      FILE_ATTRIBUTE_HIDDEN)};
-  if (!first || !file.valid() || !WriteAll(file.get(), *first + seal.pending)) return false;
+  seal.size = 0;
+  if (!first || !file.valid() || !AppendWhole(file.get(), *first + seal.pending, seal.size)) return false;
   seal.pending.clear();
   seal.file = std::move(file);
   return true;
