@@ -32,7 +32,11 @@ TEST(PathLimit, TheLongestEntryDecidesInTheLongerOfBothForms) {
       {"refused names do not count", FolderOf(229), FolderOf(229),
        {"readme.txt", "../" + std::string(100, 'x'), "C:\\" + std::string(100, 'x'), "", "data/" + std::string(30, 'y') + "/nul"},
        std::nullopt},
-      {"a name no folder can take", FolderOf(10), FolderOf(10), {std::string(262, 'n')}, PathTooLong{272, 0}},
+      // What no folder could take fails under any: the destination is not what is too long.
+      {"a name of 257 characters", FolderOf(10), FolderOf(10), {"a.txt", std::string(257, 'n')}, std::nullopt},
+      {"one part of 256 characters", FolderOf(10), FolderOf(10), {"a.txt", std::string(256, 'n')}, std::nullopt},
+      {"a name of 256 characters in parts", FolderOf(10), FolderOf(10), {std::string(200, 'n') + "/" + std::string(55, 'n')},
+       PathTooLong{266, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

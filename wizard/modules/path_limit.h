@@ -23,7 +23,10 @@ struct PathTooLong {
 // "\", as typed) followed by each entry's name; the system reads each in its
 // full form too, `fullDestFolder` followed by the name. Nullopt when every
 // one of both fits. Names the installation refuses to unpack (empty, leaving
-// the destination, a device) are not handed over and do not count.
+// the destination, a device) are not handed over and do not count; nor do
+// names no destination could take (longer than 256 characters, or with a
+// part longer than 255): they fail under any folder, and are named at the
+// end like any entry that fails.
 std::optional<PathTooLong> TooLongForEntries(std::string_view destFolder, std::string_view fullDestFolder,
                                              const std::vector<std::string>& entryNames);
 
