@@ -80,6 +80,31 @@ TEST(FullDisk, AFullTemporaryFolderIsNamedInTheMessageAndTheLog) {
   EXPECT_EQ(drv::ListFolder(plan.temporary), std::vector<std::string>{}) << "the record stayed";
 }
 
+// A temporary folder with no room even for the record's start: nothing is
+// installed, the refusal names the folder, and the box offers the usual
+// replacement.
+TEST(FullDisk, ATemporaryFolderFullFromTheStartIsNamedBeforeAnythingIsMade) {
+  drv::SmallDrive drive(256);
+  if (!drive.ready()) GTEST_SKIP() << "no small drive: " << drive.why();
+  MediumPlan plan;
+  plan.temporary = drive.root() + "Temp\\";
+  Medium medium(plan);
+  ASSERT_TRUE(drive.LeaveFree(0)) << drive.Free();
+
+  auto s = Session::Direct(medium);
+  HWND browse = s->ToDestinationWindow();
+  ASSERT_TRUE(browse);
+  ASSERT_TRUE(s->InstallConfirmed(browse));
+  std::optional<drv::MessageBoxInfo> refused = s->Box("Cannot install!");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->text, "Setup cannot keep the record of the installation in the temporary folder " +
+                               plan.temporary + "!\rPlease make room there and try again.");
+  ASSERT_TRUE(Answer(*refused, "OK"));
+  EXPECT_EQ(drv::GetText(DestBox(browse)), "C:\\Program Files\\Dravik2\\");
+  EXPECT_FALSE(drv::PathExists(medium.defaultDest())) << "the destination was made";
+  EXPECT_EQ(drv::ListFolder(plan.temporary), std::vector<std::string>{}) << "an empty record stayed";
+}
+
 // The destination's drive fills while "File Exists" waits, to what the
 // product's files take (a 4 KB page each) and the 1 MB the archive library
 // keeps free: every file goes in. Then 5,000 entries refused by their names

@@ -24,6 +24,11 @@ LogHeading Heading(const Installation& installation) {
 }
 }  // namespace
 
+std::string NoRecordMessage(const std::string& folder) {
+  return "Setup cannot keep the record of the installation in the temporary folder " + folder +
+         "!\rPlease make room there and try again.";
+}
+
 InstallDriver::InstallDriver(InstallDialogue& user, ArchiveLibrary& library, SetupMedium medium,
                              InstallPlaces places)
     : user_(user), library_(library), medium_(std::move(medium)), places_(std::move(places)) {}
@@ -89,7 +94,7 @@ bool InstallDriver::StartRecord() {
     return false;
   }
   if (!started.record) {
-    RefuseDestination(kNoRecordMessage);
+    RefuseDestination(NoRecordMessage(TemporaryFolder()));
     return false;
   }
   record_ = std::move(started.record);
