@@ -23,7 +23,6 @@ auto ForPaths(const std::string& a, const std::string& b, Ansi ansi, Wide wide) 
   return anyLong ? wide(WidePath(a).c_str(), WidePath(b).c_str()) : ansi(a.c_str(), b.c_str());
 }
 
-
 // A new file of a name nobody uses, open for writing, deleted at the end
 // unless it was moved into place.
 struct Temporary {
