@@ -184,6 +184,38 @@ TEST(Destination, AtTheLengthLimitItInstallsAndOnePastItIsRefused) {
   }
 }
 
+// At the limit, an installation killed while "File Exists" waits has
+// already set the user's runtime installer aside under a name past MAX_PATH
+// (240 + "~dvkept<tag>_<n>.tmp"); the next start finds it and puts it back,
+// and leaves nothing of the wizard's own.
+TEST(Destination, AtTheLengthLimitAKilledInstallationIsUndoneAtTheNextStart) {
+  MediumPlan plan = LengthPlan();
+  const std::string shared = UniqueSharedName("limit.dll");
+  plan.setupEntries = {"VBRun60.exe", shared};
+  plan.sharedFiles = {{shared, "new " + shared}};
+  Medium medium(plan);
+  medium.PlaceInSystemFolder(shared, "old " + shared);
+  const std::string folder = FolderOfLength(medium, 240);
+  ASSERT_TRUE(drv::MakeFolders(folder));
+  ASSERT_TRUE(drv::WriteFile(folder + "VBRun60.exe", "the user's earlier runtime installer"));
+  {
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    TypeInto(DestBox(browse), folder);
+    ASSERT_TRUE(s->InstallConfirmed(browse));
+    ASSERT_TRUE(s->Window(kFileExistsCaption)) << "no question to be killed at";
+    EXPECT_NE(drv::ReadFile(folder + "VBRun60.exe"), std::optional<std::string>("the user's earlier runtime installer"))
+        << "the runtime installer was not replaced before the question";
+    ASSERT_TRUE(s->KillWizard());
+  }
+  ExpectUndoneAtNextStart(medium);
+  EXPECT_EQ(drv::ReadFile(folder + "VBRun60.exe"), std::optional<std::string>("the user's earlier runtime installer"));
+  EXPECT_EQ(drv::ReadFile(SystemFolder() + shared), std::optional<std::string>("old " + shared));
+  const std::vector<std::string> tree = drv::TreeSnapshot(folder);
+  EXPECT_FALSE(OwnNameIn(tree)) << "a name of the wizard's own stayed: " << ::testing::PrintToString(tree);
+}
+
 TEST(Destination, NoToTheConfirmationCreatesNothing) {
   Medium medium;
   auto s = Session::Direct(medium);
