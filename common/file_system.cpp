@@ -9,6 +9,20 @@ namespace {
 
 std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
+// The system call for `path`: the ANSI one as always, or the wide one with
+// the long form where the path is longer than the ANSI calls take.
+template <typename Ansi, typename Wide>
+auto ForPath(const std::string& path, Ansi ansi, Wide wide) {
+  const std::wstring longForm = LongPathW(path);
+  return longForm.empty() ? ansi(path.c_str()) : wide(longForm.c_str());
+}
+// The same for a call on two paths: wide for both when either is long.
+template <typename Ansi, typename Wide>
+auto ForPaths(const std::string& a, const std::string& b, Ansi ansi, Wide wide) {
+  const bool anyLong = !LongPathW(a).empty() || !LongPathW(b).empty();
+  return anyLong ? wide(WidePath(a).c_str(), WidePath(b).c_str()) : ansi(a.c_str(), b.c_str());
+}
+
 // A new file of a name nobody uses, open for writing, deleted at the end
 // unless it was moved into place.
 struct Temporary {
@@ -27,7 +41,7 @@ struct Temporary {
     for (unsigned n = 0; n < 1000; ++n) {
       const std::string name = stem + std::to_string(n) + ".tmp";
       const DWORD flags = FILE_ATTRIBUTE_NORMAL | (use == kThrowaway ? FILE_FLAG_DELETE_ON_CLOSE : 0);
-      file = Handle{CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, flags, nullptr)};
+      file = Handle{OpenPath(name, GENERIC_WRITE | DELETE, 0, CREATE_NEW, flags)};
       if (file.valid()) {
         path = name;
         // Killed while it is incomplete, the process leaves nothing behind
@@ -52,11 +66,17 @@ struct Temporary {
   bool Close() { return file.Close(); }  // a delayed write error shows here
   ~Temporary() {
     file.Close();
-    if (made() && !placed) DeleteFileA(path.c_str());
+    if (made() && !placed) RemoveFile(path);
   }
 };
 
 }  // namespace
+
+HANDLE OpenPath(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  return ForPath(
+      path, [&](const char* p) { return CreateFileA(p, access, share, nullptr, disposition, flags, nullptr); },
+      [&](const wchar_t* p) { return CreateFileW(p, access, share, nullptr, disposition, flags, nullptr); });
+}
 
 std::string FoldAsSystem(const std::string& text) {
   std::string folded = text;
@@ -67,7 +87,10 @@ std::string FoldAsSystem(const std::string& text) {
 PathState WhatIsAt(const std::string& path) {
   PathState state;
   WIN32_FILE_ATTRIBUTE_DATA info{};
-  if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return state;
+  const bool found = !path.empty() && ForPath(
+      path, [&](const char* p) { return GetFileAttributesExA(p, GetFileExInfoStandard, &info); },
+      [&](const wchar_t* p) { return GetFileAttributesExW(p, GetFileExInfoStandard, &info); });
+  if (!found) return state;
   state.attributes = info.dwFileAttributes;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     state.kind = PathKind::kLink;
@@ -84,16 +107,18 @@ PathState WhatIsAt(const std::string& path) {
 
 bool OpensForReading(const std::string& path) {
   // Opening a folder without backup semantics fails.
-  Handle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle file{OpenPath(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)};
   return file.valid() && file.Close();
 }
 
-bool MakeFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool MakeFolder(const std::string& path) {
+  return ForPath(
+      path, [](const char* p) { return CreateDirectoryA(p, nullptr); },
+      [](const wchar_t* p) { return CreateDirectoryW(p, nullptr); }) != 0;
+}
 
 FileSource::FileSource(const std::string& path)
-    : file_{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                        nullptr)} {}
+    : file_{OpenPath(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN)} {}
 
 bool FileSource::Read(char* buffer, unsigned long size, unsigned long* got) {
   DWORD n = 0;
@@ -142,48 +167,86 @@ bool FolderWritable(const std::string& folder) {
 bool MoveAside(const std::string& from, const std::string& to) { return RenameFile(from, to); }
 
 bool MoveFolderAside(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+  return ForPaths(
+      from, to, [](const char* a, const char* b) { return MoveFileExA(a, b, 0); },
+      [](const wchar_t* a, const wchar_t* b) { return MoveFileExW(a, b, 0); }) != 0;
 }
 
 bool MoveOver(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return ForPaths(
+      from, to, [](const char* a, const char* b) { return MoveFileExA(a, b, MOVEFILE_REPLACE_EXISTING); },
+      [](const wchar_t* a, const wchar_t* b) { return MoveFileExW(a, b, MOVEFILE_REPLACE_EXISTING); }) != 0;
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
   std::vector<FolderEntry> entries;
-  WIN32_FIND_DATAA found{};
   const std::string pattern = folder.empty() ? std::string("*") : pathtext::WithTrailingSeparator(folder) + "*";
+  const auto add = [&entries](std::string name, DWORD attributes) {
+    if (name != "." && name != "..") entries.push_back({std::move(name), attributes});
+  };
+  if (const std::wstring longPattern = LongPathW(pattern); !longPattern.empty()) {
+    WIN32_FIND_DATAW found{};
+    const FindHandle search{FindFirstFileW(longPattern.c_str(), &found)};
+    if (!search.valid()) return entries;
+    do {
+      add(NarrowName(found.cFileName), found.dwFileAttributes);
+    } while (FindNextFileW(search.get(), &found));
+    return entries;
+  }
+  WIN32_FIND_DATAA found{};
   const FindHandle search{FindFirstFileA(pattern.c_str(), &found)};
   if (!search.valid()) return entries;
   do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") entries.push_back({name, found.dwFileAttributes});
+    add(found.cFileName, found.dwFileAttributes);
   } while (FindNextFileA(search.get(), &found));
   return entries;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+  return ForPath(path, [](const char* p) { return DeleteFileA(p); }, [](const wchar_t* p) { return DeleteFileW(p); }) != 0;
+}
+
+namespace {
+DWORD AttributesOf(const std::string& path) {
+  return ForPath(
+      path, [](const char* p) { return GetFileAttributesA(p); }, [](const wchar_t* p) { return GetFileAttributesW(p); });
+}
+bool SetAttributes(const std::string& path, DWORD attributes) {
+  return ForPath(
+      path, [&](const char* p) { return SetFileAttributesA(p, attributes); },
+      [&](const wchar_t* p) { return SetFileAttributesW(p, attributes); }) != 0;
+}
+}  // namespace
 
 bool RemoveEvenReadOnly(const std::string& path) {
   if (RemoveFile(path)) return true;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  if (SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) && RemoveFile(path)) return true;
+  if (SetAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY) && RemoveFile(path)) return true;
   const DWORD error = GetLastError();
-  SetFileAttributesA(path.c_str(), attributes);
+  SetAttributes(path, attributes);
   SetLastError(error);
   return false;
 }
 
-bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+bool RemoveEmptyFolder(const std::string& path) {
+  return ForPath(
+      path, [](const char* p) { return RemoveDirectoryA(p); }, [](const wchar_t* p) { return RemoveDirectoryW(p); }) != 0;
+}
+
+bool SetPathAttributes(const std::string& path, DWORD attributes) { return SetAttributes(path, attributes); }
 
 bool WriteAll(HANDLE file, const std::string& bytes) {
   DWORD written = 0;
-  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return false;
+  if (written == bytes.size()) return true;
+  // Wine answers a write that filled the disk with success and fewer bytes.
+  SetLastError(ERROR_DISK_FULL);
+  return false;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text) {
-  Handle file{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle file{OpenPath(path, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL)};
   if (!file.valid()) return false;
   const bool ok = WriteAll(file.get(), text);
   return file.Close() && ok;
@@ -194,7 +257,7 @@ std::string WriteNewFile(const std::string& folder, const std::string& name, con
   const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
   for (int n = 1; n <= 99; ++n) {
     const std::string path = folder + (n == 1 ? name : stem + " (" + std::to_string(n) + ")" + extension);
-    Handle file{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    Handle file{OpenPath(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)};
     if (!file.valid()) {
       if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return {};

@@ -2,7 +2,9 @@
 // share: what is at a path, making folders, copying a file whole, moving a
 // file or folder aside, listing and removing. Paths as text are in
 // path_text.h, calls through an open handle in open_file_ops.h. On failure
-// GetLastError() tells why, as the system call underneath set it.
+// GetLastError() tells why, as the system call underneath set it. Each call
+// takes a path of any length: past what the ANSI calls take, it goes through
+// the wide call in the long form (LongPathW in open_file_ops.h).
 #pragma once
 
 #include <windows.h>
@@ -104,8 +106,16 @@ bool RemoveFile(const std::string& path);
 bool RemoveEvenReadOnly(const std::string& path);
 // Removes a folder only when it is empty.
 bool RemoveEmptyFolder(const std::string& path);
+bool SetPathAttributes(const std::string& path, DWORD attributes);
 
-// Writes all of `bytes` to an open file at its current position.
+// Opens or makes the file at `path` (CreateFile's access, sharing,
+// disposition and flags), a path of any length: the calls here take the
+// wizard's own names beside the product's files past what the ANSI calls
+// take (LongPathW in open_file_ops.h).
+HANDLE OpenPath(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+
+// Writes all of `bytes` to an open file at its current position. A write
+// cut short (a full disk) fails with ERROR_DISK_FULL; what it wrote stays.
 bool WriteAll(HANDLE file, const std::string& bytes);
 // Writes `text` as the whole of the file at `path`, made or replaced.
 bool WriteWholeFile(const std::string& path, const std::string& text);

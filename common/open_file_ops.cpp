@@ -1,9 +1,11 @@
 #include "open_file_ops.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "handles.h"
+#include "path_text.h"
 
 namespace winfile {
 namespace {
@@ -26,7 +28,39 @@ SetInformationByHandle SetInformation() {
   return found;
 }
 
+UINT FileCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+// `text` made wide through the file calls' code page; empty when it cannot be.
+std::wstring Widened(const std::string& text) {
+  const int chars = MultiByteToWideChar(FileCodePage(), 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (chars <= 0) return {};
+  std::wstring wide(static_cast<size_t>(chars), L'\0');
+  if (MultiByteToWideChar(FileCodePage(), 0, text.data(), static_cast<int>(text.size()), wide.data(), chars) != chars) {
+    return {};
+  }
+  return wide;
+}
+
 }  // namespace
+
+std::wstring LongPathW(const std::string& path) {
+  const std::string form = pathtext::LongForm(path);
+  return form.empty() ? std::wstring() : Widened(form);
+}
+
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = LongPathW(path);
+  return wide.empty() ? Widened(path) : wide;
+}
+
+std::string NarrowName(const wchar_t* name) {
+  const int bytes = WideCharToMultiByte(FileCodePage(), 0, name, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return {};
+  std::string narrow(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(FileCodePage(), 0, name, -1, narrow.data(), bytes, nullptr, nullptr);
+  narrow.pop_back();  // the terminator
+  return narrow;
+}
 
 bool HasHandleCalls() { return SetInformation() != nullptr; }
 
@@ -42,14 +76,14 @@ bool RenameOpenFile(HANDLE file, const std::string& to, bool replace) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return false;
   }
-  // The name goes wide through the code page the ANSI file functions use.
-  const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-  const int chars = MultiByteToWideChar(codePage, 0, to.c_str(), -1, nullptr, 0);
-  if (chars <= 0) return false;
-  const size_t nameBytes = static_cast<size_t>(chars) * sizeof(WCHAR);
+  // The name goes wide through the code page the ANSI file functions use,
+  // in its long form past what those take.
+  const std::wstring name = WidePath(to);
+  if (name.empty()) return false;
+  const size_t nameBytes = (name.size() + 1) * sizeof(WCHAR);
   std::vector<unsigned char> buffer(offsetof(RenameInformation, FileName) + nameBytes);
   auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
-  if (MultiByteToWideChar(codePage, 0, to.c_str(), -1, info->FileName, chars) != chars) return false;
+  std::copy(name.c_str(), name.c_str() + name.size() + 1, info->FileName);
   info->ReplaceIfExists = replace ? TRUE : FALSE;
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(nameBytes - sizeof(WCHAR));
@@ -57,13 +91,18 @@ bool RenameOpenFile(HANDLE file, const std::string& to, bool replace) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  Handle file{CreateFileA(from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  const std::wstring longFrom = LongPathW(from);
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  Handle file{longFrom.empty()
+                  ? CreateFileA(from.c_str(), DELETE, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                  : CreateFileW(longFrom.c_str(), DELETE, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr)};
   if (!file.valid()) return false;
   const bool renamed = RenameOpenFile(file.get(), to, false);
   const DWORD error = GetLastError();
   file.Close();
-  // Where the call is missing, the rename the system has always had.
+  // Where the call is missing (XP, which takes no long names here either),
+  // the rename the system has always had.
   if (!renamed && error == ERROR_CALL_NOT_IMPLEMENTED) return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
   SetLastError(error);
   return renamed;

@@ -10,6 +10,19 @@
 
 namespace winfile {
 
+// The one way to a path the ANSI calls cannot take (longer than
+// pathtext::kAnsiPathLimit): its "\\?\" form (pathtext::LongForm) made wide
+// through the code page the ANSI file calls use. Empty for every other path:
+// the ANSI call then takes it as it always did. The wizard's own names beside
+// the product's files (seals, kept copies, temporaries) go through it, so
+// they never fail where the product's files fit.
+std::wstring LongPathW(const std::string& path);
+// Any path wide for the wide calls: LongPathW's form where it has one, else
+// the path as it is.
+std::wstring WidePath(const std::string& path);
+// A name a wide call gave, in the code page of the ANSI file calls.
+std::string NarrowName(const wchar_t* name);
+
 // Whether this system has the calls below (Vista and later).
 bool HasHandleCalls();
 

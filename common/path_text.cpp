@@ -1,5 +1,7 @@
 #include "path_text.h"
 
+#include <algorithm>
+
 namespace pathtext {
 
 namespace {
@@ -108,6 +110,23 @@ std::string BrokenForMessage(std::string_view text, size_t maxRun) {
     i = end;
   }
   return out;
+}
+
+std::string LongForm(std::string_view path) {
+  // A "?" is in no name: a path holding one is the long or device form already.
+  if (path.size() <= kAnsiPathLimit || !IsFullPath(path) || path.find_first_of("/?") != std::string_view::npos) {
+    return {};
+  }
+  const bool network = path[0] == '\\';
+  // Every part after the root read as written: none that the system would drop or resolve.
+  size_t start = network ? 2 : 3;
+  while (start < path.size()) {
+    const size_t end = std::min(path.find('\\', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == ".." || part.back() == '.' || part.back() == ' ') return {};
+    start = end + 1;
+  }
+  return network ? "\\\\?\\UNC\\" + std::string(path.substr(2)) : "\\\\?\\" + std::string(path);
 }
 
 }  // namespace pathtext

@@ -52,4 +52,16 @@ bool StartsWithFolded(std::string_view path, std::string_view prefix);
 inline constexpr size_t kMessageRun = 80;
 std::string BrokenForMessage(std::string_view text, size_t maxRun = kMessageRun);
 
+// The longest path the system's ANSI calls take (MAX_PATH less its
+// terminator). Past it only the wide calls reach a file, with "\\?\" before
+// a full path.
+inline constexpr size_t kAnsiPathLimit = 259;
+// The form of `path` that the wide calls take past kAnsiPathLimit:
+// "\\?\C:\..." or "\\?\UNC\server\share\...". Empty for a path of
+// kAnsiPathLimit characters or fewer (the ANSI calls take it as it is) and for
+// one that form cannot name as the system would read it: not a full path, or
+// with a "/" or a "?", an empty, "." or ".." part, or a part ending in a dot or a blank
+// (the system drops those, the long form would not).
+std::string LongForm(std::string_view path);
+
 }  // namespace pathtext

@@ -114,4 +114,31 @@ TEST(PathText, BrokenMessagesLoseNothing) {
   EXPECT_GT(broken.size(), text.size()) << "the path was not broken";
 }
 
+// Past what the ANSI calls take, a path reaches the wide calls in the long
+// form; at or under it, and where that form would name another file than
+// the system reads the path as, it has none.
+TEST(PathText, ALongPathHasALongFormOnlyWhereItNamesTheSameFile) {
+  const std::string deep = "C:\\" + std::string(240, 'a') + "\\";  // 244 characters
+  struct Case {
+    const char* name;
+    std::string path, form;
+  } cases[] = {
+      {"259 characters: the ANSI calls take it", deep + std::string(15, 'b'), ""},
+      {"260 characters", deep + std::string(16, 'b'), "\\\\?\\" + deep + std::string(16, 'b')},
+      {"a folder's form", deep + std::string(16, 'b') + "\\", "\\\\?\\" + deep + std::string(16, 'b') + "\\"},
+      {"a share", "\\\\server\\share\\" + std::string(250, 'c'), "\\\\?\\UNC\\server\\share\\" + std::string(250, 'c')},
+      {"relative", std::string(270, 'd'), ""},
+      {"drive-relative", "C:" + std::string(270, 'd'), ""},
+      {"a forward slash", deep + "b/" + std::string(20, 'e'), ""},
+      {"a dot part", deep + ".\\" + std::string(20, 'e'), ""},
+      {"a dot-dot part", deep + "..\\" + std::string(20, 'e'), ""},
+      {"a doubled separator", deep + "\\" + std::string(20, 'e'), ""},
+      {"a part ending in a dot", deep + std::string(20, 'e') + ".\\f", ""},
+      {"a part ending in a blank", deep + std::string(20, 'e') + " \\f", ""},
+      {"already long", "\\\\?\\" + deep + std::string(20, 'e'), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.form, pathtext::LongForm(c.path)) << c.name;
+}
+
 }  // namespace
+

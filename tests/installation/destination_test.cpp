@@ -105,6 +105,117 @@ TEST(Destination, ALongFolderInAMessageFitsTheScreen) {
   }
 }
 
+// A folder of exactly `length` characters (its final "\" included) below
+// the medium's scratch folder, in parts short enough for any file system.
+std::string FolderOfLength(const Medium& medium, size_t length) {
+  std::string folder = medium.Scratch("");
+  for (int i = 0; folder.size() < length; ++i) folder += "Long folder " + std::to_string(i) + "\\";
+  folder.resize(length - 1);
+  if (folder.back() == ' ' || folder.back() == '\\') folder.back() = 'x';
+  return folder + "\\";
+}
+
+// The sample archive, whose longest entry is "data/maps/start.map" (19
+// characters), with enough short files beside it that a second installation
+// sets their folder aside whole.
+MediumPlan LengthPlan() {
+  MediumPlan plan;
+  plan.setupEntries = {"VBRun60.exe"};
+  for (const char* name : {"data/maps/a.map", "data/maps/b.map", "data/maps/c.map"}) {
+    plan.archive.push_back({name, std::string("map ") + name});
+  }
+  return plan;
+}
+
+bool OwnNameIn(const std::vector<std::string>& tree) {
+  for (const std::string& line : tree) {
+    if (line.find("~dv") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The product's longest path may take all that the system's ANSI calls
+// take: 240 + 19 = 259 characters. There everything installs, twice (the
+// second time every file is replaced, and the kept copies' and the seal's
+// names pass MAX_PATH), and nothing of the wizard's own is left. One
+// character more is refused at the confirmation, with nothing made.
+TEST(Destination, AtTheLengthLimitItInstallsAndOnePastItIsRefused) {
+  struct Case {
+    const char* name;
+    size_t length;
+    bool fits;
+  } cases[] = {{"at the limit, 240 characters", 240, true}, {"one past it, 241 characters", 241, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Medium medium(LengthPlan());
+    const std::string folder = FolderOfLength(medium, c.length);
+    ASSERT_EQ(folder.size(), c.length);
+    const std::vector<std::string> scratchBefore = drv::ListFolder(medium.Scratch(""));
+    for (int run = 0; run < (c.fits ? 2 : 1); ++run) {
+      SCOPED_TRACE(run == 0 ? "first installation" : "installed again over it");
+      auto s = Session::Direct(medium);
+      HWND browse = s->ToDestinationWindow();
+      ASSERT_TRUE(browse);
+      TypeInto(DestBox(browse), folder);
+      ASSERT_TRUE(s->InstallConfirmed(browse));
+      if (c.fits) {
+        FinishInstallation(*s);
+        ExpectArchiveUnpacked(medium, folder);
+        EXPECT_EQ(drv::ReadFile(folder + "VBRun60.exe"), drv::ReadFile(medium / "VBRun60.exe"));
+        const std::vector<std::string> tree = drv::TreeSnapshot(folder);
+        EXPECT_FALSE(OwnNameIn(tree)) << "a name of the wizard's own stayed: " << ::testing::PrintToString(tree);
+        EXPECT_EQ(drv::ListFolder(medium.temporary()), std::vector<std::string>{}) << "the record stayed";
+        continue;
+      }
+      std::optional<drv::MessageBoxInfo> refused = s->Box("Cannot install!");
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(WithoutLineBreaks(refused->text),
+                "The installation directory is too long for the product's files!The longest of them would have a "
+                "path of 260 characters there; Windows takes 259 at most.Please choose a folder of 240 characters "
+                "or fewer, such as C:\\Program Files\\Dravik2\\.");
+      RECT box{};
+      GetWindowRect(refused->hwnd, &box);
+      EXPECT_LE(box.right - box.left, 1024) << refused->text;
+      ASSERT_TRUE(Answer(*refused, "OK"));
+      ASSERT_TRUE(s->NoWindow("Cannot install!"));
+      EXPECT_EQ(drv::GetText(DestBox(browse)), "C:\\Program Files\\Dravik2\\");
+      EXPECT_EQ(drv::ListFolder(medium.Scratch("")), scratchBefore) << "a folder was made for it";
+    }
+  }
+}
+
+// At the limit, an installation killed while "File Exists" waits has
+// already set the user's runtime installer aside under a name past MAX_PATH
+// (240 + "~dvkept<tag>_<n>.tmp"); the next start finds it and puts it back,
+// and leaves nothing of the wizard's own.
+TEST(Destination, AtTheLengthLimitAKilledInstallationIsUndoneAtTheNextStart) {
+  MediumPlan plan = LengthPlan();
+  const std::string shared = UniqueSharedName("limit.dll");
+  plan.setupEntries = {"VBRun60.exe", shared};
+  plan.sharedFiles = {{shared, "new " + shared}};
+  Medium medium(plan);
+  medium.PlaceInSystemFolder(shared, "old " + shared);
+  const std::string folder = FolderOfLength(medium, 240);
+  ASSERT_TRUE(drv::MakeFolders(folder));
+  ASSERT_TRUE(drv::WriteFile(folder + "VBRun60.exe", "the user's earlier runtime installer"));
+  {
+    auto s = Session::Direct(medium);
+    HWND browse = s->ToDestinationWindow();
+    ASSERT_TRUE(browse);
+    TypeInto(DestBox(browse), folder);
+    ASSERT_TRUE(s->InstallConfirmed(browse));
+    ASSERT_TRUE(s->Window(kFileExistsCaption)) << "no question to be killed at";
+    EXPECT_NE(drv::ReadFile(folder + "VBRun60.exe"), std::optional<std::string>("the user's earlier runtime installer"))
+        << "the runtime installer was not replaced before the question";
+    ASSERT_TRUE(s->KillWizard());
+  }
+  ExpectUndoneAtNextStart(medium);
+  EXPECT_EQ(drv::ReadFile(folder + "VBRun60.exe"), std::optional<std::string>("the user's earlier runtime installer"));
+  EXPECT_EQ(drv::ReadFile(SystemFolder() + shared), std::optional<std::string>("old " + shared));
+  const std::vector<std::string> tree = drv::TreeSnapshot(folder);
+  EXPECT_FALSE(OwnNameIn(tree)) << "a name of the wizard's own stayed: " << ::testing::PrintToString(tree);
+}
+
 TEST(Destination, NoToTheConfirmationCreatesNothing) {
   Medium medium;
   auto s = Session::Direct(medium);

@@ -31,7 +31,8 @@ constexpr char kEarlierProgram[] = "bin\\dravik.exe";
 constexpr char kLongNamedProgram[] = "bin\\dravik program.exe";
 constexpr char kRecordName[] = "Dravik2 installation.record";
 // Where a kept-aside file beside the long-path file would begin: within
-// MAX_PATH for "a.txt", past it for "~dvkept<8 hex>_<n>.tmp".
+// MAX_PATH for "a.txt", past it for "~dvkept<8 hex>_<n>.tmp", which the
+// installation, its end and the undo reach all the same.
 constexpr size_t kLongFolderLength = 245;
 
 // What is on the machine before the wizard runs.
@@ -412,10 +413,6 @@ class UndoSafety : public ::testing::Test {
           const std::string entry = row.before == Before::kEarlierProgram ? kDotEntry : AliasEntry();
           EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + entry + "\rThe log is " +
                               Path("install.log"));
-        } else if (row.before == Before::kLongPathFile) {
-          const std::string entry = Replaced(LongFile(), "\\", "/");
-          EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + entry.substr(0, 57) + "...\rThe log is " +
-                              Path("install.log"));
         } else {
           EXPECT_EQ(told, "Setup Complete!!!");
         }
@@ -443,11 +440,12 @@ class UndoSafety : public ::testing::Test {
 
   // The entries of the destination's parent a completed installation may
   // have written (and so changed).
-  static std::vector<std::string> Installed(const Row& row) {
+  std::vector<std::string> Installed(const Row& row) const {
     std::vector<std::string> written = {"Dravik2\\first.bin ", "Dravik2\\data\\part", "Dravik2\\data\\thirty.bin ",
                                         "Dravik2\\data\\fifty.bin ", "Dravik2\\data attributes", "Dravik2 attributes "};
     // Its log, beside the user's own or in its place.
     written.push_back(row.before == Before::kUserLog ? "Dravik2\\install (2).log " : "Dravik2\\install.log ");
+    if (row.before == Before::kLongPathFile) written.push_back("Dravik2\\" + LongFile() + " ");
     return written;
   }
 
@@ -506,10 +504,11 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     // Whatever was there and the installation does not write is as it was.
     EXPECT_EQ(Without(after.parent, Installed(row)), Without(before.parent, Installed(row)));
     EXPECT_EQ(SizeOf(Path(kFifty)), std::optional<uint64_t>(kBig));
-    // The long entry, shortened in the message, is named in full in the log.
+    // The long entry replaced the earlier file, whose kept copy went at the end.
     if (row.before == Before::kLongPathFile) {
       const std::string log = drv::ReadFile(Path("install.log")).value_or("<no log>");
-      EXPECT_NE(log.find(" " + Path(LongFile()) + " ("), std::string::npos) << log;
+      EXPECT_NE(log.find("replaced   " + Path(LongFile()) + "\r\n"), std::string::npos) << log;
+      EXPECT_EQ(drv::ReadFile(Path(LongFile())), std::optional<std::string>("the archive's a.txt\r\n"));
     }
     if (row.before == Before::kUserLog) {
       EXPECT_EQ(drv::ReadFile(Path("install (2).log")).value_or("").rfind("Dravik2 installation\r\n", 0), 0u);

@@ -114,6 +114,9 @@ TEST(FlowClosingMessage, SaysWhatWasNotInstalled) {
     std::vector<std::string> notInstalled;
     const char* unreadableArchive;
     std::string message;
+    // The temporary folder whose record could not be written, and the system's reason ("": it is full).
+    const char* recordFolder = nullptr;
+    const char* recordReason = "";
   } cases[] = {
       {"nothing failed", {}, nullptr, "Setup Complete!!!"},
       {"one file", {"data/maps/start.map"}, nullptr,
@@ -132,11 +135,20 @@ TEST(FlowClosingMessage, SaysWhatWasNotInstalled) {
        "Setup Not Complete!!!\r2 files were not installed:\r" + std::string(57, 'x') + "...\ra?b?c?d"},
       {"name exactly 60 characters kept", {std::string(60, 'y')}, nullptr,
        "Setup Not Complete!!!\r1 file was not installed:\r" + std::string(60, 'y')},
+      {"the temporary folder full", {"a.dll", "Dravik.exe"}, nullptr,
+       "Setup Not Complete!!!\rThe temporary folder T:\\Temp\\ is full: Setup could not keep the record of the "
+       "installation there, and installed nothing after that.\r2 files were not installed:\ra.dll\rDravik.exe",
+       "T:\\Temp\\"},
+      {"the record refused otherwise", {"a.dll"}, nullptr,
+       "Setup Not Complete!!!\rSetup could not write the record of the installation in the temporary folder "
+       "C:\\Temp\\ (Access denied.), and installed nothing after that.\r1 file was not installed:\ra.dll",
+       "C:\\Temp\\", "Access denied."},
   };
   for (const Case& c : cases) {
     wiz::InstallFailures failures;
     for (const std::string& n : c.notInstalled) failures.NotInstalled(n);
     if (c.unreadableArchive) failures.ArchiveUnreadable(c.unreadableArchive);
+    if (c.recordFolder) failures.RecordNotWritten(c.recordFolder, c.recordReason);
     EXPECT_EQ(failures.Any(), c.message != "Setup Complete!!!") << c.name;
     EXPECT_EQ(wiz::ClosingMessage(failures), c.message) << c.name;
   }

@@ -123,8 +123,9 @@ TEST(UndoRecord, NamesThatALineCannotHoldAreNotRecorded) {
   EXPECT_FALSE(EncodeRecordLine(Line(RecordKind::kBegin)).has_value());  // no token
 }
 
-TEST(UndoRecord, ASealIsNamedByItsInstallationsToken) {
-  EXPECT_EQ(SealFileName("0123456789abcdef0123456789abcdef"), "~dvseal0123456789abcdef0123456789abcdef.tmp");
+// Short, as the kept copies' names are: the tag, the token's first 8 digits.
+TEST(UndoRecord, ASealIsNamedByItsInstallationsTag) {
+  EXPECT_EQ(SealFileName("0123456789abcdef0123456789abcdef"), "~dvseal01234567.tmp");
   EXPECT_TRUE(IsTokenText("0123456789abcdef0123456789abcdef"));
   for (const char* token : {"", "0123", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcdeg",
                             "0123456789abcdef0123456789abcdef0"}) {

@@ -34,7 +34,7 @@ struct MadeFolders {
 bool AnnouncedCopy(const std::string& source, const std::string& target, FileChanges& changes) {
   if (SameFile(source, target)) return CopyFileWhole(source, target);
   if (!changes.BeforeWrite(target)) {
-    changes.NotWritten(target, "the file there could not be kept aside");
+    changes.NotWritten(target, changes.RefusalReason());
     return false;
   }
   uint32_t sum = 0;

@@ -236,7 +236,7 @@ void ExtractArchive(ArchiveLibrary& library, ProgressDisplay& progress, const st
     if (name.empty()) {
       record.Refused(shown, "its name cannot be read");
     } else {
-      record.NotWritten(target, announced ? "the archive library could not unpack it" : "the file there could not be kept aside");
+      record.NotWritten(target, announced ? "the archive library could not unpack it" : record.RefusalReason());
     }
     failures.NotInstalled(shown);
   }

@@ -15,6 +15,8 @@ struct FileChanges {
   // Before `path` is written. A file there is moved aside first; false when
   // that failed, and the file must then be left as it is.
   virtual bool BeforeWrite(const std::string& path) = 0;
+  // Why the last BeforeWrite answered false, for the log.
+  virtual std::string RefusalReason() const { return "the file there could not be kept aside"; }
   // The file is in place; `contentSum`, where known, is the CRC-32 of what
   // was written, taken while writing it.
   virtual void Written(const std::string& path, std::optional<uint32_t> contentSum = std::nullopt) = 0;

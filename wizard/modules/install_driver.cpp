@@ -7,6 +7,7 @@
 
 #include "modules/MODULE11.h"
 #include "modules/install_stage.h"
+#include "modules/path_limit.h"
 #include "modules/paths.h"
 #include "modules/undo_plan.h"
 #include "modules/undo_run.h"
@@ -23,6 +24,11 @@ LogHeading Heading(const Installation& installation) {
 }
 }  // namespace
 
+std::string NoRecordMessage(const std::string& folder) {
+  return "Setup cannot keep the record of the installation in the temporary folder " + folder +
+         "!\rPlease make room there and try again.";
+}
+
 InstallDriver::InstallDriver(InstallDialogue& user, ArchiveLibrary& library, SetupMedium medium,
                              InstallPlaces places)
     : user_(user), library_(library), medium_(std::move(medium)), places_(std::move(places)) {}
@@ -35,6 +41,7 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder, bool destEdited) {
   installation_ = Installation{medium_.SourceFolder, medium_.setup, destFolder,
                                EnsureTrailingBackslash(systemFolder), places_.desktop};
   if (const std::optional<std::string> refusal = PlaceRefusal()) return RefuseDestination(*refusal);
+  if (const std::optional<std::string> refusal = LengthRefusal()) return RefuseDestination(*refusal);
   if (const std::optional<std::string> refusal = RoomRefusal()) return RefuseDestination(*refusal);
   // The record starts before the first folder is made.
   if (!StartRecord()) return InstallEnd::kBackToWindow;
@@ -51,6 +58,9 @@ InstallEnd InstallDriver::Run(const std::string& typedFolder, bool destEdited) {
   }
   stage_ = InstallStage::kCommitting;
   user_.CancelNoLongerOffered();
+  if (const std::optional<InstallRecord::Trouble> trouble = record_->trouble()) {
+    failures_.RecordNotWritten(trouble->folder, trouble->full ? "" : trouble->reason);
+  }
   const InstallRecord::Finished finished = record_->Finish(FullPath(installation_.DestFolder));
   stage_ = InstallStage::kEnded;
   for (const std::string& path : finished.leftBehind) failures_.LeftBehind(path);
@@ -84,7 +94,7 @@ bool InstallDriver::StartRecord() {
     return false;
   }
   if (!started.record) {
-    RefuseDestination(kNoRecordMessage);
+    RefuseDestination(NoRecordMessage(TemporaryFolder()));
     return false;
   }
   record_ = std::move(started.record);
@@ -122,6 +132,22 @@ std::optional<std::string> InstallDriver::RoomRefusal() {
       RoomShortfalls(InstallationDemands(installation_, library_, places_.archive), facts);
   if (shortfalls.empty()) return std::nullopt;
   return NoRoomMessage(shortfalls);
+}
+
+// A destination under which the archive library could not write the
+// product's longest file is refused before anything is made.
+std::optional<std::string> InstallDriver::LengthRefusal() {
+  if (!pathtext::IsFullPath(installation_.DestFolder)) return std::nullopt;
+  std::vector<std::string> entries;
+  if (library_.Open(places_.archive) == 1) {
+    const int32_t count = library_.GetFileCount().value_or(0);
+    for (int32_t i = 0; i < count; ++i) entries.push_back(GetArchiveEntryName(library_, i));
+    library_.Close();
+  }
+  const std::optional<PathTooLong> tooLong =
+      TooLongForEntries(installation_.DestFolder, FullPath(installation_.DestFolder), entries);
+  if (!tooLong) return std::nullopt;
+  return TooLongMessage(*tooLong);
 }
 
 InstallEnd InstallDriver::RefuseEmptyBox() {

@@ -20,8 +20,8 @@ namespace wiz {
 
 inline constexpr char kCancelQuestion[] = "Installation is not complete! Are you sure you want to cancel?";
 inline constexpr char kCancelCaption[] = "Cancel";
-inline constexpr char kNoRecordMessage[] =
-    "Setup cannot keep the record of the installation in the temporary folder!\rPlease make room there and try again.";
+// The record cannot be started in the temporary folder `folder` (full, or not writable).
+std::string NoRecordMessage(const std::string& folder);
 inline constexpr char kAnotherInstallationMessage[] =
     "Another installation is running!\rPlease wait until it has finished, then press Install! again.";
 
@@ -83,6 +83,7 @@ class InstallDriver {
   InstallEnd RefuseDestination(const std::string& refusal);
   bool StartRecord();
   std::optional<std::string> PlaceRefusal() const;
+  std::optional<std::string> LengthRefusal();
   std::optional<std::string> RoomRefusal();
   // False when "Cancel" was answered Yes before the steps were all done.
   bool InstallFiles(bool destEdited);

@@ -28,6 +28,14 @@ void InstallFailures::ArchiveUnreadable(const std::string& archiveName) { unread
 std::string ClosingMessage(const InstallFailures& failures) {
   if (!failures.Any()) return kCompleteMessage;
   std::string text = kIncompleteMessage;
+  if (!failures.recordFolder().empty()) {
+    text += failures.recordReason().empty()
+                ? "\rThe temporary folder " + failures.recordFolder() +
+                      " is full: Setup could not keep the record of the installation there, and installed nothing "
+                      "after that."
+                : "\rSetup could not write the record of the installation in the temporary folder " +
+                      failures.recordFolder() + " (" + failures.recordReason() + "), and installed nothing after that.";
+  }
   if (!failures.unreadableArchive().empty()) {
     text += "\r" + failures.unreadableArchive() + " could not be read: nothing was unpacked from it.";
   }

@@ -24,8 +24,19 @@ class InstallFailures {
   // A replaced file's earlier copy that the end of the installation could
   // not remove: a stray copy is never passed over in silence.
   void LeftBehind(const std::string& path) { leftBehind_.push_back(path); }
+  // The record of the installation could not be written in the temporary
+  // folder `folder`: it is full (`reason` empty), or the system said
+  // `reason`. Nothing was installed after that.
+  void RecordNotWritten(const std::string& folder, const std::string& reason) {
+    recordFolder_ = folder;
+    recordReason_ = reason;
+  }
 
-  bool Any() const { return count_ > 0 || !unreadableArchive_.empty() || !leftBehind_.empty(); }
+  bool Any() const {
+    return count_ > 0 || !unreadableArchive_.empty() || !leftBehind_.empty() || !recordFolder_.empty();
+  }
+  const std::string& recordFolder() const { return recordFolder_; }
+  const std::string& recordReason() const { return recordReason_; }
   const std::vector<std::string>& leftBehind() const { return leftBehind_; }
   size_t count() const { return count_; }
   const std::vector<std::string>& named() const { return named_; }  // the first kNamed, in order
@@ -36,6 +47,7 @@ class InstallFailures {
   std::vector<std::string> named_;
   std::string unreadableArchive_;
   std::vector<std::string> leftBehind_;
+  std::string recordFolder_, recordReason_;
 };
 
 // "Setup Complete!!!" when nothing failed; otherwise "Setup Not Complete!!!"

@@ -57,6 +57,25 @@ FolderListing ListFolder(const std::string& folder) {
   return listing;
 }
 
+// Appends `text` whole or not at all: a write cut short (a full disk) is
+// taken back, so that no line of a record or a seal is ever half there, and
+// the lines before it read as they were.
+bool AppendWhole(HANDLE file, const std::string& text, uint64_t& size) {
+  if (WriteAll(file, text)) {
+    size += text.size();
+    return true;
+  }
+  const DWORD error = GetLastError();
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  SetLastError(error ? error : ERROR_WRITE_FAULT);
+  return false;
+}
+
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
 }  // namespace
 
 uint64_t TimeNow() {
@@ -69,13 +88,12 @@ StartedRecord InstallRecord::Start(const std::string& recordPath, const InstallR
   StartedRecord started;
   const std::string token = NewToken();
   // New or nothing: a record there is another installation's, running or never ended.
-  OwnedHandle file{CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)};
+  OwnedHandle file{winfile::OpenPath(recordPath, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)};
   if (!file.valid() || token.empty()) {
     const DWORD error = GetLastError();
     started.refusal = RecordRefusal::kNotWritten;
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-      OwnedHandle other{CreateFileA(recordPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+      OwnedHandle other{winfile::OpenPath(recordPath, GENERIC_READ, 0, OPEN_EXISTING, 0)};
       started.refusal = other.valid() ? RecordRefusal::kLeftOver
                         : GetLastError() == ERROR_SHARING_VIOLATION ? RecordRefusal::kHeld
                                                                     : RecordRefusal::kNotWritten;
@@ -125,11 +143,31 @@ InstallRecord::InstallRecord(std::string path, OwnedHandle file, InstallRoots ro
 
 // Each change line goes to the seal of its folder first, then to the record:
 // a line the seal lacks is never acted on.
+// Once a line could not reach the record, no later line goes there: the
+// record stays whole up to its last line, and nothing more is changed.
 bool InstallRecord::Put(const RecordLine& line) {
   const std::optional<std::string> text = EncodeRecordLine(line);
-  if (!text || !file_.valid() || !PutInSeal(line, *text) || !WriteAll(file_.get(), *text)) return false;
+  if (recordError_ || !text || !file_.valid() || !PutInSeal(line, *text)) return false;
+  if (!AppendWhole(file_.get(), *text, size_)) {
+    recordError_ = GetLastError();
+    return false;
+  }
   written_ += *text;
   return true;
+}
+
+std::optional<InstallRecord::Trouble> InstallRecord::trouble() const {
+  if (!recordError_) return std::nullopt;
+  return Trouble{GetPathFolder(path_), IsDiskFull(recordError_), SystemReason(recordError_)};
+}
+
+std::string InstallRecord::RefusalReason() const {
+  const std::optional<Trouble> stopped = trouble();
+  if (!stopped) return FileChanges::RefusalReason();
+  return stopped->full ? "the temporary folder " + stopped->folder +
+                             " is full: the record of the installation could not be written there"
+                       : "the record of the installation could not be written in the temporary folder " +
+                             stopped->folder + ": " + stopped->reason;
 }
 
 InstallRecord::Seal* InstallRecord::SealFor(const RecordLine& line) {
@@ -165,7 +203,7 @@ bool InstallRecord::PutInSeal(const RecordLine& line, const std::string& text) {
     seal->pending += text;
     return true;
   }
-  return WriteAll(seal->file.get(), text);
+  return AppendWhole(seal->file.get(), text, seal->size);
 }
 
 bool InstallRecord::OpenSeal(Seal& seal) {
@@ -173,9 +211,10 @@ bool InstallRecord::OpenSeal(Seal& seal) {
   begin.time = began_;
   begin.token = token_;
   const std::optional<std::string> first = EncodeRecordLine(begin);
-  OwnedHandle file{CreateFileA((seal.root + SealFileName(token_)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr)};
-  if (!first || !file.valid() || !WriteAll(file.get(), *first + seal.pending)) return false;
+  OwnedHandle file{winfile::OpenPath(seal.root + SealFileName(token_), GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN)};
+  seal.size = 0;
+  if (!first || !file.valid() || !AppendWhole(file.get(), *first + seal.pending, seal.size)) return false;
   seal.pending.clear();
   seal.file = std::move(file);
   return true;
@@ -224,9 +263,7 @@ InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, cons
   // Never the folder that holds the record itself.
   const bool holdsRecord = foldedRecordFolder_ == folded;
   if (belowDestination && !holdsRecord && !listing.subfolders && listing.files.size() >= kFolderAsideFrom) {
-    size_t longest = 0;
-    for (const std::string& name : listing.files) longest = std::max(longest, name.size());
-    MoveFolderAside(visit->second, longest);
+    MoveFolderAside(visit->second);
   }
   return visit->second;
 }
@@ -236,14 +273,12 @@ InstallRecord::FolderVisit& InstallRecord::Visit(const std::string& folder, cons
 // `keptAs` stays empty, when the folder could not be moved (a file in it is
 // open) or is a link to a folder elsewhere (made again, it would no longer
 // lead there): its files are then moved aside one by one.
-void InstallRecord::MoveFolderAside(FolderVisit& visit, size_t longestName) {
+void InstallRecord::MoveFolderAside(FolderVisit& visit) {
   RecordLine line;
   line.kind = RecordKind::kFolderAside;
   line.path = visit.path;
   const std::string folder = GetPathFolderTrimmed(visit.path);
   line.aside = GetPathFolder(folder) + AsideName(AsideTag(token_), ++asideCount_) + "\\";
-  // Every kept file must stay within reach of the undo and the clean-up.
-  if (line.aside.size() + longestName >= MAX_PATH) return;
   const winfile::PathState there = winfile::WhatIsAt(folder);
   if (!there.taken() || there.kind == winfile::PathKind::kLink || !Put(line)) return;
   const DWORD attributes = there.attributes;
@@ -252,7 +287,7 @@ void InstallRecord::MoveFolderAside(FolderVisit& visit, size_t longestName) {
   if (!winfile::MakeFolder(folder)) {
     if (winfile::MoveFolderAside(aside, folder)) return;
   } else if (const DWORD own = attributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL)) {
-    SetFileAttributesA(folder.c_str(), own);
+    winfile::SetPathAttributes(folder, own);
   }
   visit.keptAs = line.aside;
 }
@@ -281,8 +316,6 @@ bool InstallRecord::BeforeWrite(const std::string& given) {
   } else if (existed) {
     line.kind = RecordKind::kAside;
     line.aside = GetPathFolder(path) + AsideName(AsideTag(token_), ++asideCount_);
-    // A kept file beyond MAX_PATH could not be found again: the file stays as it is.
-    if (line.aside.size() >= MAX_PATH) return false;
     const std::optional<WrittenFile> was = WrittenFileAt(path);
     if (!was) return false;  // a folder or a link of that name: not the installation's to move
     line.size = was->size;

@@ -60,6 +60,7 @@ class InstallRecord final : public FileChanges {
   InstallRecord& operator=(const InstallRecord&) = delete;
 
   bool BeforeWrite(const std::string& path) override;
+  std::string RefusalReason() const override;
   void Written(const std::string& path, std::optional<uint32_t> contentSum = std::nullopt) override;
   void NotWritten(const std::string& path, const std::string& reason) override;
   void KeptByUser(const std::string& path, const std::string& instead) override;
@@ -87,6 +88,14 @@ class InstallRecord final : public FileChanges {
   };
   Abandoned Abandon();
   const std::string& log() const { return log_; }
+  // Why the record stopped taking lines (its folder full, or another
+  // failure of the system's); from then on nothing more is changed.
+  struct Trouble {
+    std::string folder;  // the temporary folder that holds the record
+    bool full = false;
+    std::string reason;  // the system's words
+  };
+  std::optional<Trouble> trouble() const;
 
  private:
   InstallRecord(std::string path, OwnedHandle file, InstallRoots roots, uint64_t began, std::string token,
@@ -95,6 +104,7 @@ class InstallRecord final : public FileChanges {
   struct Seal {
     std::string root, folded;
     OwnedHandle file;
+    uint64_t size = 0;    // bytes of the whole lines in it
     std::string pending;  // lines waiting for the folder to be made
   };
   // What the installation knows of a folder it writes files into.
@@ -112,10 +122,12 @@ class InstallRecord final : public FileChanges {
   // `folded` is `folder` as Folded gives it.
   bool NoteFolders(const std::string& folder, const std::string& folded);
   FolderVisit& Visit(const std::string& folder, const std::string& folded, bool inDestination);
-  void MoveFolderAside(FolderVisit& visit, size_t longestName);
+  void MoveFolderAside(FolderVisit& visit);
 
   std::string path_;
   OwnedHandle file_;
+  uint64_t size_ = 0;        // bytes of the whole lines in the record
+  DWORD recordError_ = 0;    // why a line could not reach the record; 0 while every one did
   std::string written_;  // every line handed to the record, for the undo after Cancel
   InstallRoots roots_;
   std::string foldedDestination_;  // roots_.destination in upper case, asked about every file

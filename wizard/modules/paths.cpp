@@ -168,8 +168,7 @@ namespace {
 // A log this product's installer wrote before: it may be replaced.
 bool IsOurLog(const std::string& path) {
   constexpr std::string_view kStart = "Dravik2 installation";
-  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  OwnedHandle file{winfile::OpenPath(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT)};
   char start[kStart.size()] = {};
   DWORD got = 0;
   return file.valid() && ReadFile(file.get(), start, sizeof start, &got, nullptr) && got == sizeof start &&

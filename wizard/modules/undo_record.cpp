@@ -185,7 +185,9 @@ bool IsTokenText(std::string_view token) {
   return token.size() == kTokenDigits && token.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::string SealFileName(std::string_view token) { return "~dvseal" + std::string(token) + ".tmp"; }
+// Named by the token's tag, as the kept copies are: the name only finds the
+// seal; what it holds (the begin line with the whole token) is what counts.
+std::string SealFileName(std::string_view token) { return "~dvseal" + std::string(token.substr(0, 8)) + ".tmp"; }
 
 RecordReading ReadRecord(std::string_view text) {
   RecordReading reading;

@@ -67,7 +67,10 @@ inline constexpr char kRecordFileName[] = "Dravik2 installation.record";
 // The record in the temporary folder, which any program of the user can
 // write, is acted on only as far as the seals agree with it; a seal can be
 // written only by a program that may write that folder.
-std::string SealFileName(std::string_view token);  // "~dvseal<token>.tmp"
+// "~dvseal<tag>.tmp", the tag the first 8 digits of the token, as in the
+// names of the kept copies ("~dvkept<tag>_<n>.tmp", undo_plan.h) and of the
+// file-steps engine (common/file_steps.h).
+std::string SealFileName(std::string_view token);
 bool IsTokenText(std::string_view token);
 
 }  // namespace wiz

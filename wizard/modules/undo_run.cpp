@@ -203,8 +203,7 @@ std::string ReadLimited(HANDLE file) {
 // reached by its name: never through a link.
 std::optional<std::string> ReadSeal(const std::string& path, FolderCheck& folders) {
   if (!folders.AsNamed(GetPathFolder(path))) return std::nullopt;
-  OwnedHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  OwnedHandle file{winfile::OpenPath(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT)};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file.valid() || !GetFileInformationByHandle(file.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || info.nNumberOfLinks != 1) {
@@ -279,8 +278,7 @@ UndoReport UndoFromRecord(const std::string& recordPath, const UndoPlaces& place
                           std::string log, const std::string& logPath) {
   // Opened for this process alone: a record that another wizard holds
   // belongs to an installation still running, and is not touched.
-  OwnedHandle record{CreateFileA(recordPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+  OwnedHandle record{winfile::OpenPath(recordPath, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT)};
   if (!record.valid()) return UndoReport{};
   const UndoReport report = UndoFromText(ReadLimited(record.get()), places, progress, std::move(log), logPath, true);
   record.Close();

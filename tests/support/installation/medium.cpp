@@ -33,7 +33,7 @@ Medium::Medium(const MediumPlan& plan) : plan_(plan) {
   folder_ = root_.path() + "medium\\";
   if (!drv::MakeFolders(folder_)) throw std::runtime_error("cannot make " + folder_);
   defaultDest_ = plan.defaultDest.empty() ? root_.path() + "Dravik2\\" : plan.defaultDest;
-  temporary_ = root_.path() + "temp\\";
+  temporary_ = plan.temporary.empty() ? root_.path() + "temp\\" : plan.temporary;
   if (!drv::MakeFolders(temporary_)) throw std::runtime_error("cannot make " + temporary_);
 
   MustCopy(Deliverable(LAUNCHER_EXE), folder_ + "launcher.exe");

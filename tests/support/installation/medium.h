@@ -33,6 +33,9 @@ struct MediumPlan {
   bool withEula = true;
   bool withDvzip = true;
   bool withRuntime = true;
+  // The wizards' temporary folder (TEMP and TMP), made with the medium;
+  // empty means "<temporary folder>\temp\".
+  std::string temporary;
 
   static std::vector<testzip::ZipEntry> SampleArchive();
 };
