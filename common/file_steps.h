@@ -91,6 +91,9 @@ class Installation {
   int Folder(const std::string& root, const std::vector<std::string>& names);
   // Places `bytes` as `name` in folder `folder`, setting aside what is there.
   Failure PlaceFile(int folder, const std::string& name, const std::string& bytes);
+  // The same with a file that `write` makes and writes at the full path of
+  // the installation's own name for it (an archive's entry, streamed).
+  Failure PlaceWritten(int folder, const std::string& name, const Writer& write);
   // Cancel: lets go of every folder and undoes the installation.
   Report Cancel();
   // The normal end: journals kEnd, lets go of every folder and settles.
@@ -109,6 +112,9 @@ class Installation {
   int Found(int parent, const std::string& name, std::unique_ptr<steps::Folder> folder);
   steps::Folder* OpenNumber(int number);
   Failure SetAside(steps::Folder& folder, int number, int entry, const std::string& name);
+  // Makes the new file at `temp` and reads its stamp.
+  using Maker = std::function<Failure(steps::Folder& folder, const std::string& temp, Stamp& written)>;
+  Failure Place(int folder, const std::string& name, const Maker& make);
 
   FileSystem& fs_;
   Journal& journal_;

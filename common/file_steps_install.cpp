@@ -121,6 +121,24 @@ Failure Installation::SetAside(steps::Folder& folder, int number, int entry, con
 }
 
 Failure Installation::PlaceFile(int number, const std::string& name, const std::string& bytes) {
+  return Place(number, name, [&bytes](steps::Folder& folder, const std::string& temp, Stamp& written) {
+    const Failure failure = folder.CreateNew(temp, bytes);
+    if (failure != Failure::kNone) return failure;
+    const Looked there = folder.Look(temp);
+    if (there.failure != Failure::kNone) return there.failure;
+    if (there.kind != Kind::kFile) return Failure::kOther;
+    written = there.stamp;
+    return Failure::kNone;
+  });
+}
+
+Failure Installation::PlaceWritten(int number, const std::string& name, const Writer& write) {
+  return Place(number, name, [&write](steps::Folder& folder, const std::string& temp, Stamp& written) {
+    return folder.CreateWritten(temp, write, written);
+  });
+}
+
+Failure Installation::Place(int number, const std::string& name, const Maker& make) {
   steps::Folder* found = OpenNumber(number);
   if (!found) return Failure::kNotChecked;
   steps::Folder& folder = *found;
@@ -132,16 +150,14 @@ Failure Installation::PlaceFile(int number, const std::string& name, const std::
   line.temp = Temp("new");
   Append(line);
   const Expect anyFile{Kind::kFile, true, {}};
-  Failure failure = folder.CreateNew(line.temp, bytes);
-  Looked written;
-  written.failure = failure;
-  if (failure == Failure::kNone) written = folder.Look(line.temp);
-  if (written.failure != Failure::kNone || written.kind != Kind::kFile) {
+  Stamp written;
+  Failure failure = make(folder, line.temp, written);
+  if (failure != Failure::kNone) {
     folder.Remove(line.temp, anyFile);
-    return written.failure != Failure::kNone ? written.failure : Failure::kOther;
+    return failure;
   }
   line.kind = LineKind::kFileWritten;
-  line.stamp = written.stamp;
+  line.stamp = written;
   Append(line);
   // New only if the rename without replacing succeeds; what holds the name
   // goes aside first, as often as another program puts something there.
@@ -153,7 +169,7 @@ Failure Installation::PlaceFile(int number, const std::string& name, const std::
     failure = Failure::kExists;
   }
   // What was set aside goes back when the record is settled.
-  if (failure != Failure::kNone) folder.Remove(line.temp, Expect{Kind::kFile, false, written.stamp});
+  if (failure != Failure::kNone) folder.Remove(line.temp, Expect{Kind::kFile, false, written});
   return failure;
 }
 

@@ -132,6 +132,7 @@ class Simulation {
       if (choices_.Chance(55)) archive_.push_back({path, "I:" + path});
     }
     tag_ = std::to_string(choices_.Next(1000000));
+    streamed_ = choices_.Chance(70);
   }
 
   int UserFolder(int parent, const std::string& name) {
@@ -185,14 +186,14 @@ class Simulation {
       }
       case 3: {  // a file is removed, a kept copy too
         const int file = Any(Kind::kFile);
-        if (file < 0 || IsTemp(model.nodes[file].name)) break;
+        if (file < 0 || IsTemp(model.nodes[file].name) || !model.Movable(file)) break;
         model.nodes[file].alive = false;
         user_.erase(file);
         break;
       }
       case 4: {  // a folder becomes a link elsewhere; the folder itself moves aside
         const int folder = Any(Kind::kFolder);
-        if (folder < 0 || model.nodes[folder].parent < 0 || folder == elsewhere_) break;
+        if (folder < 0 || model.nodes[folder].parent < 0 || folder == elsewhere_ || !model.Movable(folder)) break;
         fsmodel::Node& node = model.nodes[folder];
         const std::string name = node.name;
         if (!original_.count(folder)) original_[folder] = name;
@@ -261,7 +262,16 @@ class Simulation {
             names.push_back(path.substr(0, slash));
           }
           const int folder = installation.Folder(destRoot_, names);
-          if (folder >= 0) installation.PlaceFile(folder, path, archive_[i].bytes);
+          if (folder < 0) continue;
+          if (streamed_) {
+            // Written by the archive library at the engine's own name.
+            const std::string& bytes = archive_[i].bytes;
+            installation.PlaceWritten(folder, path, [this, &bytes](const std::string& at) {
+              return model_.WriteNew(at, bytes);
+            });
+          } else {
+            installation.PlaceFile(folder, path, archive_[i].bytes);
+          }
         }
       }
       ended_ = !cancel;
@@ -433,6 +443,7 @@ class Simulation {
   int sysFolder_ = -1;
   int elsewhere_ = -1;
   bool sharedYes_ = false;
+  bool streamed_ = false;  // the archive's entries are written by a writer at the engine's name
   std::vector<Archive> archive_;
   std::string tag_;
   std::map<int, Expected> user_;
