@@ -41,6 +41,7 @@ struct Line {
   std::string name;
   std::string temp;
   Stamp stamp;
+  bool operator==(const Line&) const = default;
 };
 
 // Where lines go before their change: Append returns once the line is safe.
