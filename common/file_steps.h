@@ -44,11 +44,12 @@ struct Line {
   bool operator==(const Line&) const = default;
 };
 
-// Where lines go before their change: Append returns once the line is safe.
+// Where lines go before their change: Append returns once the line is
+// safe, or false when it could not be kept (then the change is not made).
 class Journal {
  public:
   virtual ~Journal() = default;
-  virtual void Append(const Line& line) = 0;
+  virtual bool Append(const Line& line) = 0;
 };
 
 enum class Told {
@@ -73,6 +74,7 @@ struct Tell {
 };
 
 struct Report {
+  bool ended = false;  // the record held the installation's end: its files stay
   std::vector<Tell> told;
   std::vector<Line> unsettled;  // the record to keep; empty: the record can go
 };
@@ -97,7 +99,9 @@ class Installation {
   Failure PlaceWritten(int folder, const std::string& name, const Writer& write);
   // Cancel: lets go of every folder and undoes the installation.
   Report Cancel();
-  // The normal end: journals kEnd, lets go of every folder and settles.
+  // The normal end: journals kEnd, lets go of every folder and settles. An
+  // end that cannot be journaled undoes the installation instead (a kill
+  // in the middle would otherwise leave it half ended): `ended` says which.
   Report Finish();
 
  private:
@@ -107,7 +111,7 @@ class Installation {
     std::string name;  // as asked for: the file system, not the engine, folds letter case
     std::unique_ptr<steps::Folder> folder;
   };
-  void Append(const Line& line);
+  bool Append(const Line& line);
   std::string Temp(const char* kind);
   int Child(int parent, const std::string& name);
   int Found(int parent, const std::string& name, std::unique_ptr<steps::Folder> folder);

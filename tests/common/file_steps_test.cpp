@@ -43,7 +43,10 @@ void Build(Machine& m) {
 
 struct Journal final : steps::Journal {
   std::vector<steps::Line> lines;
-  void Append(const steps::Line& line) override { lines.push_back(line); }
+  bool Append(const steps::Line& line) override {
+    lines.push_back(line);
+    return true;
+  }
 };
 
 enum class End { kCancel, kFinish, kKill };

@@ -19,7 +19,10 @@ using steps::Failure;
 
 struct Journal final : steps::Journal {
   std::vector<steps::Line> lines;
-  void Append(const steps::Line& line) override { lines.push_back(line); }
+  bool Append(const steps::Line& line) override {
+    lines.push_back(line);
+    return true;
+  }
 };
 
 // Names of the installation's own left anywhere below `folder`.

@@ -133,6 +133,7 @@ class Simulation {
     }
     tag_ = std::to_string(choices_.Next(1000000));
     streamed_ = choices_.Chance(70);
+    journalFails_ = choices_.Chance(15) ? 1 + choices_.Next(10) : 0;
   }
 
   int UserFolder(int parent, const std::string& name) {
@@ -238,9 +239,17 @@ class Simulation {
   }
 
   // --- The installation and the starts after it ------------------------------
+  // The record; in some runs its folder fills up now and then, and a line
+  // that cannot be kept is refused.
   struct Journal final : steps::Journal {
+    explicit Journal(Simulation& sim) : sim(sim) {}
+    Simulation& sim;
     std::vector<steps::Line> lines;
-    void Append(const steps::Line& line) override { lines.push_back(line); }
+    bool Append(const steps::Line& line) override {
+      if (sim.journalFails_ && sim.choices_.Chance(sim.journalFails_)) return false;
+      lines.push_back(line);
+      return true;
+    }
   };
 
   void Install() {
@@ -248,7 +257,7 @@ class Simulation {
     const size_t cancelAfter = choices_.Next(static_cast<unsigned>(archive_.size() + 1));
     rate_ = 3 + choices_.Next(20);
     if (choices_.Chance(70)) killAt_ = 1 + static_cast<long>(choices_.Next(20 + 14 * static_cast<unsigned>(archive_.size())));
-    Journal journal;
+    Journal journal(*this);
     try {
       steps::Installation installation(model_, journal, tag_);
       const int dest = installation.Folder(destRoot_, destNames_);
@@ -443,7 +452,8 @@ class Simulation {
   int sysFolder_ = -1;
   int elsewhere_ = -1;
   bool sharedYes_ = false;
-  bool streamed_ = false;  // the archive's entries are written by a writer at the engine's name
+  bool streamed_ = false;
+  unsigned journalFails_ = 0;  // the chance in percent that a line cannot be kept  // the archive's entries are written by a writer at the engine's name
   std::vector<Archive> archive_;
   std::string tag_;
   std::map<int, Expected> user_;
