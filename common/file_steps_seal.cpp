@@ -21,6 +21,36 @@ namespace {
 
 bool IsFolderLine(const Line& line) { return line.kind == LineKind::kFolder || line.kind == LineKind::kFolderBegun; }
 
+}  // namespace
+
+std::vector<int> SealRoutes::RootsOf(const Line& line) const {
+  if (line.kind == LineKind::kEnd) return roots_;
+  if (IsFolderLine(line) && line.parent == -1) return {line.number};
+  const auto found = rootOf_.find(IsFolderLine(line) ? line.parent : line.folder);
+  if (found == rootOf_.end()) return {};
+  return {found->second};
+}
+
+void SealRoutes::Kept(const Line& line) {
+  if (!IsFolderLine(line)) return;
+  const std::vector<int> root = RootsOf(line);
+  if (root.empty()) return;
+  rootOf_.emplace(line.number, root.front());
+  if (std::find(roots_.begin(), roots_.end(), root.front()) == roots_.end()) roots_.push_back(root.front());
+}
+
+std::map<int, std::vector<Line>> SealsOf(const std::vector<Line>& lines) {
+  SealRoutes routes;
+  std::map<int, std::vector<Line>> seals;
+  for (const Line& line : lines) {
+    for (const int root : routes.RootsOf(line)) seals[root].push_back(line);
+    routes.Kept(line);
+  }
+  return seals;
+}
+
+namespace {
+
 // What one root's seal holds, each line as often as it was written there.
 struct Seal {
   bool read = false;

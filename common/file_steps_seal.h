@@ -20,6 +20,24 @@ namespace steps {
 // each number: where the caller looks for the seals.
 std::vector<Line> RootLines(const std::vector<Line>& lines);
 
+// Which roots' seals each line goes to, as the lines kept before it tell:
+// its root's, or every root's for the end. The journal asks before it
+// writes a line and tells it once the line is kept.
+class SealRoutes {
+ public:
+  // Empty when the line's folder is not known yet.
+  std::vector<int> RootsOf(const Line& line) const;
+  void Kept(const Line& line);
+  const std::vector<int>& roots() const { return roots_; }
+
+ private:
+  std::map<int, int> rootOf_;  // folder number -> root number
+  std::vector<int> roots_;
+};
+
+// What each root's seal holds for `lines`, as the journal writes them.
+std::map<int, std::vector<Line>> SealsOf(const std::vector<Line>& lines);
+
 struct Refusal {
   size_t at = 0;  // the line's place in the record
   Line line;

@@ -12,10 +12,6 @@ namespace {
 
 constexpr DWORD kMostRead = 64u << 20;  // a record or seal larger than this is no one's
 
-bool IsFolderLine(const steps::Line& line) {
-  return line.kind == steps::LineKind::kFolder || line.kind == steps::LineKind::kFolderBegun;
-}
-
 std::string SealPath(const std::string& root, const std::string& token) {
   return pathtext::WithTrailingSeparator(root) + steps::SealName(token);
 }
@@ -42,31 +38,6 @@ std::optional<std::string> ReadAll(HANDLE file) {
   return text;
 }
 
-// The root each line's chain leads to, as far as the lines tell.
-std::map<int, std::vector<steps::Line>> ByRoot(const std::vector<steps::Line>& lines) {
-  std::map<int, int> rootOf;
-  std::map<int, std::vector<steps::Line>> byRoot;
-  std::vector<const steps::Line*> ends;
-  for (const steps::Line& line : lines) {
-    int root = -1;
-    if (line.kind == steps::LineKind::kEnd) {
-      ends.push_back(&line);
-      continue;
-    }
-    if (IsFolderLine(line)) {
-      root = line.parent == -1 ? line.number : rootOf.count(line.parent) ? rootOf[line.parent] : -1;
-      if (root >= 0) rootOf.emplace(line.number, root);
-    } else if (rootOf.count(line.folder)) {
-      root = rootOf[line.folder];
-    }
-    if (root >= 0) byRoot[root].push_back(line);
-  }
-  for (auto& [root, held] : byRoot) {
-    for (const steps::Line* end : ends) held.push_back(*end);
-  }
-  return byRoot;
-}
-
 // Writes `text` whole under `path`: beside it first, then renamed over it,
 // so that a kill leaves the old text or the new one.
 bool Replace(const std::string& path, const std::string& text, DWORD attributes) {
@@ -89,7 +60,7 @@ bool WriteBack(const std::string& path, const std::string& token, const std::map
                const std::vector<steps::Line>& lines) {
   const std::optional<std::string> text = steps::EncodeRecord(token, lines);
   if (!text || !Replace(path, *text, FILE_ATTRIBUTE_NORMAL)) return false;
-  const std::map<int, std::vector<steps::Line>> byRoot = ByRoot(lines);
+  const std::map<int, std::vector<steps::Line>> byRoot = steps::SealsOf(lines);
   bool ok = true;
   for (const auto& [root, rootPath] : roots) {
     const auto held = byRoot.find(root);
@@ -192,16 +163,8 @@ bool StepsJournal::Append(const steps::Line& line) {
   if (failed_) return false;
   const std::optional<std::string> text = steps::EncodeLine(line);
   if (!text) return false;
-  std::vector<int> roots;
-  if (line.kind == steps::LineKind::kEnd) {
-    for (const auto& [root, seal] : seals_) roots.push_back(root);
-  } else if (IsFolderLine(line) && line.parent == -1) {
-    roots.push_back(line.number);
-  } else {
-    const auto found = rootOf_.find(IsFolderLine(line) ? line.parent : line.folder);
-    if (found == rootOf_.end()) return false;
-    roots.push_back(found->second);
-  }
+  const std::vector<int> roots = routes_.RootsOf(line);
+  if (roots.empty()) return false;
   for (const int root : roots) {
     if (seals_.count(root)) continue;
     // The root's seal, made new before its first line: a seal already
@@ -223,7 +186,7 @@ bool StepsJournal::Append(const steps::Line& line) {
     if (!Write(seals_.at(root).file.get(), *text)) return false;
   }
   if (!Write(record_.get(), *text)) return false;
-  if (IsFolderLine(line)) rootOf_.emplace(line.number, roots.front());
+  routes_.Kept(line);
   return true;
 }
 

@@ -54,7 +54,7 @@ class StepsJournal final : public steps::Journal {
   std::string token_;
   Handle record_;
   std::map<int, Seal> seals_;  // by root number
-  std::map<int, int> rootOf_;  // folder number -> root number
+  steps::SealRoutes routes_;
   std::map<int, std::string> rootPaths_;
   bool failed_ = false;
 };

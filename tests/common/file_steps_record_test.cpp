@@ -230,6 +230,14 @@ TEST(StepsSeal, OnlyLinesThatTheSealInTheirRootRepeatsCount) {
       EXPECT_NE(refusal.why, "") << refusal.at;
     }
   }
+  // The journal routes each line to the seals the rule reads it from.
+  const std::map<int, std::vector<Line>> routed = steps::SealsOf(kRecord);
+  ASSERT_EQ(routed.size(), 2u);
+  for (const auto& [root, held] : std::map<int, std::vector<size_t>>{{0, kSealOf0}, {2, kSealOf2}}) {
+    std::vector<Line> expected;
+    for (size_t at : held) expected.push_back(kRecord[at]);
+    EXPECT_EQ(routed.at(root), expected) << root;
+  }
   const std::vector<Line> roots = steps::RootLines(kRecord);
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(roots[0].name, "C:\\Program Files\\");
