@@ -82,8 +82,9 @@ struct Machine {
 
 // An installation that replaces a.txt, writes data\b.txt and replaces the
 // shared file, then is killed: its journal and folders let go as they are.
-// With `ended`, the kill comes once its end is recorded.
-void InstallAndKill(Machine& m, bool ended) {
+// With `ended`, the kill comes once its end is recorded; with `steps`, it
+// comes after that many of the three files.
+void InstallAndKill(Machine& m, bool ended, int steps = 3) {
   std::unique_ptr<winfile::StepsJournal> journal = winfile::StepsJournal::Create(m.temp.path(), kToken);
   ASSERT_TRUE(journal);
   winfile::FileStepsSystem fs;
@@ -94,9 +95,11 @@ void InstallAndKill(Machine& m, bool ended) {
   ASSERT_GE(top, 0);
   ASSERT_GE(data, 0);
   ASSERT_GE(shared, 0);
-  EXPECT_EQ(installation.PlaceFile(top, "a.txt", "ours a"), Failure::kNone);
-  EXPECT_EQ(installation.PlaceWritten(data, "b.txt", Writes("ours b")), Failure::kNone);
-  EXPECT_EQ(installation.PlaceFile(shared, "shared.dll", "new shared"), Failure::kNone);
+  const Failure placed[] = {
+      steps > 0 ? installation.PlaceFile(top, "a.txt", "ours a") : Failure::kNone,
+      steps > 1 ? installation.PlaceWritten(data, "b.txt", Writes("ours b")) : Failure::kNone,
+      steps > 2 ? installation.PlaceFile(shared, "shared.dll", "new shared") : Failure::kNone};
+  for (const Failure failure : placed) EXPECT_EQ(failure, Failure::kNone);
   if (ended) {
     Line end;
     end.kind = LineKind::kEnd;
@@ -118,13 +121,15 @@ void InstallAndKill(Machine& m, bool ended) {
 }
 
 TEST(WinStepsJournal, AnInstallationKilledHalfWayIsSettledByTheNextStart) {
-  for (const bool ended : {false, true}) {
-    SCOPED_TRACE(ended ? "killed once its end was recorded" : "killed half way");
+  for (const bool ended : {false, true})
+  for (int steps = ended ? 3 : 0; steps <= 3; ++steps) {
+    SCOPED_TRACE(ended ? "killed once its end was recorded"
+                       : "killed after " + std::to_string(steps) + " of its three files");
     Machine m;
     const auto destBefore = Snapshot(m.dest.path());
     const auto systemBefore = Snapshot(m.system.path());
-    InstallAndKill(m, ended);
-    EXPECT_NE(Snapshot(m.dest.path()), destBefore);
+    InstallAndKill(m, ended, steps);
+    EXPECT_NE(Snapshot(m.dest.path()), destBefore);  // its folder and seal at least
 
     winfile::FileStepsSystem fs;
     const std::vector<winfile::LeftRecord> left = winfile::SettleLeftRecords(m.temp.path(), fs);
