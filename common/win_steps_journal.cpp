@@ -38,10 +38,13 @@ std::optional<std::string> ReadAll(HANDLE file) {
   return text;
 }
 
+// Where a record's or seal's new text is written first: ".tmp" -> ".new".
+std::string Beside(const std::string& path) { return path.substr(0, path.size() - 4) + ".new"; }
+
 // Writes `text` whole under `path`: beside it first, then renamed over it,
 // so that a kill leaves the old text or the new one.
 bool Replace(const std::string& path, const std::string& text, DWORD attributes) {
-  const std::string beside = path.substr(0, path.size() - 4) + ".new";
+  const std::string beside = Beside(path);
   Handle file{CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr)};
   if (!file.valid() || !WriteAll(file.get(), text) || !FlushFileBuffers(file.get()) || !file.Close()) {
     DeleteFileA(beside.c_str());
@@ -75,8 +78,13 @@ bool WriteBack(const std::string& path, const std::string& token, const std::map
   return ok;
 }
 
+// Record and seals, and what a kill during a rewrite left beside them.
 bool RemoveAll(const std::string& path, const std::string& token, const std::map<int, std::string>& roots) {
-  for (const auto& [root, rootPath] : roots) DeleteFileA(SealPath(rootPath, token).c_str());
+  for (const auto& [root, rootPath] : roots) {
+    DeleteFileA(SealPath(rootPath, token).c_str());
+    DeleteFileA(Beside(SealPath(rootPath, token)).c_str());
+  }
+  DeleteFileA(Beside(path).c_str());
   return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 

@@ -242,6 +242,8 @@ TEST(WinStepsJournal, ARecordThatCannotBeSettledNowStaysForALaterStart) {
         EXPECT_EQ(Snapshot(m.system.path()), systemBefore);
         EXPECT_EQ(GetFileAttributesA((m.system / steps::SealName(kToken)).c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_NE(GetFileAttributesA((m.dest / steps::SealName(kToken)).c_str()), INVALID_FILE_ATTRIBUTES);
+        // What a kill during the next rewrite would leave beside the seal.
+        ASSERT_TRUE(drv::WriteFile(m.dest / "~dvseal5A1B2C3D.new", "cut sh"));
       }
       EXPECT_EQ(drv::ListFolder(m.temp.path()), std::vector<std::string>{winfile::RecordName(kToken)});
     }
