@@ -1,6 +1,6 @@
 #include "win_steps_journal.h"
 
-#include <set>
+#include <optional>
 #include <utility>
 
 #include "file_steps_record.h"
