@@ -41,13 +41,15 @@ struct Line {
   std::string name;
   std::string temp;
   Stamp stamp;
+  bool operator==(const Line&) const = default;
 };
 
-// Where lines go before their change: Append returns once the line is safe.
+// Where lines go before their change: Append returns once the line is
+// safe, or false when it could not be kept (then the change is not made).
 class Journal {
  public:
   virtual ~Journal() = default;
-  virtual void Append(const Line& line) = 0;
+  virtual bool Append(const Line& line) = 0;
 };
 
 enum class Told {
@@ -72,6 +74,7 @@ struct Tell {
 };
 
 struct Report {
+  bool ended = false;  // the record held the installation's end: its files stay
   std::vector<Tell> told;
   std::vector<Line> unsettled;  // the record to keep; empty: the record can go
 };
@@ -91,9 +94,14 @@ class Installation {
   int Folder(const std::string& root, const std::vector<std::string>& names);
   // Places `bytes` as `name` in folder `folder`, setting aside what is there.
   Failure PlaceFile(int folder, const std::string& name, const std::string& bytes);
+  // The same with a file that `write` makes and writes at the full path of
+  // the installation's own name for it (an archive's entry, streamed).
+  Failure PlaceWritten(int folder, const std::string& name, const Writer& write);
   // Cancel: lets go of every folder and undoes the installation.
   Report Cancel();
-  // The normal end: journals kEnd, lets go of every folder and settles.
+  // The normal end: journals kEnd, lets go of every folder and settles. An
+  // end that cannot be journaled undoes the installation instead (a kill
+  // in the middle would otherwise leave it half ended): `ended` says which.
   Report Finish();
 
  private:
@@ -103,12 +111,15 @@ class Installation {
     std::string name;  // as asked for: the file system, not the engine, folds letter case
     std::unique_ptr<steps::Folder> folder;
   };
-  void Append(const Line& line);
+  bool Append(const Line& line);
   std::string Temp(const char* kind);
   int Child(int parent, const std::string& name);
   int Found(int parent, const std::string& name, std::unique_ptr<steps::Folder> folder);
   steps::Folder* OpenNumber(int number);
   Failure SetAside(steps::Folder& folder, int number, int entry, const std::string& name);
+  // Makes the new file at `temp` and reads its stamp.
+  using Maker = std::function<Failure(steps::Folder& folder, const std::string& temp, Stamp& written)>;
+  Failure Place(int folder, const std::string& name, const Maker& make);
 
   FileSystem& fs_;
   Journal& journal_;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,11 @@ struct Expect {
   Stamp stamp;               // kFile: the whole stamp; kFolder: the id
 };
 
+// Writes a file by its full path (the archive library's Extract): makes it
+// new (never over anything there) and writes it whole, holding it while it
+// writes. Answers kNone once the file is whole.
+using Writer = std::function<Failure(const std::string& path)>;
+
 class Folder;
 struct Opened {
   Failure failure = Failure::kNone;
@@ -79,6 +85,11 @@ class Folder {
   // A new file holding `bytes`; kExists when anything has the name. On any
   // other failure the new file may stay, cut short.
   virtual Failure CreateNew(const std::string& name, const std::string& bytes) = 0;
+  // A new file made and written by `write`, given the full path of `name`
+  // in this folder (kExists when anything has the name first), then held
+  // so that nothing can change it while its stamp is read into `written`.
+  // On a failure the file may stay, cut short.
+  virtual Failure CreateWritten(const std::string& name, const Writer& write, Stamp& written) = 0;
   // Renames within this folder, never over anything at `to` (kExists); a
   // link is moved itself.
   virtual Failure RenameNew(const std::string& from, const std::string& to) = 0;

@@ -8,9 +8,10 @@ namespace steps {
 Installation::Installation(FileSystem& fs, Journal& journal, std::string tag)
     : fs_(fs), journal_(journal), tag_(std::move(tag)) {}
 
-void Installation::Append(const Line& line) {
-  journal_.Append(line);
+bool Installation::Append(const Line& line) {
+  if (!journal_.Append(line)) return false;
   lines_.push_back(line);
+  return true;
 }
 
 std::string Installation::Temp(const char* kind) {
@@ -31,7 +32,10 @@ int Installation::Found(int parent, const std::string& name, std::unique_ptr<ste
   line.parent = parent;
   line.name = name;
   line.stamp.id = folder->Id();
-  Append(line);
+  if (!Append(line)) {
+    --folderNumbers_;
+    return -1;
+  }
   open_.push_back({line.number, parent, name, std::move(folder)});
   return line.number;
 }
@@ -45,6 +49,7 @@ int Installation::Folder(const std::string& root, const std::vector<std::string>
     Opened opened = fs_.OpenRoot(root);
     if (opened.failure != Failure::kNone) return -1;
     current = Found(-1, root, std::move(opened.folder));
+    if (current < 0) return -1;
   }
   for (const std::string& name : names) {
     int next = -1;
@@ -72,7 +77,7 @@ int Installation::Child(int parent, const std::string& name) {
   line.parent = parent;
   line.name = name;
   line.temp = Temp("dir");
-  Append(line);
+  if (!Append(line)) return -1;
   const Expect anyEmpty{Kind::kFolder, true, {}};
   if (folder.MakeChild(line.temp) != Failure::kNone) {
     folder.Remove(line.temp, anyEmpty);
@@ -86,7 +91,10 @@ int Installation::Child(int parent, const std::string& name) {
   line.kind = LineKind::kFolder;
   line.made = true;
   line.stamp.id = made.stamp.id;
-  Append(line);
+  if (!Append(line)) {
+    folder.Remove(line.temp, Expect{Kind::kFolder, false, made.stamp});
+    return -1;
+  }
   const Failure renamed = folder.RenameNew(line.temp, name);
   if (renamed != Failure::kNone) {
     folder.Remove(line.temp, Expect{Kind::kFolder, false, made.stamp});
@@ -115,12 +123,30 @@ Failure Installation::SetAside(steps::Folder& folder, int number, int entry, con
   line.name = there.name.empty() ? name : there.name;  // it goes back under its own name
   line.temp = Temp("kept");
   line.stamp = there.stamp;
-  Append(line);
+  if (!Append(line)) return Failure::kOther;
   const Failure moved = folder.RenameNew(name, line.temp);
   return moved == Failure::kMissing ? Failure::kNone : moved;
 }
 
 Failure Installation::PlaceFile(int number, const std::string& name, const std::string& bytes) {
+  return Place(number, name, [&bytes](steps::Folder& folder, const std::string& temp, Stamp& written) {
+    const Failure failure = folder.CreateNew(temp, bytes);
+    if (failure != Failure::kNone) return failure;
+    const Looked there = folder.Look(temp);
+    if (there.failure != Failure::kNone) return there.failure;
+    if (there.kind != Kind::kFile) return Failure::kOther;
+    written = there.stamp;
+    return Failure::kNone;
+  });
+}
+
+Failure Installation::PlaceWritten(int number, const std::string& name, const Writer& write) {
+  return Place(number, name, [&write](steps::Folder& folder, const std::string& temp, Stamp& written) {
+    return folder.CreateWritten(temp, write, written);
+  });
+}
+
+Failure Installation::Place(int number, const std::string& name, const Maker& make) {
   steps::Folder* found = OpenNumber(number);
   if (!found) return Failure::kNotChecked;
   steps::Folder& folder = *found;
@@ -130,19 +156,20 @@ Failure Installation::PlaceFile(int number, const std::string& name, const std::
   line.entry = entries_++;
   line.name = name;
   line.temp = Temp("new");
-  Append(line);
+  if (!Append(line)) return Failure::kOther;
   const Expect anyFile{Kind::kFile, true, {}};
-  Failure failure = folder.CreateNew(line.temp, bytes);
-  Looked written;
-  written.failure = failure;
-  if (failure == Failure::kNone) written = folder.Look(line.temp);
-  if (written.failure != Failure::kNone || written.kind != Kind::kFile) {
+  Stamp written;
+  Failure failure = make(folder, line.temp, written);
+  if (failure != Failure::kNone) {
     folder.Remove(line.temp, anyFile);
-    return written.failure != Failure::kNone ? written.failure : Failure::kOther;
+    return failure;
   }
   line.kind = LineKind::kFileWritten;
-  line.stamp = written.stamp;
-  Append(line);
+  line.stamp = written;
+  if (!Append(line)) {
+    folder.Remove(line.temp, Expect{Kind::kFile, false, written});
+    return Failure::kOther;
+  }
   // New only if the rename without replacing succeeds; what holds the name
   // goes aside first, as often as another program puts something there.
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -153,7 +180,7 @@ Failure Installation::PlaceFile(int number, const std::string& name, const std::
     failure = Failure::kExists;
   }
   // What was set aside goes back when the record is settled.
-  if (failure != Failure::kNone) folder.Remove(line.temp, Expect{Kind::kFile, false, written.stamp});
+  if (failure != Failure::kNone) folder.Remove(line.temp, Expect{Kind::kFile, false, written});
   return failure;
 }
 
@@ -165,7 +192,7 @@ Report Installation::Cancel() {
 Report Installation::Finish() {
   Line end;
   end.kind = LineKind::kEnd;
-  Append(end);
+  Append(end);  // when it cannot be kept, lines_ lacks it: the settling undoes
   open_.clear();
   return Settle(fs_, lines_);
 }

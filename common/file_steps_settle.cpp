@@ -88,6 +88,7 @@ class Settler {
         SettleEntry(~it->second);
       }
     }
+    report_.ended = ended_;
     return Remainder();
   }
 

@@ -85,7 +85,9 @@ struct CheckedFolder {
 };
 CheckedFolder OpenChecked(const std::string& path) {
   CheckedFolder folder;
-  folder.handle = OpenItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  // List access takes part in sharing (an attribute-only handle does not):
+  // without delete sharing, no other program can rename or remove it.
+  folder.handle = OpenItself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!folder.handle.valid()) {
     const DWORD error = GetLastError();
     folder.failure = error == ERROR_FILE_NOT_FOUND ? Failure::kMissing : FromError(error);
@@ -129,6 +131,27 @@ class WinFolder final : public steps::Folder {
       return FromError(GetLastError());
     }
     return file.Close() ? Failure::kNone : FromError(GetLastError());
+  }
+
+  Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) override {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    const std::string path = path_ + name;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Failure::kExists;
+    // The writer makes it new and holds it while it writes (the archive
+    // library: CREATE_NEW without sharing). Made here first and held, the
+    // library would find the name taken and write beside it instead.
+    if (const Failure failure = write(path); failure != Failure::kNone) return failure;
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    // Held with read access and read sharing alone while its stamp is read:
+    // nothing can write, rename or remove it meanwhile.
+    const Handle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    if (!file.valid()) return FromError(GetLastError());
+    const steps::Looked looked = Describe(file.get());
+    if (looked.failure != Failure::kNone) return looked.failure;
+    if (looked.kind != Kind::kFile) return Failure::kOther;
+    written = looked.stamp;
+    return Failure::kNone;
   }
 
   Failure RenameNew(const std::string& from, const std::string& to) override {

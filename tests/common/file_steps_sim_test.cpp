@@ -1,6 +1,7 @@
 // The simulation of the file steps (simulation.h) over numbered seeds: each
 // run is one machine, installation, actor, fault and kill. A failing seed is
-// named; DV_SIM_SEED=n runs that one alone, DV_SIM_SEEDS=n sets how many,
+// named; DV_SIM_SEED=n runs that one alone, DV_SIM_SEEDS=n sets how many
+// and DV_SIM_FIRST=n the first (runs side by side over other seeds),
 // DV_SIM_TRACE=1 prints every call and report of the runs.
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ std::uint64_t FromEnvironment(const char* name, std::uint64_t otherwise) {
 
 TEST(FileStepsSimulation, TheInvariantHoldsForEverySeed) {
   const std::uint64_t only = FromEnvironment("DV_SIM_SEED", ~0ull);
-  const std::uint64_t first = only != ~0ull ? only : 0;
-  const std::uint64_t last = only != ~0ull ? only + 1 : FromEnvironment("DV_SIM_SEEDS", 3000);
+  const std::uint64_t first = only != ~0ull ? only : FromEnvironment("DV_SIM_FIRST", 0);
+  const std::uint64_t last = only != ~0ull ? only + 1 : first + FromEnvironment("DV_SIM_SEEDS", 3000);
   long calls = 0;
   int kills = 0;
   int ends = 0;

@@ -43,7 +43,10 @@ void Build(Machine& m) {
 
 struct Journal final : steps::Journal {
   std::vector<steps::Line> lines;
-  void Append(const steps::Line& line) override { lines.push_back(line); }
+  bool Append(const steps::Line& line) override {
+    lines.push_back(line);
+    return true;
+  }
 };
 
 enum class End { kCancel, kFinish, kKill };
@@ -65,6 +68,7 @@ struct Row {
   End end = End::kCancel;
   bool awayAtNextStart = false;             // the destination's disk, at the first start
   std::function<void(Machine&, const std::vector<steps::Tell>&)> check;
+  bool streamed = false;  // the entries are written by a writer at the engine's name (the archive library)
 };
 
 bool Has(const Model& model, const std::string& prefix) {
@@ -104,7 +108,14 @@ std::vector<steps::Tell> Play(Machine& m, const Row& row) {
       std::vector<std::string> names = dest;
       names.insert(names.end(), entry.folders.begin(), entry.folders.end());
       const int folder = installation.Folder(root, names);
-      if (folder >= 0) installation.PlaceFile(folder, entry.name, "ours:" + entry.name);
+      if (folder < 0) continue;
+      if (row.streamed) {
+        installation.PlaceWritten(folder, entry.name, [&m, &entry](const std::string& path) {
+          return m.model.WriteNew(path, "ours:" + entry.name);
+        });
+      } else {
+        installation.PlaceFile(folder, entry.name, "ours:" + entry.name);
+      }
     }
     steps::Report report = row.end == End::kFinish ? installation.Finish() : installation.Cancel();
     told = report.told;
@@ -260,10 +271,12 @@ TEST(FileSteps, ANormalEndReplacesOnlyWhatTheArchiveNames) {
 // installation is wholly undone, or wholly in place when the kill came
 // after its normal end was recorded, and nothing is left aside.
 TEST(FileSteps, AKillAtAnyCallIsUndoneAtTheNextStart) {
+  for (const bool streamed : {false, true})
   for (const End end : {End::kCancel, End::kFinish}) {
     bool killed = true;
     for (long at = 1; killed; ++at) {
-      SCOPED_TRACE("kill at call " + std::to_string(at) + (end == End::kFinish ? " of a normal end" : " of a cancel"));
+      SCOPED_TRACE("kill at call " + std::to_string(at) + (end == End::kFinish ? " of a normal end" : " of a cancel") +
+                   (streamed ? ", streamed" : ""));
       Machine m;
       Build(m);
       m.model.AddFile(m.dest, "a.txt", "user's a");
@@ -275,7 +288,7 @@ TEST(FileSteps, AKillAtAnyCallIsUndoneAtTheNextStart) {
                       killed = true;
                       throw fsmodel::Killed{};
                     },
-                    end, false, nullptr};
+                    end, false, nullptr, streamed};
       Play(m, row);
       // All or nothing: a kill once the normal end is recorded finishes it.
       const int data = m.model.Find(m.dest, "data");
@@ -288,6 +301,78 @@ TEST(FileSteps, AKillAtAnyCallIsUndoneAtTheNextStart) {
       EXPECT_EQ(m.model.Find(data, "new") >= 0, replaced);
       EXPECT_FALSE(Has(m.model, "~dvkept"));
     }
+  }
+}
+
+// A streamed entry: another program acts between the writer's create and
+// its write, while the file is held.
+int Held(const Model& model) {
+  for (size_t i = 0; i < model.nodes.size(); ++i) {
+    if (model.nodes[i].alive && model.nodes[i].held) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST(FileSteps, AStreamedEntryMeetsAnotherProgramBetweenItsCreateAndItsWrite) {
+  const auto whileWritten = [](Machine& m) { return Held(m.model) >= 0; };
+  const Row rows[] = {
+      {"a case twin appears at its name", nullptr, {{{}, "a.txt"}}, false, false, whileWritten,
+       [](Machine& m) {
+         m.model.AddFile(m.dest, "A.TXT", "other's");
+         return Failure::kNone;
+       },
+       End::kCancel, false,
+       [](Machine& m, const std::vector<steps::Tell>& told) {
+         EXPECT_EQ(ContentAt(m.model, m.dest, "a.txt"), "other's");
+         EXPECT_EQ(CountTold(told, Told::kPutBack), 1);
+       },
+       true},
+      {"another program tries to remove and to rename the file", nullptr, {{{}, "a.txt"}}, false, false, whileWritten,
+       [](Machine& m) {
+         const fsmodel::Node& held = m.model.nodes[Held(m.model)];
+         const std::string name = held.name;
+         steps::Opened dest = m.model.OpenRoot("C:\\");
+         dest = dest.folder->OpenChild("Program Files");
+         dest = dest.folder->OpenChild("Dravik2");
+         EXPECT_EQ(dest.folder->Remove(name, {Kind::kFile, true, {}}), Failure::kBusy);
+         EXPECT_EQ(dest.folder->RenameNew(name, "stolen"), Failure::kBusy);
+         return Failure::kNone;
+       },
+       End::kFinish, false,
+       [](Machine& m, const std::vector<steps::Tell>&) {
+         EXPECT_EQ(ContentAt(m.model, m.dest, "a.txt"), "ours:a.txt");
+         EXPECT_EQ(m.model.Find(m.dest, "stolen"), -1);
+       },
+       true},
+      {"the disk goes away", [](Machine& m) { m.model.AddFile(m.dest, "a.txt", "user's a"); }, {{{}, "A.TXT"}}, false,
+       false, whileWritten,
+       [](Machine& m) {
+         m.model.SetAway(1, true);
+         return Failure::kNone;
+       },
+       End::kCancel, true,
+       [](Machine& m, const std::vector<steps::Tell>& told) {
+         // The record stayed while the disk was away (Play), then settled.
+         EXPECT_EQ(ContentAt(m.model, m.dest, "a.txt"), "user's a");
+         EXPECT_FALSE(Has(m.model, "~dv"));
+         EXPECT_EQ(CountTold(told, Told::kPutBack), 0);
+       },
+       true},
+      {"the disk is full", [](Machine& m) { m.model.AddFile(m.dest, "a.txt", "user's a"); }, {{{}, "a.txt"}}, false,
+       false, whileWritten, [](Machine&) { return Failure::kFull; }, End::kFinish, false,
+       [](Machine& m, const std::vector<steps::Tell>&) {
+         EXPECT_EQ(ContentAt(m.model, m.dest, "a.txt"), "user's a");
+         EXPECT_FALSE(Has(m.model, "~dv"));
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Machine m;
+    Build(m);
+    const std::vector<steps::Tell> told = Play(m, row);
+    row.check(m, told);
+    EXPECT_EQ(ContentAt(m.model, m.elsewhere, "y.txt"), "elsewhere's own");
   }
 }
 

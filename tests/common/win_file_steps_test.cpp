@@ -11,6 +11,7 @@
 #include "driver.h"
 #include "file_steps.h"
 #include "win_file_steps.h"
+#include "zip_builder.h"
 
 namespace {
 
@@ -18,7 +19,10 @@ using steps::Failure;
 
 struct Journal final : steps::Journal {
   std::vector<steps::Line> lines;
-  void Append(const steps::Line& line) override { lines.push_back(line); }
+  bool Append(const steps::Line& line) override {
+    lines.push_back(line);
+    return true;
+  }
 };
 
 // Names of the installation's own left anywhere below `folder`.
@@ -139,6 +143,118 @@ TEST(WinFileSteps, AFolderIsKnownByItsVolumeAndNumberWhateverItsSpelling) {
   EXPECT_EQ(fs.OpenRoot(dest / "f.txt").failure, Failure::kNotChecked);
   EXPECT_EQ(top.folder->OpenChild("f.txt").failure, Failure::kNotChecked);
   EXPECT_EQ(top.folder->OpenChild("none").failure, Failure::kMissing);
+}
+
+// The archive library's calls that place an entry.
+class Dvzip {
+ public:
+  Dvzip() : module_(LoadLibraryA(DVZIP_DLL)) {
+    if (!module_) return;
+    open_ = reinterpret_cast<OpenCall>(reinterpret_cast<void*>(GetProcAddress(module_, "ZIPOpen")));
+    extract_ = reinterpret_cast<ExtractCall>(reinterpret_cast<void*>(GetProcAddress(module_, "ZIPExtract")));
+    close_ = reinterpret_cast<CloseCall>(reinterpret_cast<void*>(GetProcAddress(module_, "ZIPClose")));
+  }
+  ~Dvzip() {
+    if (close_) close_();
+    if (module_) FreeLibrary(module_);
+  }
+  Dvzip(const Dvzip&) = delete;
+  Dvzip& operator=(const Dvzip&) = delete;
+  bool Open(const std::string& path) { return open_ && extract_ && close_ && open_(path.c_str()) == 1; }
+  // A writer for the engine: the entry extracted at the path it is given.
+  steps::Writer Writer(const std::string& entry) {
+    return [this, entry](const std::string& path) {
+      return extract_(entry.c_str(), path.c_str()) == 1 ? Failure::kNone : Failure::kOther;
+    };
+  }
+
+ private:
+  using OpenCall = int32_t(__stdcall*)(const char*);
+  using ExtractCall = int32_t(__stdcall*)(const char*, const char*);
+  using CloseCall = int32_t(__stdcall*)();
+  HMODULE module_;
+  OpenCall open_ = nullptr;
+  ExtractCall extract_ = nullptr;
+  CloseCall close_ = nullptr;
+};
+
+TEST(WinFileSteps, TheArchiveLibraryWritesEachEntryAtTheEnginesOwnName) {
+  const std::string big(300 * 1024, 'b');  // written provisional by the library
+  for (const bool finish : {false, true}) {
+    SCOPED_TRACE(finish ? "normal end" : "cancel");
+    drv::TempFolder media;
+    drv::TempFolder dest;
+    ASSERT_TRUE(drv::WriteFile(media / "a.zip", testzip::MakeZip({{"a.txt", "ours a"}, {"data/big.dat", big}})));
+    ASSERT_TRUE(drv::WriteFile(dest / "A.TXT", "user's a"));
+    Dvzip dvzip;
+    ASSERT_TRUE(dvzip.Open(media / "a.zip"));
+    winfile::FileStepsSystem fs;
+    Journal journal;
+    steps::Installation installation(fs, journal, "5A1B2C3D");
+    const int top = installation.Folder(dest.path(), {});
+    const int data = installation.Folder(dest.path(), {"data"});
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(installation.PlaceWritten(top, "a.txt", dvzip.Writer("a.txt")), Failure::kNone);
+    EXPECT_EQ(installation.PlaceWritten(data, "big.dat", dvzip.Writer("data/big.dat")), Failure::kNone);
+    // Each entry's stamp is the file the library wrote.
+    int written = 0;
+    for (const steps::Line& line : journal.lines) {
+      if (line.kind != steps::LineKind::kFileWritten) continue;
+      ++written;
+      EXPECT_EQ(line.stamp.size, line.name == "a.txt" ? 6u : big.size()) << line.name;
+    }
+    EXPECT_EQ(written, 2);
+    const steps::Report report = finish ? installation.Finish() : installation.Cancel();
+    EXPECT_TRUE(report.unsettled.empty());
+    EXPECT_EQ(drv::ReadFile(dest / "a.txt").value_or("<none>"), finish ? "ours a" : "user's a");
+    EXPECT_EQ(drv::ReadFile(dest / "data\\big.dat").value_or("<none>") == big, finish);
+    const std::vector<std::string> after =
+        finish ? std::vector<std::string>{"a.txt", "data"} : std::vector<std::string>{"A.TXT"};
+    EXPECT_EQ(drv::ListFolder(dest.path()), after);
+    EXPECT_EQ(OwnNamesBelow(dest.path()), std::vector<std::string>{});
+  }
+}
+
+// While a writer holds its new file, neither that file nor the folder it is
+// written in can be removed or renamed by another program: a path given to
+// the writer leads where the engine checked.
+TEST(WinFileSteps, WhileAnEntryIsWrittenNeitherItNorItsFolderCanBeMoved) {
+  drv::TempFolder dest;
+  winfile::FileStepsSystem fs;
+  Journal journal;
+  steps::Installation installation(fs, journal, "5A1B2C3E");
+  const int sub = installation.Folder(dest.path(), {"sub"});
+  ASSERT_GE(sub, 0);
+  bool ran = false;
+  const steps::Writer writer = [&](const std::string& path) {
+    ran = true;
+    // As the archive library makes it: new, without sharing.
+    drv::OwnedHandle file{CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr)};
+    if (!file) return Failure::kOther;
+    EXPECT_FALSE(MoveFileExA((dest / "sub").c_str(), (dest / "moved").c_str(), 0));
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_FALSE(MoveFileExA(path.c_str(), (dest / "sub\\stolen").c_str(), 0));
+    DWORD wrote = 0;
+    return WriteFile(file.get(), "ours", 4, &wrote, nullptr) && wrote == 4 ? Failure::kNone : Failure::kOther;
+  };
+  EXPECT_EQ(installation.PlaceWritten(sub, "a.txt", writer), Failure::kNone);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(drv::ListFolder(dest / "sub"), std::vector<std::string>{"a.txt"});
+  // A name taken before the writer runs is refused without calling it.
+  ASSERT_TRUE(drv::WriteFile(dest / "sub\\~dvnew5A1B2C3E_9.tmp", "planted"));
+  steps::Opened opened = fs.OpenRoot(dest / "sub");
+  ASSERT_EQ(opened.failure, Failure::kNone);
+  steps::Stamp stamp;
+  ran = false;
+  EXPECT_EQ(opened.folder->CreateWritten("~dvnew5A1B2C3E_9.tmp", writer, stamp), Failure::kExists);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(drv::ReadFile(dest / "sub\\~dvnew5A1B2C3E_9.tmp").value_or("<none>"), "planted");
+  opened.folder.reset();
+  ASSERT_TRUE(DeleteFileA((dest / "sub\\~dvnew5A1B2C3E_9.tmp").c_str()));
+  const steps::Report report = installation.Cancel();
+  EXPECT_TRUE(report.unsettled.empty());
+  EXPECT_EQ(drv::ListFolder(dest.path()), std::vector<std::string>{});
 }
 
 }  // namespace

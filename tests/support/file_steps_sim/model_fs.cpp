@@ -77,6 +77,16 @@ steps::FileId Model::IdOf(int node) const {
   return {static_cast<std::uint64_t>(nodes[node].volume), static_cast<std::uint64_t>(node)};
 }
 
+bool Model::Movable(int node) const {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].alive || !(nodes[i].held || opened.count(static_cast<int>(i)))) continue;
+    for (int at = static_cast<int>(i); at >= 0; at = nodes[at].parent) {
+      if (at == node) return false;
+    }
+  }
+  return true;
+}
+
 steps::Stamp Model::StampOf(int node) const {
   const Node& n = nodes[node];
   return {IdOf(node), n.kind == Kind::kFile ? n.content.size() : 0, n.kind == Kind::kFile ? n.written : 0};
@@ -88,7 +98,14 @@ namespace {
 class ModelFolder final : public steps::Folder {
  public:
   ModelFolder(Model& model, std::string root, std::vector<std::string> names, int node)
-      : model_(model), root_(std::move(root)), names_(std::move(names)), node_(node) {}
+      : model_(model), root_(std::move(root)), names_(std::move(names)), node_(node) {
+    ++model_.opened[node_];
+  }
+  ~ModelFolder() override {
+    if (--model_.opened[node_] == 0) model_.opened.erase(node_);
+  }
+  ModelFolder(const ModelFolder&) = delete;
+  ModelFolder& operator=(const ModelFolder&) = delete;
 
   steps::FileId Id() const override { return model_.IdOf(node_); }
 
@@ -99,6 +116,9 @@ class ModelFolder final : public steps::Folder {
   Failure MakeChild(const std::string& name) override { return Traced("MakeChild", name, DoMakeChild(name)); }
   Failure CreateNew(const std::string& name, const std::string& bytes) override {
     return Traced("CreateNew", name, DoCreateNew(name, bytes));
+  }
+  Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) override {
+    return Traced("CreateWritten", name, DoCreateWritten(name, write, written));
   }
   Failure RenameNew(const std::string& from, const std::string& to) override {
     return Traced("RenameNew", from + " -> " + to, DoRenameNew(from, to));
@@ -146,10 +166,23 @@ class ModelFolder final : public steps::Folder {
     return failure;
   }
 
+  Failure DoCreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) {
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    if (model_.Find(node_, name) >= 0) return Failure::kExists;
+    if (const Failure failure = write(Model::PathOf(root_, names_, name)); failure != Failure::kNone) return failure;
+    // Held while its stamp is read: through this folder, checked again.
+    const steps::Looked there = DoLook(name);
+    if (there.failure != Failure::kNone) return there.failure;
+    if (there.kind != Kind::kFile) return Failure::kOther;
+    written = there.stamp;
+    return Failure::kNone;
+  }
+
   Failure DoRenameNew(const std::string& from, const std::string& to) {
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
     const int moving = model_.Find(node_, from);
     if (moving < 0) return Failure::kMissing;
+    if (model_.nodes[moving].held) return Failure::kBusy;
     const int there = model_.Find(node_, to);
     if (there >= 0 && there != moving) return Failure::kExists;
     model_.nodes[moving].name = to;
@@ -177,6 +210,7 @@ class ModelFolder final : public steps::Folder {
         return Failure::kChanged;
       }
     }
+    if (node.held) return Failure::kBusy;
     if (node.kind == Kind::kFolder && model_.HasChildren(at)) return Failure::kNotEmpty;
     node.alive = false;
     return Failure::kNone;
@@ -213,6 +247,61 @@ Failure Model::Enter(const std::string& root, const std::vector<std::string>& na
   }
   if (Away(nodes[at].volume)) return Failure::kUnreachable;
   return at == expected && nodes[at].alive ? Failure::kNone : Failure::kNotChecked;
+}
+
+std::string Model::PathOf(const std::string& root, const std::vector<std::string>& names, const std::string& name) {
+  std::string path = root;
+  for (const std::string& part : names) path += (path.empty() || path.back() == '\\' ? "" : "\\") + part;
+  return path + (path.empty() || path.back() == '\\' ? "" : "\\") + name;
+}
+
+Failure Model::WriteNew(const std::string& path, const std::string& bytes) {
+  ++calls;
+  Failure injected = hook ? hook(*this) : Failure::kNone;
+  if (injected == Failure::kBusy) return injected;
+  // The longest root the path begins with, then its names, through links.
+  const std::string folded = FoldName(path);
+  std::string root;
+  for (const auto& [name, node] : roots_) {
+    if (folded.rfind(name, 0) == 0 && name.size() > root.size()) root = name;
+  }
+  if (root.empty()) return Failure::kMissing;
+  int at = roots_.at(root);
+  std::vector<std::string> parts;
+  size_t start = root.size();
+  if (start < path.size() && path[start] == '\\') ++start;
+  for (size_t slash; (slash = path.find('\\', start)) != std::string::npos; start = slash + 1) {
+    parts.push_back(path.substr(start, slash - start));
+  }
+  const std::string name = path.substr(start);
+  for (const std::string& part : parts) {
+    if (Away(nodes[at].volume)) return Failure::kUnreachable;
+    at = Find(at, part);
+    if (at >= 0 && nodes[at].kind == Kind::kLink) at = nodes[at].target;
+    if (at < 0 || nodes[at].kind != Kind::kFolder || !nodes[at].alive) return Failure::kMissing;
+  }
+  if (Away(nodes[at].volume)) return Failure::kUnreachable;
+  if (Find(at, name) >= 0) return Failure::kExists;
+  const int file = AddFile(at, name, "");
+  nodes[file].byEngine = true;
+  // Let go however the write ends, a kill too: the process's handles close.
+  struct Hold {
+    Model& model;
+    int node;
+    ~Hold() { model.nodes[node].held = false; }
+  };
+  nodes[file].held = true;
+  {
+    const Hold hold{*this, file};
+    ++calls;
+    injected = hook ? hook(*this) : Failure::kNone;
+  }
+  Node& written = nodes[file];  // the hook may have added nodes
+  if (Away(written.volume)) return Failure::kUnreachable;
+  const bool full = injected == Failure::kFull;
+  written.content = full ? bytes.substr(0, bytes.size() / 2) : bytes;
+  written.written = Tick();
+  return full ? Failure::kFull : Failure::kNone;
 }
 
 steps::Opened Model::OpenRoot(const std::string& root) {

@@ -28,6 +28,7 @@ struct Node {
   int target = -1;              // links: the folder they lead to
   bool alive = true;
   bool byEngine = false;        // made through the interface
+  bool held = false;            // files: open without sharing (being written): no other program can touch it
 };
 
 // Thrown by the hook: the process ends here.
@@ -52,6 +53,12 @@ class Model final : public steps::FileSystem {
   bool Away(int volume) const { return away_.count(volume) && away_.at(volume); }
   std::uint64_t Tick() { return ++clock_; }
   steps::FileId IdOf(int node) const;
+  // Whether another program could rename or remove the node now: the
+  // system refuses it for a folder held open by the engine (the Windows
+  // layer holds its folders without delete sharing) or holding a node that
+  // is held, and for a file being written.
+  bool Movable(int node) const;
+  std::map<int, int> opened;  // folder node -> folders handed out on it and alive
   steps::Stamp StampOf(int node) const;
 
   std::vector<Node> nodes;
@@ -61,6 +68,15 @@ class Model final : public steps::FileSystem {
   long calls = 0;
 
   steps::Opened OpenRoot(const std::string& root) override;
+
+  // A writer's call (the archive library's Extract) at a full path that a
+  // folder handed out: the file is made new there, held, the hook runs (an
+  // actor between the create and the write, a fault, a kill), then it is
+  // written. A full disk or a volume gone leaves it cut short. The path is
+  // followed as the system follows it, through links.
+  steps::Failure WriteNew(const std::string& path, const std::string& bytes);
+  // The full path of `name` in a folder reached from `root` by `names`.
+  static std::string PathOf(const std::string& root, const std::vector<std::string>& names, const std::string& name);
 
   // For the folders handed out: each call checks the folder again.
   steps::Failure Enter(const std::string& root, const std::vector<std::string>& names, int expected,

@@ -1,5 +1,6 @@
 #include "simulation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -7,6 +8,8 @@
 #include <sstream>
 
 #include "file_steps.h"
+#include "file_steps_record.h"
+#include "file_steps_seal.h"
 #include "model_fs.h"
 
 namespace fssim {
@@ -82,11 +85,11 @@ class Simulation {
     }
     Install();
     int noisy = static_cast<int>(choices_.Next(3));
-    for (int start = 0; start < noisy && !record_.empty() && outcome_.failure.empty(); ++start) StartAgain(true);
+    for (int start = 0; start < noisy && !disk_.record.empty() && outcome_.failure.empty(); ++start) StartAgain(true);
     actor_ = false;
     for (const auto& [volume, top] : tops_) model_.SetAway(volume, false);
-    for (int start = 0; start < 3 && !record_.empty() && outcome_.failure.empty(); ++start) StartAgain(false);
-    if (outcome_.failure.empty() && !record_.empty()) Fail("the record is not settled after three quiet starts");
+    for (int start = 0; start < 3 && !disk_.record.empty() && outcome_.failure.empty(); ++start) StartAgain(false);
+    if (outcome_.failure.empty() && !disk_.record.empty()) Fail("the record is not settled after three quiet starts");
     if (outcome_.failure.empty()) CheckEnd();
     outcome_.calls = model_.calls;
     return outcome_;
@@ -132,6 +135,8 @@ class Simulation {
       if (choices_.Chance(55)) archive_.push_back({path, "I:" + path});
     }
     tag_ = std::to_string(choices_.Next(1000000));
+    streamed_ = choices_.Chance(70);
+    journalFails_ = choices_.Chance(15) ? 1 + choices_.Next(10) : 0;
   }
 
   int UserFolder(int parent, const std::string& name) {
@@ -158,12 +163,15 @@ class Simulation {
   std::string Token() { return "U" + std::to_string(++tokens_); }
 
   // --- The actor, the faults and the kill ------------------------------------
+  bool KillNow() {
+    if (killAt_ < 0 || model_.calls < killAt_) return false;
+    killAt_ = -1;
+    outcome_.killed = true;
+    return true;
+  }
+
   Failure Hook(Model& model) {
-    if (killAt_ >= 0 && model.calls >= killAt_) {
-      killAt_ = -1;
-      outcome_.killed = true;
-      throw Killed{};
-    }
+    if (KillNow()) throw Killed{};
     if (!actor_ || !choices_.Chance(rate_)) return Failure::kNone;
     switch (choices_.Next(9)) {
       case 0:
@@ -185,14 +193,14 @@ class Simulation {
       }
       case 3: {  // a file is removed, a kept copy too
         const int file = Any(Kind::kFile);
-        if (file < 0 || IsTemp(model.nodes[file].name)) break;
+        if (file < 0 || IsTemp(model.nodes[file].name) || !model.Movable(file)) break;
         model.nodes[file].alive = false;
         user_.erase(file);
         break;
       }
       case 4: {  // a folder becomes a link elsewhere; the folder itself moves aside
         const int folder = Any(Kind::kFolder);
-        if (folder < 0 || model.nodes[folder].parent < 0 || folder == elsewhere_) break;
+        if (folder < 0 || model.nodes[folder].parent < 0 || folder == elsewhere_ || !model.Movable(folder)) break;
         fsmodel::Node& node = model.nodes[folder];
         const std::string name = node.name;
         if (!original_.count(folder)) original_[folder] = name;
@@ -237,17 +245,119 @@ class Simulation {
   }
 
   // --- The installation and the starts after it ------------------------------
-  struct Journal final : steps::Journal {
-    std::vector<steps::Line> lines;
-    void Append(const steps::Line& line) override { lines.push_back(line); }
+  // The record and its seals as text, as the journal on disk keeps them:
+  // each line to its root's seal first, then to the record. Writing a line
+  // is a moment a kill can come at, cutting the writes anywhere. In some
+  // runs the record's folder fills up now and then: a line that cannot be
+  // kept is refused.
+  struct Disk {
+    std::string record;                        // empty: none
+    std::map<std::string, std::string> seals;  // by the root's name, folded
   };
+  struct Journal final : steps::Journal {
+    explicit Journal(Simulation& sim) : sim(sim) {}
+    Simulation& sim;
+    steps::SealRoutes routes;
+    std::map<int, std::string> rootNames;
+    bool Append(const steps::Line& line) override {
+      if (sim.journalFails_ && sim.choices_.Chance(sim.journalFails_)) return false;
+      const std::optional<std::string> text = steps::EncodeLine(line);
+      const std::vector<int> roots = routes.RootsOf(line);
+      if (!text || roots.empty()) return false;
+      std::vector<std::string*> files;
+      for (const int root : roots) {
+        if (!rootNames.count(root)) rootNames[root] = FoldName(line.name);
+        std::string& seal = sim.disk_.seals[rootNames[root]];
+        if (seal.empty()) seal = *steps::EncodeHeader(sim.tag_);
+        files.push_back(&seal);
+      }
+      files.push_back(&sim.disk_.record);
+      ++sim.model_.calls;
+      if (sim.KillNow()) {
+        size_t left = sim.choices_.Next(static_cast<unsigned>(text->size() * files.size()));
+        for (std::string* file : files) {
+          *file += text->substr(0, left);
+          left -= std::min(left, text->size());
+        }
+        throw Killed{};
+      }
+      for (std::string* file : files) *file += *text;
+      routes.Kept(line);
+      return true;
+    }
+  };
+
+  // What the record and its seals hold once a settling leaves `lines`.
+  void WriteBack(const std::vector<steps::Line>& lines) {
+    disk_ = Disk{};
+    if (lines.empty()) return;
+    disk_.record = *steps::EncodeRecord(tag_, lines);
+    const std::map<int, std::vector<steps::Line>> seals = steps::SealsOf(lines);
+    for (const steps::Line& root : steps::RootLines(lines)) {
+      const auto held = seals.find(root.number);
+      if (held != seals.end()) disk_.seals[FoldName(root.name)] = *steps::EncodeRecord(tag_, held->second);
+    }
+  }
+
+  // The lines of the record that its seals repeat; a refused line must be
+  // one planted in the record.
+  std::vector<steps::Line> SealedRecord() {
+    const steps::RecordText read = steps::DecodeRecord(disk_.record);
+    if (!read.problem.empty() && !read.cutShort) {
+      Fail("the record does not read: " + read.problem);
+      return {};
+    }
+    std::map<int, std::string> seals;
+    for (const steps::Line& root : steps::RootLines(read.lines)) {
+      const auto found = disk_.seals.find(FoldName(root.name));
+      if (found != disk_.seals.end()) seals[root.number] = found->second;
+    }
+    steps::Sealed sealed = steps::SealedLines(tag_, read.lines, seals);
+    for (const steps::Refusal& refusal : sealed.refused) {
+      if (!planted_.count(*steps::EncodeLine(refusal.line))) {
+        Fail("a line of the installation's own is refused (" + refusal.why + "): " + *steps::EncodeLine(refusal.line));
+      }
+    }
+    return std::move(sealed.lines);
+  }
+
+  // Another program adds lines to the record, with checks that hold: one
+  // would put a user's file of the system folder or the destination's
+  // parent elsewhere, one would remove it as the installation's own.
+  void Plant() {
+    if (disk_.record.empty() || disk_.record.back() != '\n') return;
+    const steps::RecordText read = steps::DecodeRecord(disk_.record);
+    std::vector<steps::Line> roots = steps::RootLines(read.lines);
+    const int file = Any(Kind::kFile);
+    if (roots.empty() || file < 0 || !user_.count(file)) return;
+    const steps::Line& root = roots[choices_.Next(static_cast<unsigned>(roots.size()))];
+    steps::Line aside;
+    aside.kind = steps::LineKind::kAside;
+    aside.folder = root.number;
+    aside.entry = 900 + static_cast<int>(planted_.size());
+    aside.name = "planted.txt";
+    aside.temp = model_.nodes[file].name;
+    aside.stamp = model_.StampOf(file);
+    steps::Line written = aside;
+    written.kind = steps::LineKind::kFileWritten;
+    written.entry = aside.entry + 1;
+    written.name = model_.nodes[file].name;
+    written.temp = "~dvnew" + tag_ + "_999.tmp";
+    for (const steps::Line& line : {aside, written}) {
+      const std::optional<std::string> text = steps::EncodeLine(line);
+      if (!text) continue;
+      planted_.insert(*text);
+      disk_.record += *text;
+    }
+  }
 
   void Install() {
     const bool cancel = choices_.Chance(50);
     const size_t cancelAfter = choices_.Next(static_cast<unsigned>(archive_.size() + 1));
     rate_ = 3 + choices_.Next(20);
     if (choices_.Chance(70)) killAt_ = 1 + static_cast<long>(choices_.Next(20 + 14 * static_cast<unsigned>(archive_.size())));
-    Journal journal;
+    Journal journal(*this);
+    disk_.record = *steps::EncodeHeader(tag_);
     try {
       steps::Installation installation(model_, journal, tag_);
       const int dest = installation.Folder(destRoot_, destNames_);
@@ -261,7 +371,16 @@ class Simulation {
             names.push_back(path.substr(0, slash));
           }
           const int folder = installation.Folder(destRoot_, names);
-          if (folder >= 0) installation.PlaceFile(folder, path, archive_[i].bytes);
+          if (folder < 0) continue;
+          if (streamed_) {
+            // Written by the archive library at the engine's own name.
+            const std::string& bytes = archive_[i].bytes;
+            installation.PlaceWritten(folder, path, [this, &bytes](const std::string& at) {
+              return model_.WriteNew(at, bytes);
+            });
+          } else {
+            installation.PlaceFile(folder, path, archive_[i].bytes);
+          }
         }
       }
       ended_ = !cancel;
@@ -270,19 +389,22 @@ class Simulation {
     } catch (const Killed&) {
       ended_ = false;
       outcome_.ended = false;
-      record_ = journal.lines;
-      if (tracing_) TraceLines("killed; the record", record_);
-      for (const steps::Line& line : record_) ended_ = ended_ || line.kind == steps::LineKind::kEnd;
+      const steps::RecordText read = steps::DecodeRecord(disk_.record);
+      if (tracing_) TraceLines("killed; the record", read.lines);
+      for (const steps::Line& line : read.lines) ended_ = ended_ || line.kind == steps::LineKind::kEnd;
     }
   }
 
   void StartAgain(bool noisy) {
     ++outcome_.starts;
     if (noisy && choices_.Chance(40)) killAt_ = model_.calls + 1 + choices_.Next(40);
+    if (noisy && choices_.Chance(20)) Plant();
     try {
-      Settled(steps::Settle(model_, record_));
+      const std::vector<steps::Line> sealed = SealedRecord();
+      if (!outcome_.failure.empty()) return;
+      Settled(steps::Settle(model_, sealed));
     } catch (const Killed&) {
-      // The record stays as it was.
+      // The record and its seals stay as they were.
     }
     killAt_ = -1;
     lastQuiet_ = !noisy;
@@ -296,7 +418,7 @@ class Simulation {
       }
       TraceLines("unsettled", report.unsettled);
     }
-    record_ = std::move(report.unsettled);
+    WriteBack(report.unsettled);
     told_.insert(told_.end(), report.told.begin(), report.told.end());
     last_ = std::move(report.told);
     // Every kept copy this start leaves where it is is named by it, or was
@@ -433,6 +555,8 @@ class Simulation {
   int sysFolder_ = -1;
   int elsewhere_ = -1;
   bool sharedYes_ = false;
+  bool streamed_ = false;
+  unsigned journalFails_ = 0;  // the chance in percent that a line cannot be kept  // the archive's entries are written by a writer at the engine's name
   std::vector<Archive> archive_;
   std::string tag_;
   std::map<int, Expected> user_;
@@ -444,7 +568,8 @@ class Simulation {
   long killAt_ = -1;
   bool ended_ = false;
   bool lastQuiet_ = false;
-  std::vector<steps::Line> record_;
+  Disk disk_;
+  std::set<std::string> planted_;  // lines another program added to the record
   std::vector<steps::Tell> told_;
   std::vector<steps::Tell> last_;
   Outcome outcome_;

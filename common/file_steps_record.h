@@ -1,0 +1,53 @@
+// The record of the file steps as text: a first line with the
+// installation's token, then each steps::Line as one text line with a
+// CRC-32 of its own, so that a line damaged on disk, cut short or typed by
+// hand does not read. Windows-free; the journal (win_steps_journal.h)
+// writes and reads the files.
+//
+//   "<crc32, 8 lower-case hex digits> <kind>\t<field>\t...\n"
+//
+// the check taken over everything between the blank and the line end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_steps.h"
+
+namespace steps {
+
+std::uint32_t Crc32(std::string_view bytes);
+
+// A token: 1 to 32 letters and digits (the caller draws one at random for
+// each installation; 8 hex digits keep the names it is part of short).
+bool IsToken(std::string_view token);
+
+// The first line; nullopt for a text that is no token.
+std::optional<std::string> EncodeHeader(std::string_view token);
+// One line, ending in "\n"; nullopt when a name holds a tab or a line end
+// (Windows names hold neither).
+std::optional<std::string> EncodeLine(const Line& line);
+// The whole text: the header and every line; nullopt as above.
+std::optional<std::string> EncodeRecord(std::string_view token, const std::vector<Line>& lines);
+
+struct RecordText {
+  std::string token;
+  std::vector<Line> lines;
+  // Empty when every line read cleanly. Otherwise what was wrong, and
+  // `token` and `lines` are empty, except that a last line cut short (no
+  // line end: the write in flight when the process stopped) only ends the
+  // lines before it.
+  std::string problem;
+  bool cutShort = false;
+};
+// Reads only what it would write itself: a line that does not encode back
+// to the same bytes does not read.
+RecordText DecodeRecord(std::string_view text);
+
+// The seal of a root folder: "~dvseal<token>.tmp".
+std::string SealName(std::string_view token);
+
+}  // namespace steps
