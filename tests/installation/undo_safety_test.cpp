@@ -29,6 +29,7 @@ constexpr char kEdited[] = "data\\part10.txt";
 constexpr char kDotEntry[] = "bin/dravik.exe.";
 constexpr char kEarlierProgram[] = "bin\\dravik.exe";
 constexpr char kLongNamedProgram[] = "bin\\dravik program.exe";
+constexpr char kUserX[] = "data\\x";
 constexpr char kRecordName[] = "Dravik2 installation.record";
 // Where a kept-aside file beside the long-path file would begin: within
 // MAX_PATH for "a.txt", past it for "~dvkept<8 hex>_<n>.tmp".
@@ -43,6 +44,7 @@ enum class Before {
   kAliasedProgram,       // a program with a long name, which an entry of its short name would open
   kLongPathFile,         // a file whose kept-aside name would pass MAX_PATH
   kUserLog,              // the user's own install.log in the destination
+  kUserFileWhereFolderGoes,  // an earlier installation and the user's data\x; the archive makes the folder data/x/
 };
 // What is typed into the destination box.
 enum class Typed {
@@ -91,6 +93,8 @@ const Row kRows[] = {
     {"a kept-aside path past MAX_PATH, completed", Before::kLongPathFile, Typed::kAsOffered, Ending::kComplete},
     {"a user's edit after an interruption", Before::kNothing, Typed::kAsOffered, Ending::kEditAfterKillAt50},
     {"a user's install.log in the destination, completed", Before::kUserLog, Typed::kAsOffered, Ending::kComplete},
+    {"a user's file where the archive makes a folder, in a folder set aside whole, completed",
+     Before::kUserFileWhereFolderGoes, Typed::kAsOffered, Ending::kComplete},
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -171,6 +175,8 @@ class UndoSafety : public ::testing::Test {
         entries.push_back({"data/part" + std::to_string(i) + ".txt", "part " + std::to_string(i) + "\r\n"});
       }
     }
+    // After data\ was set aside whole and made again: the folder takes the name of the user's kept file.
+    if (before == Before::kUserFileWhereFolderGoes) entries.push_back({"data/x/", ""});
     return testzip::MakeZip(entries);
   }
 
@@ -202,7 +208,9 @@ class UndoSafety : public ::testing::Test {
         drv::WriteFile(UserFile(), "the user's letter\r\n");
         return;
       case Before::kEarlierInstallation:
+      case Before::kUserFileWhereFolderGoes:
         drv::MakeFolders(Path("data\\"));
+        if (before == Before::kUserFileWhereFolderGoes) drv::WriteFile(Path(kUserX), "the user's own x\r\n");
         drv::WriteFile(Path("first.bin"), "first.bin as an earlier installation left it\r\n");
         for (const int part : {10, 11, 12, 13}) {
           drv::WriteFile(Path("data\\part" + std::to_string(part) + ".txt"),
@@ -416,6 +424,15 @@ class UndoSafety : public ::testing::Test {
           const std::string entry = Replaced(LongFile(), "\\", "/");
           EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + entry.substr(0, 57) + "...\rThe log is " +
                               Path("install.log"));
+        } else if (row.before == Before::kUserFileWhereFolderGoes) {
+          // Both kept, and the user's file named where it is.
+          EXPECT_EQ(told, "Setup Not Complete!!!\r1 earlier file stays where it was kept aside:\r" + KeptFolder() +
+                              "x\rThe log is " + Path("install.log"));
+          const std::string log = drv::ReadFile(Path("install.log")).value_or("<no log>");
+          EXPECT_NE(log.find(KeptFolder() + "x (kept aside with its folder: a folder is at " + Path(kUserX) +
+                             " now: both are kept)"),
+                    std::string::npos)
+              << log;
         } else {
           EXPECT_EQ(told, "Setup Complete!!!");
         }
@@ -451,6 +468,14 @@ class UndoSafety : public ::testing::Test {
     return written;
   }
 
+  // The folder the earlier data\ was set aside to, ending in "\\"; "" when there is none.
+  std::string KeptFolder() const {
+    for (const std::string& name : drv::ListFolder(Dest())) {
+      if (name.rfind("~dvkept", 0) == 0) return Path(name + "\\");
+    }
+    return {};
+  }
+
   drv::TempFolder programs_{"dvprograms"};
   // The planted record's system file, and the shared file the first wizard asks about.
   const std::string systemFile_ = UniqueSharedName("safety");
@@ -476,7 +501,28 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     const std::string told = Drive(row, medium);
     ExpectTold(row, told, medium);
 
-    const Machine after = Now(rowBegan);
+    Machine after = Now(rowBegan);
+    if (row.before == Before::kUserFileWhereFolderGoes) {
+      // The user's file, as it was, in the kept folder; the folder the archive names in its place.
+      const std::string keptFolder = KeptFolder();
+      ASSERT_FALSE(keptFolder.empty()) << "the user's data\\x is nowhere";
+      const std::string kept = keptFolder.substr(programs_.path().size());
+      const auto userLine = [&](const std::vector<std::string>& lines, const std::string& prefix) {
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+        return found == lines.end() ? std::string("<none>") : found->substr(prefix.size());
+      };
+      EXPECT_EQ(userLine(after.parent, kept + "x "), userLine(before.parent, "Dravik2\\data\\x "));
+      EXPECT_EQ(drv::ListFolder(keptFolder), std::vector<std::string>{"x"});
+      EXPECT_TRUE(drv::IsFolder(Path(kUserX)));
+      after.parent = Without(after.parent, {kept.substr(0, kept.size() - 1) + " ", kept, "Dravik2\\data\\x "});
+      Machine was = before;
+      was.parent = Without(was.parent, {"Dravik2\\data\\x "});
+      EXPECT_EQ(Without(after.parent, Installed(row)), Without(was.parent, Installed(row)));
+      EXPECT_EQ(after.system, before.system);
+      EXPECT_EQ(Without(after.desktop, {"Dravik2.lnk ", "Ambrel2.lnk "}), Without(before.desktop, {"Dravik2.lnk ", "Ambrel2.lnk "}));
+      continue;
+    }
     EXPECT_EQ(WizardLeftovers(after.parent), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.system), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.desktop), std::vector<std::string>{});

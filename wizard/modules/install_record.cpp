@@ -387,9 +387,12 @@ InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
     if (!RemoveKeptAside(aside)) leftBehind(aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
   }
   aside_.clear();
+  // The files the installation wrote over in folders moved aside whole.
+  std::set<std::string> replaced;
+  for (const auto& [path, kept] : keptInFolder_) replaced.insert(Folded(path));
   for (const auto& [folded, visit] : folders_) {
     std::vector<NotDone> failures;
-    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_)) continue;
+    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_, replaced)) continue;
     for (const NotDone& failure : failures) leftBehind(failure.path, "kept aside with its folder: " + failure.reason);
   }
   keptInFolder_.clear();

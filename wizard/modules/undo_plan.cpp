@@ -256,7 +256,7 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
     if (!planned.insert({line.kind, Folded(line.path)}).second) continue;
     MadeCheck check;
     if (const auto found = made.find(Folded(line.path)); found != made.end()) check = found->second;
-    UndoStep step{StepKind::kRemoveFile, line.path, line.aside, check, std::nullopt, {}};
+    UndoStep step{StepKind::kRemoveFile, line.path, line.aside, check, std::nullopt, {}, {}};
     switch (line.kind) {
       case RecordKind::kNew:
         if (plan.finished) continue;
@@ -276,6 +276,12 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
         step.made = {};
         for (const std::string& stays : kept) {
           if (StartsWithFolded(stays, line.aside)) step.stay.push_back(stays);
+        }
+        for (const RecordLine* written : changes) {
+          if (written->kind == RecordKind::kNew && FolderPart(written->path).size() == line.path.size() &&
+              StartsWithFolded(written->path, line.path)) {
+            step.replaced.push_back(Folded(written->path));
+          }
         }
         break;
       default: continue;

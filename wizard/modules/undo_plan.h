@@ -62,8 +62,10 @@ struct UndoStep {
   // kPutBack, kDiscardAside: what the kept file was when it was moved aside
   // (a rename keeps both); only that file is put back or removed.
   std::optional<WrittenFile> keptFile;
-  // kMergeAside: kept files (folded full paths) that stay where they are.
+  // kMergeAside: kept files (folded full paths) that stay where they are,
+  // and the files the installation wrote over in the folder (folded full paths).
   std::vector<std::string> stay;
+  std::vector<std::string> replaced;
 };
 
 struct UndoPlan {

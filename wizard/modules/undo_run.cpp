@@ -95,7 +95,7 @@ class FolderCheck {
       const auto [along, first] = linkAt_.try_emplace(key.substr(0, i), false);
       if (first) {
         const std::string part = folder.substr(0, i);
-        along->second = winfile::WhatIsAt(part).kind == winfile::PathKind::kLink || !winfile::ReachedAsItself(part);
+        along->second = !ReachedAsNamed(part);
       }
       if (along->second) return false;
     }
@@ -168,9 +168,10 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
         return result;
       }
       // The merge compares as the system folds names; the plan's are folded in ASCII only.
-      std::set<std::string> stay;
+      std::set<std::string> stay, replaced;
       for (const std::string& kept : step.stay) stay.insert(winfile::FoldAsSystem(kept));
-      if (MergeKeptFolder(step.aside, step.path, failures, stay)) return result;
+      for (const std::string& written : step.replaced) replaced.insert(winfile::FoldAsSystem(written));
+      if (MergeKeptFolder(step.aside, step.path, failures, stay, replaced)) return result;
       result.acted = true;
       for (const NotDone& failure : failures) {
         result.failure += (result.failure.empty() ? "" : "; ") + failure.path + ": " + failure.reason;
