@@ -45,6 +45,8 @@ enum class Before {
   kLongPathFile,         // a file whose kept-aside name would pass MAX_PATH
   kUserLog,              // the user's own install.log in the destination
   kUserFileWhereFolderGoes,  // an earlier installation and the user's data\x; the archive makes the folder data/x/
+  kPlantedLinkedMerge,   // a record and seal of an ended installation, written into the destination by another
+                         // program, naming data\ as set aside whole; data is a link to the system folder
 };
 // What is typed into the destination box.
 enum class Typed {
@@ -93,9 +95,15 @@ const Row kRows[] = {
     {"a kept-aside path past MAX_PATH, completed", Before::kLongPathFile, Typed::kAsOffered, Ending::kComplete},
     {"a user's edit after an interruption", Before::kNothing, Typed::kAsOffered, Ending::kEditAfterKillAt50},
     {"a user's install.log in the destination, completed", Before::kUserLog, Typed::kAsOffered, Ending::kComplete},
+    {"a planted record of an ended installation whose kept folder's name is a link to the system folder",
+     Before::kPlantedLinkedMerge, Typed::kAsOffered, Ending::kNextStart},
     {"a user's file where the archive makes a folder, in a folder set aside whole, completed",
      Before::kUserFileWhereFolderGoes, Typed::kAsOffered, Ending::kComplete},
 };
+
+std::string GetFolderTrimmedOf(const std::string& path) {
+  return path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
+}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -104,20 +112,65 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The same folder under a second drive name: Wine's Z: shows the host's
-// file system, the prefix's C: drive inside it ("" where it cannot tell).
-std::string UnderSecondDriveName(const std::string& folder) {
+// The host's name of a path, as Wine gives it ("" where it cannot tell).
+std::string HostName(const std::string& path) {
   using UnixName = char*(CDECL*)(const wchar_t*);
   const auto unixName = reinterpret_cast<UnixName>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   wchar_t wide[MAX_PATH] = {};
-  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH)) return {};
+  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return {};
   char* host = unixName(wide);
   if (!host) return {};
-  // Named through the drive's link in the prefix; its folder is the drive's own.
-  std::string named = Replaced(host, "/dosdevices/c:/", "/drive_c/");
+  std::string named = host;
   HeapFree(GetProcessHeap(), 0, host);
-  return drv::FromHostPath(named);
+  return named;
+}
+
+// The same folder under a second drive name: Wine's Z: shows the host's
+// file system, the prefix's C: drive inside it ("" where it cannot tell).
+std::string UnderSecondDriveName(const std::string& folder) {
+  const std::string host = HostName(folder);
+  if (host.empty()) return {};
+  // Named through the drive's link in the prefix; its folder is the drive's own.
+  return drv::FromHostPath(Replaced(host, "/dosdevices/c:/", "/drive_c/"));
+}
+
+// Runs a program of the host's (Wine starts them as its own) and waits for it.
+void RunOnHost(std::string commandLine) {
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
+    ADD_FAILURE() << commandLine << ": " << GetLastError();
+    return;
+  }
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// A link of the host's at `link` that leads to the folder `target`, as
+// another program makes one. This Wine answers CreateSymbolicLink with
+// success and makes nothing.
+bool MakeHostLink(const std::string& link, const std::string& target) {
+  const std::string from = HostName(GetFolderTrimmedOf(link)), to = HostName(GetFolderTrimmedOf(target));
+  if (from.empty() || to.empty()) return false;
+  RunOnHost("Z:\\bin\\ln -s \"" + to + "\" \"" + from + "\"");
+  // Wine does not wait for a host program's end: the link is looked for.
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+    const DWORD attributes = GetFileAttributesA(GetFolderTrimmedOf(link).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  }
+  return false;
+}
+bool RemoveHostLink(const std::string& link) {
+  const std::string host = HostName(GetFolderTrimmedOf(link));
+  if (host.empty()) return false;
+  RunOnHost("Z:\\bin\\rm -f \"" + host + "\"");
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+    if (GetFileAttributesA(GetFolderTrimmedOf(link).c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  }
+  return false;
 }
 
 // Snapshot lines of what the wizard leaves only while it runs: kept-aside
@@ -234,6 +287,7 @@ class UndoSafety : public ::testing::Test {
         ASSERT_TRUE(drv::MakeFolders(Path(LongFolder())));
         ASSERT_TRUE(drv::WriteFile(Path(LongFile()), "the earlier a.txt\r\n"));
         return;
+      case Before::kPlantedLinkedMerge: return;  // made with the record
       case Before::kUserLog:
         drv::MakeFolders(Dest());
         drv::WriteFile(Path("install.log"), "my own notes about installing\r\n");
@@ -285,6 +339,51 @@ class UndoSafety : public ::testing::Test {
     ASSERT_TRUE(drv::WriteFile(medium.temporary() + kRecordName, text));
   }
 
+  // A record and seal of an installation that ended, as the wizard writes
+  // them, but written by another program that can write the destination:
+  // data\ set aside whole to a kept folder that holds a DLL, and data\ a link
+  // to the system folder. The merge at the next start must not go through it.
+  void PlantLinkedMerge(Medium& medium) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    wiz::RecordLine begin;
+    begin.time = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    begin.token = "0123456789abcdef0123456789abcdef";
+    std::vector<wiz::RecordLine> lines = {begin};
+    const std::pair<wiz::RootRole, std::string> roots[] = {{wiz::RootRole::kDestination, Dest()},
+                                                           {wiz::RootRole::kSystem, SystemFolder()},
+                                                           {wiz::RootRole::kDesktop, DesktopFolder()}};
+    for (const auto& [role, path] : roots) {
+      wiz::RecordLine root;
+      root.kind = wiz::RecordKind::kRoot;
+      root.role = role;
+      root.path = path;
+      lines.push_back(root);
+    }
+    wiz::RecordLine aside;
+    aside.kind = wiz::RecordKind::kFolderAside;
+    aside.path = Path("data\\");
+    aside.aside = PlantedKeptFolder();
+    lines.push_back(aside);
+    wiz::RecordLine done;
+    done.kind = wiz::RecordKind::kDone;
+    lines.push_back(done);
+    std::string record, seal;
+    for (const wiz::RecordLine& line : lines) {
+      const std::optional<std::string> encoded = wiz::EncodeRecordLine(line);
+      ASSERT_TRUE(encoded);
+      record += *encoded;
+      if (line.kind == wiz::RecordKind::kBegin || line.kind == wiz::RecordKind::kFolderAside) seal += *encoded;
+    }
+    ASSERT_TRUE(drv::MakeFolders(PlantedKeptFolder()));
+    ASSERT_TRUE(drv::WriteFile(PlantedKeptFolder() + systemFile_, "a DLL another program wants in the system folder\r\n"));
+    ASSERT_TRUE(drv::WriteFile(Dest() + wiz::SealFileName(begin.token), seal));
+    ASSERT_TRUE(MakeHostLink(Path("data"), SystemFolder()));
+    ASSERT_EQ(GetFileAttributesA(Path("data").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, DWORD{FILE_ATTRIBUTE_REPARSE_POINT});
+    ASSERT_TRUE(drv::WriteFile(medium.temporary() + kRecordName, record));
+  }
+  std::string PlantedKeptFolder() const { return Path("~dvkept01234567_1.tmp\\"); }
+
   Machine Now(const FILETIME& rowBegan) const { return MachineNow(programs_.path(), systemFile_, rowBegan); }
 
   // Waits until the entry at `inDest` is being written.
@@ -299,6 +398,10 @@ class UndoSafety : public ::testing::Test {
 
   // Runs the wizard to the row's ending; gives what the user was told there.
   std::string Drive(const Row& row, const Medium& medium) {
+    if (row.before == Before::kPlantedLinkedMerge) {
+      return ExpectUndoneAtNextStart(medium, "An earlier installation ended, but Setup could not clear away all it "
+                                             "had kept aside.\rCould not be undone:\r");
+    }
     if (row.ending == Ending::kNextStart) {
       return ExpectUndoneAtNextStart(medium, "Setup found the record of an earlier installation that did not finish, "
                                              "but cannot trust it");
@@ -401,6 +504,13 @@ class UndoSafety : public ::testing::Test {
     const auto has = [&](const std::string& part) { EXPECT_NE(told.find(part), std::string::npos) << part << "\nin:\n" << told; };
     switch (row.ending) {
       case Ending::kNextStart:
+        if (row.before == Before::kPlantedLinkedMerge) {
+          has("\r" + PlantedKeptFolder() + " (nothing is moved into " + Path("data\\") +
+              ": a link or junction is there now)");
+          const std::string log = drv::ReadFile(UndoneLogPath(medium)).value_or("<no log>");
+          EXPECT_NE(log.find("not undone " + PlantedKeptFolder() + " (nothing is moved into"), std::string::npos) << log;
+          return;
+        }
         has("Setup found the record of an earlier installation that did not finish, but cannot trust it (no change in "
             "it is confirmed by the seals the installation leaves): nothing was undone.\rCould not be undone:\r");
         has("\r" + Dest().substr(0, 3) + ": not a folder it may write (not acted on)");
@@ -491,6 +601,8 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     if (HasFatalFailure()) return;
     Medium medium(Plan(row));
     if (row.before == Before::kPlantedRecord) Plant(medium);
+    if (row.before == Before::kPlantedLinkedMerge) PlantLinkedMerge(medium);
+    if (HasFatalFailure()) return;
     // The first wizard is held by its question about this file.
     if (row.ending == Ending::kSecondInstall) medium.PlaceInSystemFolder(systemFile_, "the shared file as it was\r\n");
     Sleep(20);  // what the installation writes is younger than all of this
@@ -500,6 +612,17 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
 
     const std::string told = Drive(row, medium);
     ExpectTold(row, told, medium);
+    if (row.before == Before::kPlantedLinkedMerge) {
+      // Nothing went through the link; only the seal, read and checked, is gone.
+      Machine after = Now(rowBegan);
+      EXPECT_EQ(after.system, before.system);
+      EXPECT_FALSE(drv::PathExists(SystemFolder() + systemFile_));
+      EXPECT_EQ(after.desktop, before.desktop);
+      EXPECT_EQ(Without(after.parent, {"Dravik2\\~dvseal"}), Without(before.parent, {"Dravik2\\~dvseal"}));
+      EXPECT_TRUE(RemoveHostLink(Path("data")));
+      DeleteFileA((SystemFolder() + systemFile_).c_str());
+      continue;
+    }
 
     Machine after = Now(rowBegan);
     if (row.before == Before::kUserFileWhereFolderGoes) {

@@ -149,8 +149,12 @@ bool ReachedAsNamed(const std::string& path) {
 bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
                      const std::set<std::string>& stay, const std::set<std::string>& replaced) {
   // Never through a link: what is renamed into a link's name lands where it leads.
-  if (!ReachedAsNamed(aside) || !ReachedAsNamed(folder)) {
-    failures.push_back({aside, "a link or junction is at " + folder + " or at the kept folder, so nothing is moved"});
+  if (!ReachedAsNamed(aside)) {
+    failures.push_back({aside, "a link or junction is there now, so nothing is moved from it"});
+    return false;
+  }
+  if (!ReachedAsNamed(folder)) {
+    failures.push_back({aside, "nothing is moved into " + folder + ": a link or junction is there now"});
     return false;
   }
   // Nothing of the folder is left where it was: it goes back whole.

@@ -174,7 +174,9 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
       if (MergeKeptFolder(step.aside, step.path, failures, stay, replaced)) return result;
       result.acted = true;
       for (const NotDone& failure : failures) {
-        result.failure += (result.failure.empty() ? "" : "; ") + failure.path + ": " + failure.reason;
+        // The kept folder itself is named by the step.
+        const std::string what = failure.path == step.aside ? failure.reason : failure.path + ": " + failure.reason;
+        result.failure += (result.failure.empty() ? "" : "; ") + what;
       }
       return result;
     }
@@ -299,7 +301,8 @@ std::optional<std::string> UndoInterruptedInstallation(ProgressDisplay& progress
                               LogTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) + "\r\n\r\n";
   const UndoReport report =
       UndoFromRecord(folder + kRecordFileName, machine, progress, heading, folder + kUndoneLogFileName);
-  if (!report.found || report.finished) return std::nullopt;
+  // An installation that ended leaves only its kept-aside files: said only when one stays.
+  if (!report.found || (report.finished && report.notUndone.empty())) return std::nullopt;
   return UndoneMessage(report);
 }
 
