@@ -45,6 +45,8 @@ enum class Before {
   kLongPathFile,         // a file whose kept-aside name would pass MAX_PATH
   kUserLog,              // the user's own install.log in the destination
   kUserFileWhereFolderGoes,  // an earlier installation and the user's data\x; the archive makes the folder data/x/
+  kUserReadme,           // the user's readme.txt; the archive holds README.TXT, damaged, then readme.txt
+  kSharedFileAppears,    // a shared file there, and another program writes a second one while Setup asks about it
   kPlantedLinkedMerge,   // a record and seal of an ended installation, written into the destination by another
                          // program, naming data\ as set aside whole; data is a link to the system folder
 };
@@ -63,6 +65,7 @@ enum class Ending {
   kEditAfterKillAt50,  // killed during the fiftieth entry, a written file edited, started again
   kSecondWizard,       // a second wizard beside the first; the first killed at 50 %, Install in the second
   kSecondInstall,      // a second wizard beside the first; Install in it while the first asks about a shared file
+  kYesToAllThenCancel,  // "Yes to All" for the first shared file, then Cancel, Yes, at 30 %
 };
 
 struct Row {
@@ -95,6 +98,10 @@ const Row kRows[] = {
     {"a kept-aside path past MAX_PATH, completed", Before::kLongPathFile, Typed::kAsOffered, Ending::kComplete},
     {"a user's edit after an interruption", Before::kNothing, Typed::kAsOffered, Ending::kEditAfterKillAt50},
     {"a user's install.log in the destination, completed", Before::kUserLog, Typed::kAsOffered, Ending::kComplete},
+    {"a case twin after a failed entry over the user's file, cancelled", Before::kUserReadme, Typed::kAsOffered,
+     Ending::kCancelAt30},
+    {"a shared file another program writes while Setup asks about one, cancelled", Before::kSharedFileAppears,
+     Typed::kAsOffered, Ending::kYesToAllThenCancel},
     {"a planted record of an ended installation whose kept folder's name is a link to the system folder",
      Before::kPlantedLinkedMerge, Typed::kAsOffered, Ending::kNextStart},
     {"a user's file where the archive makes a folder, in a folder set aside whole, completed",
@@ -230,7 +237,15 @@ class UndoSafety : public ::testing::Test {
     }
     // After data\ was set aside whole and made again: the folder takes the name of the user's kept file.
     if (before == Before::kUserFileWhereFolderGoes) entries.push_back({"data/x/", ""});
-    return testzip::MakeZip(entries);
+    if (before != Before::kUserReadme) return testzip::MakeZip(entries);
+    // The first entry damaged: it fails after the user's file was set aside for it.
+    entries.insert(entries.begin(), {{"README.TXT", "the archive's README, damaged\r\n"}, {"readme.txt", "the archive's readme\r\n"}});
+    testzip::ZipFile zip = testzip::WriteZip(entries, testzip::ZipMethod::Stored);
+    const size_t header = zip.localHeaderOffsets[0];
+    const size_t nameLength = static_cast<unsigned char>(zip.bytes[header + 26]) | static_cast<unsigned char>(zip.bytes[header + 27]) << 8;
+    const size_t extraLength = static_cast<unsigned char>(zip.bytes[header + 28]) | static_cast<unsigned char>(zip.bytes[header + 29]) << 8;
+    zip.bytes[header + 30 + nameLength + extraLength + 4] ^= 0x20;
+    return zip.bytes;
   }
 
   MediumPlan Plan(const Row& row) const {
@@ -240,6 +255,13 @@ class UndoSafety : public ::testing::Test {
     if (row.ending == Ending::kSecondInstall) {
       plan.setupEntries = {systemFile_};
       plan.sharedFiles = {{systemFile_, "the new shared file\r\n"}};
+    }
+    if (row.before == Before::kSharedFileAppears) {
+      // The first, new, has the system folder listed before the question about the second.
+      plan.setupEntries = {firstFile_, systemFile_, laterFile_};
+      plan.sharedFiles = {{firstFile_, "a new shared file\r\n"},
+                          {systemFile_, "the new shared file\r\n"},
+                          {laterFile_, "the new third shared file\r\n"}};
     }
     return plan;
   }
@@ -288,6 +310,11 @@ class UndoSafety : public ::testing::Test {
         ASSERT_TRUE(drv::WriteFile(Path(LongFile()), "the earlier a.txt\r\n"));
         return;
       case Before::kPlantedLinkedMerge: return;  // made with the record
+      case Before::kSharedFileAppears: return;   // placed with the medium
+      case Before::kUserReadme:
+        drv::MakeFolders(Dest());
+        drv::WriteFile(Path("readme.txt"), "the user's own readme\r\n");
+        return;
       case Before::kUserLog:
         drv::MakeFolders(Dest());
         drv::WriteFile(Path("install.log"), "my own notes about installing\r\n");
@@ -492,6 +519,25 @@ class UndoSafety : public ::testing::Test {
         EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after its closing message";
         return told + "\n" + closing->text;
       }
+      case Ending::kYesToAllThenCancel: {
+        HWND prompt = s->Window(kFileExistsCaption);
+        if (!prompt) return "<no question about the shared file>";
+        // Another program writes the second shared file meanwhile.
+        EXPECT_TRUE(drv::WriteFile(SystemFolder() + laterFile_, "another program's shared file\r\n"));
+        drv::PressButton(prompt, "Yes to All");
+        if (!CaughtWriting(kThirty, *s)) return "<never caught 30 %>";
+        drv::ClickButton(cancel);
+        std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
+        if (!question) return "<no question after Cancel>";
+        std::string told = question->text;
+        Answer(*question, "Yes");
+        if (std::optional<drv::MessageBoxInfo> more = s->Box("SETUP", 3000)) {
+          told += "\n" + more->text;
+          Answer(*more, "OK");
+        }
+        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after the undo";
+        return told;
+      }
       case Ending::kNextStart: break;
     }
     return {};
@@ -524,7 +570,8 @@ class UndoSafety : public ::testing::Test {
           EXPECT_NE(log.find("not undone " + refused), std::string::npos) << refused << "\nin:\n" << log;
         }
         return;
-      case Ending::kCancelAt30: EXPECT_EQ(told, cancelQuestion); return;
+      case Ending::kCancelAt30:
+      case Ending::kYesToAllThenCancel: EXPECT_EQ(told, cancelQuestion); return;
       case Ending::kComplete:
         if (row.before == Before::kEarlierProgram || row.before == Before::kAliasedProgram) {
           const std::string entry = row.before == Before::kEarlierProgram ? kDotEntry : AliasEntry();
@@ -589,6 +636,9 @@ class UndoSafety : public ::testing::Test {
   drv::TempFolder programs_{"dvprograms"};
   // The planted record's system file, and the shared file the first wizard asks about.
   const std::string systemFile_ = UniqueSharedName("safety");
+  // The second shared file, which another program writes during the installation.
+  const std::string laterFile_ = UniqueSharedName("safetylater");
+  const std::string firstFile_ = UniqueSharedName("safetyfirst");
 };
 
 TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
@@ -604,7 +654,13 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     if (row.before == Before::kPlantedLinkedMerge) PlantLinkedMerge(medium);
     if (HasFatalFailure()) return;
     // The first wizard is held by its question about this file.
-    if (row.ending == Ending::kSecondInstall) medium.PlaceInSystemFolder(systemFile_, "the shared file as it was\r\n");
+    if (row.ending == Ending::kSecondInstall || row.before == Before::kSharedFileAppears) {
+      medium.PlaceInSystemFolder(systemFile_, "the shared file as it was\r\n");
+    }
+    if (row.before == Before::kSharedFileAppears) {
+      medium.CleanUpSystemFile(laterFile_);
+      medium.CleanUpSystemFile(firstFile_);
+    }
     Sleep(20);  // what the installation writes is younger than all of this
     FILETIME rowBegan{};
     GetSystemTimeAsFileTime(&rowBegan);
@@ -649,7 +705,12 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     EXPECT_EQ(WizardLeftovers(after.parent), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.system), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.desktop), std::vector<std::string>{});
-    if (row.ending == Ending::kSecondInstall) {
+    if (row.before == Before::kSharedFileAppears) {
+      // The other program's file stays as it wrote it; the first shared file is back.
+      EXPECT_EQ(Without(after.system, {laterFile_ + " "}), before.system);
+      EXPECT_EQ(drv::ReadFile(SystemFolder() + laterFile_), std::optional<std::string>("another program's shared file\r\n"));
+      EXPECT_EQ(drv::ReadFile(SystemFolder() + systemFile_), std::optional<std::string>("the shared file as it was\r\n"));
+    } else if (row.ending == Ending::kSecondInstall) {
       EXPECT_EQ(Without(after.system, {systemFile_ + " "}), Without(before.system, {systemFile_ + " "}));
       EXPECT_EQ(drv::ReadFile(SystemFolder() + systemFile_), std::optional<std::string>("the new shared file\r\n"));
     } else {

@@ -178,7 +178,7 @@ bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::v
     const DWORD error = GetLastError();
     const std::string what = there.kind == winfile::PathKind::kFolder ? "a folder"
                              : there.kind == winfile::PathKind::kLink ? "a link"
-                                                                       : "a file the installation did not write";
+                                                                       : "another file";
     failures.push_back({from, there.taken() ? what + " is at " + to + " now: both are kept" : SystemReason(error)});
   }
   if (failures.size() == before && !winfile::RemoveEmptyFolder(aside)) {
