@@ -66,6 +66,7 @@ enum class Ending {
   kSecondWizard,       // a second wizard beside the first; the first killed at 50 %, Install in the second
   kSecondInstall,      // a second wizard beside the first; Install in it while the first asks about a shared file
   kYesToAllThenCancel,  // "Yes to All" for the first shared file, then Cancel, Yes, at 30 %
+  kKeptRemovedThenCancel,  // at 30 %, a cleaner of *.tmp removes the kept copy of first.bin; then Cancel, Yes
 };
 
 struct Row {
@@ -102,6 +103,8 @@ const Row kRows[] = {
      Ending::kCancelAt30},
     {"a shared file another program writes while Setup asks about one, cancelled", Before::kSharedFileAppears,
      Typed::kAsOffered, Ending::kYesToAllThenCancel},
+    {"a kept copy another program removed, cancelled", Before::kEarlierInstallation, Typed::kAsOffered,
+     Ending::kKeptRemovedThenCancel},
     {"a planted record of an ended installation whose kept folder's name is a link to the system folder",
      Before::kPlantedLinkedMerge, Typed::kAsOffered, Ending::kNextStart},
     {"a user's file where the archive makes a folder, in a folder set aside whole, completed",
@@ -519,13 +522,26 @@ class UndoSafety : public ::testing::Test {
         EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after its closing message";
         return told + "\n" + closing->text;
       }
-      case Ending::kYesToAllThenCancel: {
-        HWND prompt = s->Window(kFileExistsCaption);
-        if (!prompt) return "<no question about the shared file>";
-        // Another program writes the second shared file meanwhile.
-        EXPECT_TRUE(drv::WriteFile(SystemFolder() + laterFile_, "another program's shared file\r\n"));
-        drv::PressButton(prompt, "Yes to All");
+      case Ending::kYesToAllThenCancel:
+      case Ending::kKeptRemovedThenCancel: {
+        if (row.ending == Ending::kYesToAllThenCancel) {
+          HWND prompt = s->Window(kFileExistsCaption);
+          if (!prompt) return "<no question about the shared file>";
+          // Another program writes the second shared file meanwhile.
+          EXPECT_TRUE(drv::WriteFile(SystemFolder() + laterFile_, "another program's shared file\r\n"));
+          drv::PressButton(prompt, "Yes to All");
+        }
         if (!CaughtWriting(kThirty, *s)) return "<never caught 30 %>";
+        if (row.ending == Ending::kKeptRemovedThenCancel) {
+          // The kept copy of first.bin, the one kept file beside it.
+          std::vector<std::string> keptFiles;
+          for (const std::string& name : drv::ListFolder(Dest())) {
+            if (name.rfind("~dvkept", 0) == 0 && !drv::IsFolder(Path(name))) keptFiles.push_back(name);
+          }
+          EXPECT_EQ(keptFiles.size(), 1u);
+          for (const std::string& name : keptFiles) EXPECT_TRUE(DeleteFileA(Path(name).c_str())) << name;
+          keptFirst_ = keptFiles.empty() ? "<none>" : Path(keptFiles[0]);
+        }
         drv::ClickButton(cancel);
         std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
         if (!question) return "<no question after Cancel>";
@@ -572,6 +588,17 @@ class UndoSafety : public ::testing::Test {
         return;
       case Ending::kCancelAt30:
       case Ending::kYesToAllThenCancel: EXPECT_EQ(told, cancelQuestion); return;
+      case Ending::kKeptRemovedThenCancel: {
+        // Named as not put back, in the message and in the log.
+        const std::string notBack = Path("first.bin") + " (not put back: its earlier file, kept as " + keptFirst_ +
+                                    ", is gone (another program removed it); the installation's file stays)";
+        has(cancelQuestion + "\nSetup has undone the installation as far as it could: ");
+        has("\rCould not be undone:\r" + notBack + "\rThe log is ");
+        const std::string logPath = told.substr(told.rfind("The log is ") + 11);
+        const std::string log = drv::ReadFile(logPath).value_or("<no log at " + logPath + ">");
+        EXPECT_NE(log.find("not undone " + notBack), std::string::npos) << log;
+        return;
+      }
       case Ending::kComplete:
         if (row.before == Before::kEarlierProgram || row.before == Before::kAliasedProgram) {
           const std::string entry = row.before == Before::kEarlierProgram ? kDotEntry : AliasEntry();
@@ -639,6 +666,7 @@ class UndoSafety : public ::testing::Test {
   // The second shared file, which another program writes during the installation.
   const std::string laterFile_ = UniqueSharedName("safetylater");
   const std::string firstFile_ = UniqueSharedName("safetyfirst");
+  std::string keptFirst_;  // where first.bin was kept, in the row that removes it
 };
 
 TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
@@ -718,6 +746,14 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     }
     const bool completed =
         row.ending == Ending::kComplete || row.ending == Ending::kSecondWizard || row.ending == Ending::kSecondInstall;
+    if (row.ending == Ending::kKeptRemovedThenCancel) {
+      // Only first.bin differs: the installation's, since the earlier one is gone.
+      const std::vector<std::string> first = {"Dravik2\\first.bin ", "Dravik2\\install.log "};
+      EXPECT_EQ(Without(after.parent, first), Without(before.parent, first));
+      EXPECT_EQ(drv::ReadFile(Path("first.bin")), std::optional<std::string>("first.bin of the archive\r\n"));
+      EXPECT_EQ(after.desktop, before.desktop);
+      continue;
+    }
     if (!completed && row.ending != Ending::kEditAfterKillAt50) {
       EXPECT_EQ(after.parent, before.parent);
       EXPECT_EQ(after.desktop, before.desktop);

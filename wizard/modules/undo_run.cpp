@@ -127,7 +127,13 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
       return result;
     }
     case StepKind::kPutBack:
-      if (!PathTaken(step.aside)) return result;  // never moved aside
+      if (!PathTaken(step.aside)) {
+        if (!step.keptMoved) return result;  // never moved aside
+        result.acted = true;
+        result.failure = "not put back: its earlier file, kept as " + step.aside +
+                         ", is gone (another program removed it); the installation's file stays";
+        return result;
+      }
       result.acted = true;
       if (!KeptAsMoved(step, result.failure)) return result;
       if (!OursOrNothing(step, WrittenFileAt(step.path), readSums, result.failure)) {
