@@ -403,7 +403,7 @@ InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
   for (const auto& [path, kept] : keptInFolder_) replaced.insert(Folded(path));
   for (const auto& [folded, visit] : folders_) {
     std::vector<NotDone> failures;
-    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_, replaced)) continue;
+    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_, replaced, true)) continue;
     for (const NotDone& failure : failures) leftBehind(failure.path, "kept aside with its folder: " + failure.reason);
   }
   keptInFolder_.clear();

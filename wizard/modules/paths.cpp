@@ -147,13 +147,17 @@ bool ReachedAsNamed(const std::string& path) {
 }
 
 bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
-                     const std::set<std::string>& stay, const std::set<std::string>& replaced) {
+                     const std::set<std::string>& stay, const std::set<std::string>& replaced, bool madeThisRun) {
   // Never through a link: what is renamed into a link's name lands where it leads.
-  if (!ReachedAsNamed(aside)) {
+  const auto reached = [&](const std::string& path) {
+    return madeThisRun ? winfile::WhatIsAt(GetPathFolderTrimmed(path)).kind != winfile::PathKind::kLink
+                       : ReachedAsNamed(path);
+  };
+  if (!reached(aside)) {
     failures.push_back({aside, "a link or junction is there now, so nothing is moved from it"});
     return false;
   }
-  if (!ReachedAsNamed(folder)) {
+  if (!reached(folder)) {
     failures.push_back({aside, "nothing is moved into " + folder + ": a link or junction is there now"});
     return false;
   }

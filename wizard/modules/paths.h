@@ -95,12 +95,16 @@ bool ReachedAsNamed(const std::string& path);
 // link. A name taken by what the installation did not write in its place
 // (a folder it made, another program's file) keeps both: the kept file
 // stays in `aside`, and `failures` names it. False when something stayed;
-// `failures` then names it, with the reason.
+// `failures` then names it, with the reason. `madeThisRun`: both folders are
+// the ones this installation renamed and made moments ago (its normal end);
+// a link is then asked of their names only, which costs one call where the
+// whole rule costs six: the end merges every folder it set aside.
 struct NotDone {
   std::string path, reason;
 };
 bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
-                     const std::set<std::string>& stay = {}, const std::set<std::string>& replaced = {});
+                     const std::set<std::string>& stay = {}, const std::set<std::string>& replaced = {},
+                     bool madeThisRun = false);
 // A log: over an earlier log of this product's installer of that name, else
 // as WriteNewFile, so that it never takes the place of a file of the user's.
 std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text);
