@@ -29,6 +29,7 @@ constexpr char kEdited[] = "data\\part10.txt";
 constexpr char kDotEntry[] = "bin/dravik.exe.";
 constexpr char kEarlierProgram[] = "bin\\dravik.exe";
 constexpr char kLongNamedProgram[] = "bin\\dravik program.exe";
+constexpr char kUserX[] = "data\\x";
 constexpr char kRecordName[] = "Dravik2 installation.record";
 // Where a kept-aside file beside the long-path file would begin: within
 // MAX_PATH for "a.txt", past it for "~dvkept<8 hex>_<n>.tmp", which the
@@ -44,6 +45,11 @@ enum class Before {
   kAliasedProgram,       // a program with a long name, which an entry of its short name would open
   kLongPathFile,         // a file whose kept-aside name would pass MAX_PATH
   kUserLog,              // the user's own install.log in the destination
+  kUserFileWhereFolderGoes,  // an earlier installation and the user's data\x; the archive makes the folder data/x/
+  kUserReadme,           // the user's readme.txt; the archive holds README.TXT, damaged, then readme.txt
+  kSharedFileAppears,    // a shared file there, and another program writes a second one while Setup asks about it
+  kPlantedLinkedMerge,   // a record and seal of an ended installation, written into the destination by another
+                         // program, naming data\ as set aside whole; data is a link to the system folder
 };
 // What is typed into the destination box.
 enum class Typed {
@@ -60,6 +66,8 @@ enum class Ending {
   kEditAfterKillAt50,  // killed during the fiftieth entry, a written file edited, started again
   kSecondWizard,       // a second wizard beside the first; the first killed at 50 %, Install in the second
   kSecondInstall,      // a second wizard beside the first; Install in it while the first asks about a shared file
+  kYesToAllThenCancel,  // "Yes to All" for the first shared file, then Cancel, Yes, at 30 %
+  kKeptRemovedThenCancel,  // at 30 %, a cleaner of *.tmp removes the kept copy of first.bin; then Cancel, Yes
 };
 
 struct Row {
@@ -92,7 +100,21 @@ const Row kRows[] = {
     {"a kept-aside path past MAX_PATH, completed", Before::kLongPathFile, Typed::kAsOffered, Ending::kComplete},
     {"a user's edit after an interruption", Before::kNothing, Typed::kAsOffered, Ending::kEditAfterKillAt50},
     {"a user's install.log in the destination, completed", Before::kUserLog, Typed::kAsOffered, Ending::kComplete},
+    {"a case twin after a failed entry over the user's file, cancelled", Before::kUserReadme, Typed::kAsOffered,
+     Ending::kCancelAt30},
+    {"a shared file another program writes while Setup asks about one, cancelled", Before::kSharedFileAppears,
+     Typed::kAsOffered, Ending::kYesToAllThenCancel},
+    {"a kept copy another program removed, cancelled", Before::kEarlierInstallation, Typed::kAsOffered,
+     Ending::kKeptRemovedThenCancel},
+    {"a planted record of an ended installation whose kept folder's name is a link to the system folder",
+     Before::kPlantedLinkedMerge, Typed::kAsOffered, Ending::kNextStart},
+    {"a user's file where the archive makes a folder, in a folder set aside whole, completed",
+     Before::kUserFileWhereFolderGoes, Typed::kAsOffered, Ending::kComplete},
 };
+
+std::string GetFolderTrimmedOf(const std::string& path) {
+  return path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
+}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -101,20 +123,65 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The same folder under a second drive name: Wine's Z: shows the host's
-// file system, the prefix's C: drive inside it ("" where it cannot tell).
-std::string UnderSecondDriveName(const std::string& folder) {
+// The host's name of a path, as Wine gives it ("" where it cannot tell).
+std::string HostName(const std::string& path) {
   using UnixName = char*(CDECL*)(const wchar_t*);
   const auto unixName = reinterpret_cast<UnixName>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   wchar_t wide[MAX_PATH] = {};
-  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH)) return {};
+  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return {};
   char* host = unixName(wide);
   if (!host) return {};
-  // Named through the drive's link in the prefix; its folder is the drive's own.
-  std::string named = Replaced(host, "/dosdevices/c:/", "/drive_c/");
+  std::string named = host;
   HeapFree(GetProcessHeap(), 0, host);
-  return drv::FromHostPath(named);
+  return named;
+}
+
+// The same folder under a second drive name: Wine's Z: shows the host's
+// file system, the prefix's C: drive inside it ("" where it cannot tell).
+std::string UnderSecondDriveName(const std::string& folder) {
+  const std::string host = HostName(folder);
+  if (host.empty()) return {};
+  // Named through the drive's link in the prefix; its folder is the drive's own.
+  return drv::FromHostPath(Replaced(host, "/dosdevices/c:/", "/drive_c/"));
+}
+
+// Runs a program of the host's (Wine starts them as its own) and waits for it.
+void RunOnHost(std::string commandLine) {
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
+    ADD_FAILURE() << commandLine << ": " << GetLastError();
+    return;
+  }
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// A link of the host's at `link` that leads to the folder `target`, as
+// another program makes one. This Wine answers CreateSymbolicLink with
+// success and makes nothing.
+bool MakeHostLink(const std::string& link, const std::string& target) {
+  const std::string from = HostName(GetFolderTrimmedOf(link)), to = HostName(GetFolderTrimmedOf(target));
+  if (from.empty() || to.empty()) return false;
+  RunOnHost("Z:\\bin\\ln -s \"" + to + "\" \"" + from + "\"");
+  // Wine does not wait for a host program's end: the link is looked for.
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+    const DWORD attributes = GetFileAttributesA(GetFolderTrimmedOf(link).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  }
+  return false;
+}
+bool RemoveHostLink(const std::string& link) {
+  const std::string host = HostName(GetFolderTrimmedOf(link));
+  if (host.empty()) return false;
+  RunOnHost("Z:\\bin\\rm -f \"" + host + "\"");
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+    if (GetFileAttributesA(GetFolderTrimmedOf(link).c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  }
+  return false;
 }
 
 // Snapshot lines of what the wizard leaves only while it runs: kept-aside
@@ -172,7 +239,17 @@ class UndoSafety : public ::testing::Test {
         entries.push_back({"data/part" + std::to_string(i) + ".txt", "part " + std::to_string(i) + "\r\n"});
       }
     }
-    return testzip::MakeZip(entries);
+    // After data\ was set aside whole and made again: the folder takes the name of the user's kept file.
+    if (before == Before::kUserFileWhereFolderGoes) entries.push_back({"data/x/", ""});
+    if (before != Before::kUserReadme) return testzip::MakeZip(entries);
+    // The first entry damaged: it fails after the user's file was set aside for it.
+    entries.insert(entries.begin(), {{"README.TXT", "the archive's README, damaged\r\n"}, {"readme.txt", "the archive's readme\r\n"}});
+    testzip::ZipFile zip = testzip::WriteZip(entries, testzip::ZipMethod::Stored);
+    const size_t header = zip.localHeaderOffsets[0];
+    const size_t nameLength = static_cast<unsigned char>(zip.bytes[header + 26]) | static_cast<unsigned char>(zip.bytes[header + 27]) << 8;
+    const size_t extraLength = static_cast<unsigned char>(zip.bytes[header + 28]) | static_cast<unsigned char>(zip.bytes[header + 29]) << 8;
+    zip.bytes[header + 30 + nameLength + extraLength + 4] ^= 0x20;
+    return zip.bytes;
   }
 
   MediumPlan Plan(const Row& row) const {
@@ -182,6 +259,13 @@ class UndoSafety : public ::testing::Test {
     if (row.ending == Ending::kSecondInstall) {
       plan.setupEntries = {systemFile_};
       plan.sharedFiles = {{systemFile_, "the new shared file\r\n"}};
+    }
+    if (row.before == Before::kSharedFileAppears) {
+      // The first, new, has the system folder listed before the question about the second.
+      plan.setupEntries = {firstFile_, systemFile_, laterFile_};
+      plan.sharedFiles = {{firstFile_, "a new shared file\r\n"},
+                          {systemFile_, "the new shared file\r\n"},
+                          {laterFile_, "the new third shared file\r\n"}};
     }
     return plan;
   }
@@ -203,7 +287,9 @@ class UndoSafety : public ::testing::Test {
         drv::WriteFile(UserFile(), "the user's letter\r\n");
         return;
       case Before::kEarlierInstallation:
+      case Before::kUserFileWhereFolderGoes:
         drv::MakeFolders(Path("data\\"));
+        if (before == Before::kUserFileWhereFolderGoes) drv::WriteFile(Path(kUserX), "the user's own x\r\n");
         drv::WriteFile(Path("first.bin"), "first.bin as an earlier installation left it\r\n");
         for (const int part : {10, 11, 12, 13}) {
           drv::WriteFile(Path("data\\part" + std::to_string(part) + ".txt"),
@@ -226,6 +312,12 @@ class UndoSafety : public ::testing::Test {
       case Before::kLongPathFile:
         ASSERT_TRUE(drv::MakeFolders(Path(LongFolder())));
         ASSERT_TRUE(drv::WriteFile(Path(LongFile()), "the earlier a.txt\r\n"));
+        return;
+      case Before::kPlantedLinkedMerge: return;  // made with the record
+      case Before::kSharedFileAppears: return;   // placed with the medium
+      case Before::kUserReadme:
+        drv::MakeFolders(Dest());
+        drv::WriteFile(Path("readme.txt"), "the user's own readme\r\n");
         return;
       case Before::kUserLog:
         drv::MakeFolders(Dest());
@@ -278,6 +370,51 @@ class UndoSafety : public ::testing::Test {
     ASSERT_TRUE(drv::WriteFile(medium.temporary() + kRecordName, text));
   }
 
+  // A record and seal of an installation that ended, as the wizard writes
+  // them, but written by another program that can write the destination:
+  // data\ set aside whole to a kept folder that holds a DLL, and data\ a link
+  // to the system folder. The merge at the next start must not go through it.
+  void PlantLinkedMerge(Medium& medium) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    wiz::RecordLine begin;
+    begin.time = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    begin.token = "0123456789abcdef0123456789abcdef";
+    std::vector<wiz::RecordLine> lines = {begin};
+    const std::pair<wiz::RootRole, std::string> roots[] = {{wiz::RootRole::kDestination, Dest()},
+                                                           {wiz::RootRole::kSystem, SystemFolder()},
+                                                           {wiz::RootRole::kDesktop, DesktopFolder()}};
+    for (const auto& [role, path] : roots) {
+      wiz::RecordLine root;
+      root.kind = wiz::RecordKind::kRoot;
+      root.role = role;
+      root.path = path;
+      lines.push_back(root);
+    }
+    wiz::RecordLine aside;
+    aside.kind = wiz::RecordKind::kFolderAside;
+    aside.path = Path("data\\");
+    aside.aside = PlantedKeptFolder();
+    lines.push_back(aside);
+    wiz::RecordLine done;
+    done.kind = wiz::RecordKind::kDone;
+    lines.push_back(done);
+    std::string record, seal;
+    for (const wiz::RecordLine& line : lines) {
+      const std::optional<std::string> encoded = wiz::EncodeRecordLine(line);
+      ASSERT_TRUE(encoded);
+      record += *encoded;
+      if (line.kind == wiz::RecordKind::kBegin || line.kind == wiz::RecordKind::kFolderAside) seal += *encoded;
+    }
+    ASSERT_TRUE(drv::MakeFolders(PlantedKeptFolder()));
+    ASSERT_TRUE(drv::WriteFile(PlantedKeptFolder() + systemFile_, "a DLL another program wants in the system folder\r\n"));
+    ASSERT_TRUE(drv::WriteFile(Dest() + wiz::SealFileName(begin.token), seal));
+    ASSERT_TRUE(MakeHostLink(Path("data"), SystemFolder()));
+    ASSERT_EQ(GetFileAttributesA(Path("data").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, DWORD{FILE_ATTRIBUTE_REPARSE_POINT});
+    ASSERT_TRUE(drv::WriteFile(medium.temporary() + kRecordName, record));
+  }
+  std::string PlantedKeptFolder() const { return Path("~dvkept01234567_1.tmp\\"); }
+
   Machine Now(const FILETIME& rowBegan) const { return MachineNow(programs_.path(), systemFile_, rowBegan); }
 
   // Waits until the entry at `inDest` is being written.
@@ -292,6 +429,10 @@ class UndoSafety : public ::testing::Test {
 
   // Runs the wizard to the row's ending; gives what the user was told there.
   std::string Drive(const Row& row, const Medium& medium) {
+    if (row.before == Before::kPlantedLinkedMerge) {
+      return ExpectUndoneAtNextStart(medium, "An earlier installation ended, but Setup could not clear away all it "
+                                             "had kept aside.\rCould not be undone:\r");
+    }
     if (row.ending == Ending::kNextStart) {
       return ExpectUndoneAtNextStart(medium, "Setup found the record of an earlier installation that did not finish, "
                                              "but cannot trust it");
@@ -382,6 +523,38 @@ class UndoSafety : public ::testing::Test {
         EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after its closing message";
         return told + "\n" + closing->text;
       }
+      case Ending::kYesToAllThenCancel:
+      case Ending::kKeptRemovedThenCancel: {
+        if (row.ending == Ending::kYesToAllThenCancel) {
+          HWND prompt = s->Window(kFileExistsCaption);
+          if (!prompt) return "<no question about the shared file>";
+          // Another program writes the second shared file meanwhile.
+          EXPECT_TRUE(drv::WriteFile(SystemFolder() + laterFile_, "another program's shared file\r\n"));
+          drv::PressButton(prompt, "Yes to All");
+        }
+        if (!CaughtWriting(kThirty, *s)) return "<never caught 30 %>";
+        if (row.ending == Ending::kKeptRemovedThenCancel) {
+          // The kept copy of first.bin, the one kept file beside it.
+          std::vector<std::string> keptFiles;
+          for (const std::string& name : drv::ListFolder(Dest())) {
+            if (name.rfind("~dvkept", 0) == 0 && !drv::IsFolder(Path(name))) keptFiles.push_back(name);
+          }
+          EXPECT_EQ(keptFiles.size(), 1u);
+          for (const std::string& name : keptFiles) EXPECT_TRUE(DeleteFileA(Path(name).c_str())) << name;
+          keptFirst_ = keptFiles.empty() ? "<none>" : Path(keptFiles[0]);
+        }
+        drv::ClickButton(cancel);
+        std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
+        if (!question) return "<no question after Cancel>";
+        std::string told = question->text;
+        Answer(*question, "Yes");
+        if (std::optional<drv::MessageBoxInfo> more = s->Box("SETUP", 3000)) {
+          told += "\n" + more->text;
+          Answer(*more, "OK");
+        }
+        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after the undo";
+        return told;
+      }
       case Ending::kNextStart: break;
     }
     return {};
@@ -394,6 +567,13 @@ class UndoSafety : public ::testing::Test {
     const auto has = [&](const std::string& part) { EXPECT_NE(told.find(part), std::string::npos) << part << "\nin:\n" << told; };
     switch (row.ending) {
       case Ending::kNextStart:
+        if (row.before == Before::kPlantedLinkedMerge) {
+          has("\r" + PlantedKeptFolder() + " (nothing is moved into " + Path("data\\") +
+              ": a link or junction is there now)");
+          const std::string log = drv::ReadFile(UndoneLogPath(medium)).value_or("<no log>");
+          EXPECT_NE(log.find("not undone " + PlantedKeptFolder() + " (nothing is moved into"), std::string::npos) << log;
+          return;
+        }
         has("Setup found the record of an earlier installation that did not finish, but cannot trust it (no change in "
             "it is confirmed by the seals the installation leaves): nothing was undone.\rCould not be undone:\r");
         has("\r" + Dest().substr(0, 3) + ": not a folder it may write (not acted on)");
@@ -407,12 +587,33 @@ class UndoSafety : public ::testing::Test {
           EXPECT_NE(log.find("not undone " + refused), std::string::npos) << refused << "\nin:\n" << log;
         }
         return;
-      case Ending::kCancelAt30: EXPECT_EQ(told, cancelQuestion); return;
+      case Ending::kCancelAt30:
+      case Ending::kYesToAllThenCancel: EXPECT_EQ(told, cancelQuestion); return;
+      case Ending::kKeptRemovedThenCancel: {
+        // Named as not put back, in the message and in the log.
+        const std::string notBack = Path("first.bin") + " (not put back: its earlier file, kept as " + keptFirst_ +
+                                    ", is gone (another program removed it); the installation's file stays)";
+        has(cancelQuestion + "\nSetup has undone the installation as far as it could: ");
+        has("\rCould not be undone:\r" + notBack + "\rThe log is ");
+        const std::string logPath = told.substr(told.rfind("The log is ") + 11);
+        const std::string log = drv::ReadFile(logPath).value_or("<no log at " + logPath + ">");
+        EXPECT_NE(log.find("not undone " + notBack), std::string::npos) << log;
+        return;
+      }
       case Ending::kComplete:
         if (row.before == Before::kEarlierProgram || row.before == Before::kAliasedProgram) {
           const std::string entry = row.before == Before::kEarlierProgram ? kDotEntry : AliasEntry();
           EXPECT_EQ(told, "Setup Not Complete!!!\r1 file was not installed:\r" + entry + "\rThe log is " +
                               Path("install.log"));
+        } else if (row.before == Before::kUserFileWhereFolderGoes) {
+          // Both kept, and the user's file named where it is.
+          EXPECT_EQ(told, "Setup Not Complete!!!\r1 earlier file stays where it was kept aside:\r" + KeptFolder() +
+                              "x\rThe log is " + Path("install.log"));
+          const std::string log = drv::ReadFile(Path("install.log")).value_or("<no log>");
+          EXPECT_NE(log.find(KeptFolder() + "x (kept aside with its folder: a folder is at " + Path(kUserX) +
+                             " now: both are kept)"),
+                    std::string::npos)
+              << log;
         } else {
           EXPECT_EQ(told, "Setup Complete!!!");
         }
@@ -449,9 +650,21 @@ class UndoSafety : public ::testing::Test {
     return written;
   }
 
+  // The folder the earlier data\ was set aside to, ending in "\\"; "" when there is none.
+  std::string KeptFolder() const {
+    for (const std::string& name : drv::ListFolder(Dest())) {
+      if (name.rfind("~dvkept", 0) == 0) return Path(name + "\\");
+    }
+    return {};
+  }
+
   drv::TempFolder programs_{"dvprograms"};
   // The planted record's system file, and the shared file the first wizard asks about.
   const std::string systemFile_ = UniqueSharedName("safety");
+  // The second shared file, which another program writes during the installation.
+  const std::string laterFile_ = UniqueSharedName("safetylater");
+  const std::string firstFile_ = UniqueSharedName("safetyfirst");
+  std::string keptFirst_;  // where first.bin was kept, in the row that removes it
 };
 
 TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
@@ -464,8 +677,16 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     if (HasFatalFailure()) return;
     Medium medium(Plan(row));
     if (row.before == Before::kPlantedRecord) Plant(medium);
+    if (row.before == Before::kPlantedLinkedMerge) PlantLinkedMerge(medium);
+    if (HasFatalFailure()) return;
     // The first wizard is held by its question about this file.
-    if (row.ending == Ending::kSecondInstall) medium.PlaceInSystemFolder(systemFile_, "the shared file as it was\r\n");
+    if (row.ending == Ending::kSecondInstall || row.before == Before::kSharedFileAppears) {
+      medium.PlaceInSystemFolder(systemFile_, "the shared file as it was\r\n");
+    }
+    if (row.before == Before::kSharedFileAppears) {
+      medium.CleanUpSystemFile(laterFile_);
+      medium.CleanUpSystemFile(firstFile_);
+    }
     Sleep(20);  // what the installation writes is younger than all of this
     FILETIME rowBegan{};
     GetSystemTimeAsFileTime(&rowBegan);
@@ -473,12 +694,49 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
 
     const std::string told = Drive(row, medium);
     ExpectTold(row, told, medium);
+    if (row.before == Before::kPlantedLinkedMerge) {
+      // Nothing went through the link; only the seal, read and checked, is gone.
+      Machine after = Now(rowBegan);
+      EXPECT_EQ(after.system, before.system);
+      EXPECT_FALSE(drv::PathExists(SystemFolder() + systemFile_));
+      EXPECT_EQ(after.desktop, before.desktop);
+      EXPECT_EQ(Without(after.parent, {"Dravik2\\~dvseal"}), Without(before.parent, {"Dravik2\\~dvseal"}));
+      EXPECT_TRUE(RemoveHostLink(Path("data")));
+      DeleteFileA((SystemFolder() + systemFile_).c_str());
+      continue;
+    }
 
-    const Machine after = Now(rowBegan);
+    Machine after = Now(rowBegan);
+    if (row.before == Before::kUserFileWhereFolderGoes) {
+      // The user's file, as it was, in the kept folder; the folder the archive names in its place.
+      const std::string keptFolder = KeptFolder();
+      ASSERT_FALSE(keptFolder.empty()) << "the user's data\\x is nowhere";
+      const std::string kept = keptFolder.substr(programs_.path().size());
+      const auto userLine = [&](const std::vector<std::string>& lines, const std::string& prefix) {
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+        return found == lines.end() ? std::string("<none>") : found->substr(prefix.size());
+      };
+      EXPECT_EQ(userLine(after.parent, kept + "x "), userLine(before.parent, "Dravik2\\data\\x "));
+      EXPECT_EQ(drv::ListFolder(keptFolder), std::vector<std::string>{"x"});
+      EXPECT_TRUE(drv::IsFolder(Path(kUserX)));
+      after.parent = Without(after.parent, {kept.substr(0, kept.size() - 1) + " ", kept, "Dravik2\\data\\x "});
+      Machine was = before;
+      was.parent = Without(was.parent, {"Dravik2\\data\\x "});
+      EXPECT_EQ(Without(after.parent, Installed(row)), Without(was.parent, Installed(row)));
+      EXPECT_EQ(after.system, before.system);
+      EXPECT_EQ(Without(after.desktop, {"Dravik2.lnk ", "Ambrel2.lnk "}), Without(before.desktop, {"Dravik2.lnk ", "Ambrel2.lnk "}));
+      continue;
+    }
     EXPECT_EQ(WizardLeftovers(after.parent), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.system), std::vector<std::string>{});
     EXPECT_EQ(WizardLeftovers(after.desktop), std::vector<std::string>{});
-    if (row.ending == Ending::kSecondInstall) {
+    if (row.before == Before::kSharedFileAppears) {
+      // The other program's file stays as it wrote it; the first shared file is back.
+      EXPECT_EQ(Without(after.system, {laterFile_ + " "}), before.system);
+      EXPECT_EQ(drv::ReadFile(SystemFolder() + laterFile_), std::optional<std::string>("another program's shared file\r\n"));
+      EXPECT_EQ(drv::ReadFile(SystemFolder() + systemFile_), std::optional<std::string>("the shared file as it was\r\n"));
+    } else if (row.ending == Ending::kSecondInstall) {
       EXPECT_EQ(Without(after.system, {systemFile_ + " "}), Without(before.system, {systemFile_ + " "}));
       EXPECT_EQ(drv::ReadFile(SystemFolder() + systemFile_), std::optional<std::string>("the new shared file\r\n"));
     } else {
@@ -486,6 +744,14 @@ TEST_F(UndoSafety, TheUndoNeverHarmsWhatTheInstallationDidNotMake) {
     }
     const bool completed =
         row.ending == Ending::kComplete || row.ending == Ending::kSecondWizard || row.ending == Ending::kSecondInstall;
+    if (row.ending == Ending::kKeptRemovedThenCancel) {
+      // Only first.bin differs: the installation's, since the earlier one is gone.
+      const std::vector<std::string> first = {"Dravik2\\first.bin ", "Dravik2\\install.log "};
+      EXPECT_EQ(Without(after.parent, first), Without(before.parent, first));
+      EXPECT_EQ(drv::ReadFile(Path("first.bin")), std::optional<std::string>("first.bin of the archive\r\n"));
+      EXPECT_EQ(after.desktop, before.desktop);
+      continue;
+    }
     if (!completed && row.ending != Ending::kEditAfterKillAt50) {
       EXPECT_EQ(after.parent, before.parent);
       EXPECT_EQ(after.desktop, before.desktop);

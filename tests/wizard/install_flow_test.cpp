@@ -659,9 +659,18 @@ TEST_F(InstallUndo, AFolderMovedAsideWholeIsUndoneFromTheRecord) {
     lines[2].kind = wiz::RecordKind::kFolderAside;
     lines[2].path = maps;
     lines[2].aside = kept;
-    if (c.ended) lines.emplace_back().kind = wiz::RecordKind::kDone;
-    for (const wiz::RecordLine& line : lines) record += wiz::EncodeRecordLine(line).value();
     seal = wiz::EncodeRecordLine(lines[0]).value() + wiz::EncodeRecordLine(lines[2]).value();
+    if (c.ended) {
+      // The files it wrote over in the folder made again, as the record names them.
+      for (const char* name : {"start.map", "m1.map"}) {
+        wiz::RecordLine& written = lines.emplace_back();
+        written.kind = wiz::RecordKind::kNew;
+        written.path = maps + name;
+        seal += wiz::EncodeRecordLine(written).value();
+      }
+      lines.emplace_back().kind = wiz::RecordKind::kDone;
+    }
+    for (const wiz::RecordLine& line : lines) record += wiz::EncodeRecordLine(line).value();
     drv::WriteFile(temp + wiz::kRecordFileName, record);
     drv::WriteFile(dest + wiz::SealFileName(lines[0].token), seal);
 

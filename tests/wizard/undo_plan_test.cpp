@@ -218,6 +218,38 @@ TEST(UndoPlan, StepsUndoWhatTheRecordAndItsSealsSayLastFirstAndRefuseWhatLiesOut
   }
 }
 
+// What the record says of a kept file, for the one who carries the step
+// out: whether it was moved aside and written over (so that one missing now
+// was removed by another program), and which kept files of a folder moved
+// aside whole were written over (only those go at the merge).
+TEST(UndoPlan, WhatTheRecordSaysOfAKeptFileGoesWithItsStep) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> record;
+    bool keptMoved;
+  } cases[] = {
+      {"moved aside and written over", {"aside C:\\Dravik2\\a.txt C:\\Dravik2\\~dvkept1_1.tmp", "made C:\\Dravik2\\a.txt 10 20"}, true},
+      {"stopped before it was written", {"aside C:\\Dravik2\\a.txt C:\\Dravik2\\~dvkept1_1.tmp"}, false},
+      {"nothing found to move: written as new",
+       {"aside C:\\Dravik2\\a.txt C:\\Dravik2\\~dvkept1_1.tmp", "new C:\\Dravik2\\a.txt", "made C:\\Dravik2\\a.txt 10 20"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UndoPlan plan = PlanUndo(Record(c.record), kPlaces, Seals(c.record, Seal::kRepeatsRecord));
+    const auto putBack = std::find_if(plan.steps.begin(), plan.steps.end(),
+                                      [](const UndoStep& step) { return step.kind == StepKind::kPutBack; });
+    ASSERT_NE(putBack, plan.steps.end());
+    EXPECT_EQ(putBack->keptMoved, c.keptMoved);
+  }
+  const std::vector<std::string> merged = {"folderaside C:\\Dravik2\\maps\\ C:\\Dravik2\\~dvkept4_1.tmp\\",
+                                           "new C:\\Dravik2\\maps\\a.map", "new C:\\Dravik2\\maps\\sub\\b.map",
+                                           "new C:\\Dravik2\\other\\c.map", "done"};
+  const UndoPlan plan = PlanUndo(Record(merged), kPlaces, Seals(merged, Seal::kRepeatsRecord));
+  ASSERT_EQ(plan.steps.size(), 1u);
+  EXPECT_EQ(plan.steps[0].replaced, std::vector<std::string>{"C:\\DRAVIK2\\MAPS\\A.MAP"});
+}
+
 TEST(UndoPlan, ADestinationThatHoldsOrLiesInTheWindowsOrSystemFolderIsRefusedWithAllItsLines) {
   for (const char* destination : {"C:\\", "\\\\server\\share\\", "C:\\WINDOWS\\", "C:\\windows\\Games\\",
                                   "C:\\windows\\system32\\Dravik2\\"}) {

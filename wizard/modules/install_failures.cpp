@@ -8,9 +8,10 @@ namespace {
 // A message box grows with its longest line; names of any length and bytes
 // must not make it unreadable.
 constexpr size_t kShownNameChars = 60;
+constexpr size_t kKeptNameChars = 260;  // a full path, the longest the system makes
 
-std::string ShownName(const std::string& name) {
-  std::string shown = name.size() > kShownNameChars ? name.substr(0, kShownNameChars - 3) + "..." : name;
+std::string ShownName(const std::string& name, size_t limit = kShownNameChars) {
+  std::string shown = name.size() > limit ? name.substr(0, limit - 3) + "..." : name;
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a line break or tab inside a name
   return shown;
@@ -42,11 +43,12 @@ std::string ClosingMessage(const InstallFailures& failures) {
   if (!failures.leftBehind().empty()) {
     const size_t n = failures.leftBehind().size();
     text += '\r';
-    text += n == 1 ? std::string("1 earlier file kept aside could not be removed:")
-                   : std::to_string(n) + " earlier files kept aside could not be removed:";
+    text += n == 1 ? std::string("1 earlier file stays where it was kept aside:")
+                   : std::to_string(n) + " earlier files stay where they were kept aside:";
+    // In full: the user must be able to find them.
     for (size_t i = 0; i < n && i < InstallFailures::kNamed; ++i) {
       text += '\r';
-      text += ShownName(failures.leftBehind()[i]);
+      text += ShownName(failures.leftBehind()[i], kKeptNameChars);
     }
     if (n > InstallFailures::kNamed) text += "\rand " + std::to_string(n - InstallFailures::kNamed) + " more";
   }

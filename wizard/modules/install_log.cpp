@@ -57,7 +57,9 @@ std::string BackAsTheyWere(size_t undone) {
 
 std::string UndoneMessage(const UndoReport& report) {
   std::string text;
-  if (!report.actedOn) {
+  if (report.finished) {
+    text = "An earlier installation ended, but Setup could not clear away all it had kept aside.";
+  } else if (!report.actedOn) {
     text = "Setup found the record of an earlier installation that did not finish, but cannot trust it (" +
            report.problem + "): nothing was undone.";
   } else {

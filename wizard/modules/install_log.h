@@ -52,7 +52,8 @@ struct UndoReport {
 
 // The one message at the start of the wizard after an interrupted
 // installation was undone (or could not be): what was undone, what could
-// not be, and where the log is.
+// not be, and where the log is. Also after one that ended, when what it
+// kept aside could not all be cleared away.
 std::string UndoneMessage(const UndoReport& report);
 // After "Cancel": nothing when everything was undone; otherwise the message
 // that names what could not be, and where the log is.

@@ -304,13 +304,24 @@ bool InstallRecord::BeforeWrite(const std::string& given) {
   if (path.back() == '\\') return true;  // a folder entry: the folder is all it makes
   FolderVisit& visit = Visit(folder, foldedFolder, inDestination);
   const std::string name = GetPathFileName(path);
-  const bool existed = visit.before.erase(folded.substr(folder.size())) > 0;
-  // Not in the listing, yet something answers to it: the short name of
-  // another file, which the record would take for a new one.
-  if (!existed && name.find('~') != std::string::npos && PathTaken(path)) return false;
+  bool existed = visit.before.erase(folded.substr(folder.size())) > 0;
+  // The listing is of the first visit only: a name it does not hold is new
+  // only if nothing answers to it now. Something may: a file another program
+  // wrote since, an earlier file put back after a failed entry of another
+  // spelling (a case twin), the short name of another file.
+  bool appeared = false;
+  if (!existed) {
+    const winfile::PathState now = winfile::WhatIsAt(path);
+    if (now.taken()) {
+      // A short name of another file: the record would keep the other one under it.
+      if (name.find('~') != std::string::npos || now.kind != winfile::PathKind::kFile) return false;
+      existed = appeared = true;
+    }
+  }
   RecordLine line;
   line.path = path;
-  if (existed && !visit.keptAs.empty()) {
+  // A file that appeared since the folder was moved aside whole is not in the kept folder: it is kept alone.
+  if (existed && !appeared && !visit.keptAs.empty()) {
     // Its old file is in the folder moved aside; this one is new in the folder made again.
     keptInFolder_[path] = visit.keptAs + GetPathFileName(path);
   } else if (existed) {
@@ -420,9 +431,12 @@ InstallRecord::Finished InstallRecord::Finish(const std::string& logFolder) {
     if (!RemoveKeptAside(aside)) leftBehind(aside, "the replaced file kept aside: " + SystemReason(GetLastError()));
   }
   aside_.clear();
+  // The files the installation wrote over in folders moved aside whole.
+  std::set<std::string> replaced;
+  for (const auto& [path, kept] : keptInFolder_) replaced.insert(Folded(path));
   for (const auto& [folded, visit] : folders_) {
     std::vector<NotDone> failures;
-    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_)) continue;
+    if (visit.keptAs.empty() || MergeKeptFolder(visit.keptAs, visit.path, failures, leftAside_, replaced, true)) continue;
     for (const NotDone& failure : failures) leftBehind(failure.path, "kept aside with its folder: " + failure.reason);
   }
   keptInFolder_.clear();

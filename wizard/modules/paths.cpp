@@ -10,6 +10,7 @@
 #include "modules/same_file.h"
 #include "names.h"
 #include "path_text.h"
+#include "win_file_steps.h"
 
 namespace wiz {
 
@@ -140,8 +141,26 @@ std::string GetPathExtension(const std::string& path) { return pathtext::Extensi
 
 bool RemoveKeptAside(const std::string& path) { return winfile::RemoveEvenReadOnly(path); }
 
+bool ReachedAsNamed(const std::string& path) {
+  const std::string bare = pathtext::IsSeparator(path.back()) ? GetPathFolderTrimmed(path) : path;
+  return winfile::WhatIsAt(bare).kind != winfile::PathKind::kLink && winfile::ReachedAsItself(bare);
+}
+
 bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
-                     const std::set<std::string>& stay) {
+                     const std::set<std::string>& stay, const std::set<std::string>& replaced, bool madeThisRun) {
+  // Never through a link: what is renamed into a link's name lands where it leads.
+  const auto reached = [&](const std::string& path) {
+    return madeThisRun ? winfile::WhatIsAt(GetPathFolderTrimmed(path)).kind != winfile::PathKind::kLink
+                       : ReachedAsNamed(path);
+  };
+  if (!reached(aside)) {
+    failures.push_back({aside, "a link or junction is there now, so nothing is moved from it"});
+    return false;
+  }
+  if (!reached(folder)) {
+    failures.push_back({aside, "nothing is moved into " + folder + ": a link or junction is there now"});
+    return false;
+  }
   // Nothing of the folder is left where it was: it goes back whole.
   if (!PathTaken(folder)) {
     if (winfile::MoveFolderAside(GetPathFolderTrimmed(aside), GetPathFolderTrimmed(folder))) return true;
@@ -153,10 +172,18 @@ bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::v
     if (entry.folder()) continue;
     const std::string from = aside + entry.name, to = folder + entry.name;
     if (stay.count(winfile::FoldAsSystem(from))) continue;
-    const bool replaced = PathTaken(to);
-    if (replaced ? !RemoveKeptAside(from) : !winfile::MoveAside(from, to)) {
-      failures.push_back({from, SystemReason(GetLastError())});
+    const winfile::PathState there = winfile::WhatIsAt(to);
+    // The installation's own file in its place: the kept one is what it replaced.
+    if (there.kind == winfile::PathKind::kFile && replaced.count(winfile::FoldAsSystem(to))) {
+      if (!RemoveKeptAside(from)) failures.push_back({from, SystemReason(GetLastError())});
+      continue;
     }
+    if (winfile::MoveAside(from, to)) continue;
+    const DWORD error = GetLastError();
+    const std::string what = there.kind == winfile::PathKind::kFolder ? "a folder"
+                             : there.kind == winfile::PathKind::kLink ? "a link"
+                                                                       : "another file";
+    failures.push_back({from, there.taken() ? what + " is at " + to + " now: both are kept" : SystemReason(error)});
   }
   if (failures.size() == before && !winfile::RemoveEmptyFolder(aside)) {
     failures.push_back({aside, SystemReason(GetLastError())});

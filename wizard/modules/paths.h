@@ -81,16 +81,30 @@ std::string GetPathExtension(const std::string& path);      // "a.tar.gz" -> "gz
 
 // Removes a kept-aside file, read-only or not (a rename keeps the attribute).
 bool RemoveKeptAside(const std::string& path);
-// Ends a folder moved aside whole (both ending in "\"): each file kept in
-// `aside` with a new file of its name in `folder` goes, every other file
-// goes back into `folder`, then `aside` goes; files in `stay` (full paths in
-// the system's upper case) are left where they are. False when something
-// stayed; `failures` then names it, with the system's reason.
+// Whether a folder or file is reached by its name as itself: no link or
+// junction there (asked by name, where Wine shows its links, and through a
+// handle, win_file_steps.h). The one rule for every step that acts in a
+// folder it names.
+bool ReachedAsNamed(const std::string& path);
+// Ends a folder moved aside whole (both ending in "\"): a file kept in
+// `aside` goes only when the installation wrote over it (its path in
+// `replaced`) and a plain file stands there now; every other file goes back
+// into `folder` by a rename that never replaces; then `aside` goes. Files in
+// `stay` are left where they are. `stay` and `replaced` hold full paths in
+// the system's upper case. Nothing is moved when `folder` or `aside` is a
+// link. A name taken by what the installation did not write in its place
+// (a folder it made, another program's file) keeps both: the kept file
+// stays in `aside`, and `failures` names it. False when something stayed;
+// `failures` then names it, with the reason. `madeThisRun`: both folders are
+// the ones this installation renamed and made moments ago (its normal end);
+// a link is then asked of their names only, which costs one call where the
+// whole rule costs six: the end merges every folder it set aside.
 struct NotDone {
   std::string path, reason;
 };
 bool MergeKeptFolder(const std::string& aside, const std::string& folder, std::vector<NotDone>& failures,
-                     const std::set<std::string>& stay = {});
+                     const std::set<std::string>& stay = {}, const std::set<std::string>& replaced = {},
+                     bool madeThisRun = false);
 // A log: over an earlier log of this product's installer of that name, else
 // as WriteNewFile, so that it never takes the place of a file of the user's.
 std::string WriteLogFile(const std::string& folder, const std::string& name, const std::string& text);

@@ -251,12 +251,14 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
   }
 
   std::set<std::pair<RecordKind, std::string>> planned;
+  std::set<std::string> newLater;  // folded paths with a "new" line later in the record
   for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
     const RecordLine& line = **it;
+    if (line.kind == RecordKind::kNew) newLater.insert(Folded(line.path));
     if (!planned.insert({line.kind, Folded(line.path)}).second) continue;
     MadeCheck check;
     if (const auto found = made.find(Folded(line.path)); found != made.end()) check = found->second;
-    UndoStep step{StepKind::kRemoveFile, line.path, line.aside, check, std::nullopt, {}};
+    UndoStep step{StepKind::kRemoveFile, line.path, line.aside, check, std::nullopt, false, {}, {}};
     switch (line.kind) {
       case RecordKind::kNew:
         if (plan.finished) continue;
@@ -266,6 +268,8 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
         if (plan.finished && kept.count(Folded(line.aside))) continue;
         step.kind = plan.finished ? StepKind::kDiscardAside : StepKind::kPutBack;
         step.keptFile = WrittenFile{line.size, line.time};
+        // A move that found nothing is followed by the path's "new" line.
+        step.keptMoved = check.identity.has_value() && !newLater.count(Folded(line.path));
         break;
       case RecordKind::kFolder:
         if (plan.finished) continue;
@@ -276,6 +280,12 @@ UndoPlan PlanUndo(std::string_view recordText, const UndoPlaces& places, const S
         step.made = {};
         for (const std::string& stays : kept) {
           if (StartsWithFolded(stays, line.aside)) step.stay.push_back(stays);
+        }
+        for (const RecordLine* written : changes) {
+          if (written->kind == RecordKind::kNew && FolderPart(written->path).size() == line.path.size() &&
+              StartsWithFolded(written->path, line.path)) {
+            step.replaced.push_back(Folded(written->path));
+          }
         }
         break;
       default: continue;

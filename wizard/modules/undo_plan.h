@@ -62,8 +62,14 @@ struct UndoStep {
   // kPutBack, kDiscardAside: what the kept file was when it was moved aside
   // (a rename keeps both); only that file is put back or removed.
   std::optional<WrittenFile> keptFile;
-  // kMergeAside: kept files (folded full paths) that stay where they are.
+  // kPutBack: the record says the earlier file was moved aside and the new
+  // one written over it (no "new" line after the move): a kept file missing
+  // now was removed by another program, and is reported as not put back.
+  bool keptMoved = false;
+  // kMergeAside: kept files (folded full paths) that stay where they are,
+  // and the files the installation wrote over in the folder (folded full paths).
   std::vector<std::string> stay;
+  std::vector<std::string> replaced;
 };
 
 struct UndoPlan {

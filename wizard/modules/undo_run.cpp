@@ -95,7 +95,7 @@ class FolderCheck {
       const auto [along, first] = linkAt_.try_emplace(key.substr(0, i), false);
       if (first) {
         const std::string part = folder.substr(0, i);
-        along->second = winfile::WhatIsAt(part).kind == winfile::PathKind::kLink || !winfile::ReachedAsItself(part);
+        along->second = !ReachedAsNamed(part);
       }
       if (along->second) return false;
     }
@@ -127,7 +127,13 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
       return result;
     }
     case StepKind::kPutBack:
-      if (!PathTaken(step.aside)) return result;  // never moved aside
+      if (!PathTaken(step.aside)) {
+        if (!step.keptMoved) return result;  // never moved aside
+        result.acted = true;
+        result.failure = "not put back: its earlier file, kept as " + step.aside +
+                         ", is gone (another program removed it); the installation's file stays";
+        return result;
+      }
       result.acted = true;
       if (!KeptAsMoved(step, result.failure)) return result;
       if (!OursOrNothing(step, WrittenFileAt(step.path), readSums, result.failure)) {
@@ -168,12 +174,15 @@ StepResult Carry(const UndoStep& step, FolderCheck& folders, bool readSums) {
         return result;
       }
       // The merge compares as the system folds names; the plan's are folded in ASCII only.
-      std::set<std::string> stay;
+      std::set<std::string> stay, replaced;
       for (const std::string& kept : step.stay) stay.insert(winfile::FoldAsSystem(kept));
-      if (MergeKeptFolder(step.aside, step.path, failures, stay)) return result;
+      for (const std::string& written : step.replaced) replaced.insert(winfile::FoldAsSystem(written));
+      if (MergeKeptFolder(step.aside, step.path, failures, stay, replaced)) return result;
       result.acted = true;
       for (const NotDone& failure : failures) {
-        result.failure += (result.failure.empty() ? "" : "; ") + failure.path + ": " + failure.reason;
+        // The kept folder itself is named by the step.
+        const std::string what = failure.path == step.aside ? failure.reason : failure.path + ": " + failure.reason;
+        result.failure += (result.failure.empty() ? "" : "; ") + what;
       }
       return result;
     }
@@ -296,7 +305,8 @@ std::optional<std::string> UndoInterruptedInstallation(ProgressDisplay& progress
                               LogTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) + "\r\n\r\n";
   const UndoReport report =
       UndoFromRecord(folder + kRecordFileName, machine, progress, heading, folder + kUndoneLogFileName);
-  if (!report.found || report.finished) return std::nullopt;
+  // An installation that ended leaves only its kept-aside files: said only when one stays.
+  if (!report.found || (report.finished && report.notUndone.empty())) return std::nullopt;
   return UndoneMessage(report);
 }
 

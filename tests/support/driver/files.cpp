@@ -60,6 +60,8 @@ bool RemoveTree(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(p.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(p.c_str());
+  // A link goes itself; what it leads to is never emptied.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryA(p.c_str());
   WIN32_FIND_DATAA data;
   {
     FindHandle find{FindFirstFileA((p + "\\*").c_str(), &data)};
@@ -132,7 +134,10 @@ void WalkFrom(const std::string& base, const std::string& relative, const TreeVi
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
     visit(relative + name, found);
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) WalkFrom(base, relative + name + "\\", visit, depth - 1);
+    // A link is seen as itself, never walked through.
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY) {
+      WalkFrom(base, relative + name + "\\", visit, depth - 1);
+    }
   } while (FindNextFileA(search.h, &found));
 }
 }  // namespace
