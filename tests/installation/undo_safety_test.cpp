@@ -461,18 +461,7 @@ class UndoSafety : public ::testing::Test {
     switch (row.ending) {
       case Ending::kCancelAt30: {
         if (!CaughtWriting(kThirty, *s)) return "<never caught 30 %>";
-        drv::ClickButton(cancel);
-        std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
-        if (!question) return "<no question after Cancel>";
-        std::string told = question->text;
-        Answer(*question, "Yes");
-        // Nothing more is said when everything was undone.
-        if (std::optional<drv::MessageBoxInfo> more = s->Box("SETUP", 3000)) {
-          told += "\n" + more->text;
-          Answer(*more, "OK");
-        }
-        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after the undo";
-        return told;
+        return CancelledWithYes(*s, cancel);
       }
       case Ending::kComplete: {
         std::optional<drv::MessageBoxInfo> closing = s->Box("SETUP");
@@ -543,17 +532,7 @@ class UndoSafety : public ::testing::Test {
           for (const std::string& name : keptFiles) EXPECT_TRUE(DeleteFileA(Path(name).c_str())) << name;
           keptFirst_ = keptFiles.empty() ? "<none>" : Path(keptFiles[0]);
         }
-        drv::ClickButton(cancel);
-        std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
-        if (!question) return "<no question after Cancel>";
-        std::string told = question->text;
-        Answer(*question, "Yes");
-        if (std::optional<drv::MessageBoxInfo> more = s->Box("SETUP", 3000)) {
-          told += "\n" + more->text;
-          Answer(*more, "OK");
-        }
-        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after the undo";
-        return told;
+        return CancelledWithYes(*s, cancel);
       }
       case Ending::kNextStart: break;
     }

@@ -139,18 +139,7 @@ class Wow64Installation : public ::testing::Test {
       }
       case Ending::kCancel: {
         if (!CaughtWritingMiddle(*s)) return "<never caught 50 %>";
-        drv::ClickButton(cancel);
-        std::optional<drv::MessageBoxInfo> question = s->Box("Cancel");
-        if (!question) return "<no question after Cancel>";
-        std::string told = question->text;
-        Answer(*question, "Yes");
-        // Nothing more is said when everything was undone.
-        if (std::optional<drv::MessageBoxInfo> more = s->Box("SETUP", 3000)) {
-          told += "\n" + more->text;
-          Answer(*more, "OK");
-        }
-        EXPECT_TRUE(s->WizardEnded()) << "the wizard did not end after the undo";
-        return told;
+        return CancelledWithYes(*s, cancel);
       }
       case Ending::kKill:
         if (!CaughtWritingMiddle(*s)) return "<never caught 50 %>";

@@ -47,6 +47,24 @@ inline void FinishInstallation(const Session& s, const std::string& closing = "S
   EXPECT_TRUE(s.WizardEnded()) << "the wizard did not end after its closing message";
 }
 
+// "Cancel" pressed and its question answered Yes: what the user was told,
+// the question and, where the undo left something to say, the message after
+// it ("<...>" when a window never came).
+inline std::string CancelledWithYes(const Session& s, HWND cancel) {
+  drv::ClickButton(cancel);
+  std::optional<drv::MessageBoxInfo> question = s.Box("Cancel");
+  if (!question) return "<no question after Cancel>";
+  std::string told = question->text;
+  Answer(*question, "Yes");
+  // Nothing more is said when everything was undone.
+  if (std::optional<drv::MessageBoxInfo> more = s.Box("SETUP", 3000)) {
+    told += "\n" + more->text;
+    Answer(*more, "OK");
+  }
+  EXPECT_TRUE(s.WizardEnded()) << "the wizard did not end after the undo";
+  return told;
+}
+
 // Every entry of the medium's archive lies in `folder` byte for byte.
 inline void ExpectArchiveUnpacked(const Medium& medium, const std::string& folder) {
   for (const testzip::ZipEntry& e : medium.plan().archive) {
