@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "handles.h"
 #include "open_file_ops.h"
@@ -70,7 +71,72 @@ steps::Looked Describe(HANDLE handle) {
   return looked;
 }
 
-// Opens what is at `path` itself, never what a link there leads to.
+// Whether the name `path` shows as a link by its own attributes.
+bool NamedAsLink(const std::string& path) {
+  // Without its final separator: with it, the host looks past the link.
+  const std::string name = path.size() > 3 && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The folder part of a path ("" for a drive's root or a bare name).
+std::string FolderOf(std::string path) {
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  const size_t cut = path.find_last_of('\\');
+  if (cut == std::string::npos || path.size() <= 3) return {};
+  return path.substr(0, cut + 1);
+}
+
+steps::FileId FolderId(const std::string& folder) {
+  const Handle handle{CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return {};
+  return {info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
+// Whether the file that `handle` reached lies in the folder that `path`
+// names: its final path's folder is that folder, by identity. Where the
+// system cannot tell (Windows XP), it does.
+bool ReachedInItsFolder(HANDLE handle, const std::string& path) {
+  using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+  static const auto finalPath = reinterpret_cast<FinalPathCall>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+  const std::string named = FolderOf(path);
+  if (!finalPath || named.empty()) return true;
+  std::string reached(MAX_PATH, '\0');
+  DWORD length = finalPath(handle, reached.data(), static_cast<DWORD>(reached.size()), 0);
+  if (length >= reached.size()) {
+    reached.resize(length + 1);
+    length = finalPath(handle, reached.data(), static_cast<DWORD>(reached.size()), 0);
+  }
+  if (length == 0 || length >= reached.size()) return true;
+  reached.resize(length);
+  const std::string reachedFolder = FolderOf(reached);
+  if (reachedFolder.empty()) return false;
+  const steps::FileId there = FolderId(reachedFolder);
+  return there == FolderId(named) && !(there == steps::FileId{});
+}
+
+// What the handle opened at `path` is. One rule for every decision of this
+// file on whether something is a link: the handle says it is a reparse
+// point, or the name's own attributes do, or a file reached through the
+// name lies in another folder. Wine follows a host's symbolic link even
+// when asked to open the link itself, and the handle shows no reparse
+// point; the name's attributes show one for a link to a folder only, and a
+// link to a file shows in where the file reached is.
+steps::Looked Itself(HANDLE handle, const std::string& path) {
+  steps::Looked looked = Describe(handle);
+  if (looked.failure != Failure::kNone || looked.kind == Kind::kLink) return looked;
+  if (NamedAsLink(path) || (looked.kind == Kind::kFile && !ReachedInItsFolder(handle, path))) {
+    looked.kind = Kind::kLink;
+    looked.stamp = {};  // what it leads to is not its own
+  }
+  return looked;
+}
+
+// Opens what is at `path` itself, never what a link there leads to (where
+// the system honours the flag: see Itself).
 Handle OpenItself(const std::string& path, DWORD access, DWORD share) {
   return Handle{CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
@@ -93,7 +159,7 @@ CheckedFolder OpenChecked(const std::string& path) {
     folder.failure = error == ERROR_FILE_NOT_FOUND ? Failure::kMissing : FromError(error);
     return folder;
   }
-  const steps::Looked looked = Describe(folder.handle.get());
+  const steps::Looked looked = Itself(folder.handle.get(), path);
   folder.failure = looked.failure != Failure::kNone ? looked.failure
                    : looked.kind == Kind::kFolder   ? Failure::kNone
                                                     : Failure::kNotChecked;
@@ -103,8 +169,13 @@ CheckedFolder OpenChecked(const std::string& path) {
 
 class WinFolder final : public steps::Folder {
  public:
-  WinFolder(std::string path, CheckedFolder checked)
-      : path_(pathtext::WithTrailingSeparator(path)), held_(std::move(checked.handle)), id_(checked.id) {}
+  // `way`: the folders from the root down to this one's parent, each
+  // checked when it was opened.
+  WinFolder(std::string path, CheckedFolder checked, std::vector<std::string> way)
+      : path_(pathtext::WithTrailingSeparator(path)),
+        way_(std::move(way)),
+        held_(std::move(checked.handle)),
+        id_(checked.id) {}
 
   steps::FileId Id() const override { return id_; }
 
@@ -112,7 +183,9 @@ class WinFolder final : public steps::Folder {
     if (const Failure failure = Check(); failure != Failure::kNone) return {failure, nullptr};
     CheckedFolder child = OpenChecked(path_ + name);
     if (child.failure != Failure::kNone) return {child.failure, nullptr};
-    return {Failure::kNone, std::make_unique<WinFolder>(path_ + name, std::move(child))};
+    std::vector<std::string> way = way_;
+    way.push_back(path_);
+    return {Failure::kNone, std::make_unique<WinFolder>(path_ + name, std::move(child), std::move(way))};
   }
 
   Failure MakeChild(const std::string& name) override {
@@ -147,7 +220,7 @@ class WinFolder final : public steps::Folder {
     const Handle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
     if (!file.valid()) return FromError(GetLastError());
-    const steps::Looked looked = Describe(file.get());
+    const steps::Looked looked = Itself(file.get(), path);
     if (looked.failure != Failure::kNone) return looked.failure;
     if (looked.kind != Kind::kFile) return Failure::kOther;
     written = looked.stamp;
@@ -170,7 +243,7 @@ class WinFolder final : public steps::Folder {
       if (error != ERROR_FILE_NOT_FOUND) looked.failure = FromError(error);
       return looked;
     }
-    looked = Describe(item.get());
+    looked = Itself(item.get(), path_ + name);
     WIN32_FIND_DATAA found{};
     const FindHandle search{FindFirstFileA((path_ + name).c_str(), &found)};
     looked.name = search.valid() ? found.cFileName : name;
@@ -183,7 +256,7 @@ class WinFolder final : public steps::Folder {
     Handle item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!item.valid()) return FromError(GetLastError());
-    const steps::Looked there = Describe(item.get());
+    const steps::Looked there = Itself(item.get(), path);
     if (there.failure != Failure::kNone) return there.failure;
     if (there.kind != expect.kind) return Failure::kChanged;
     if (!expect.anyIdentity && (expect.kind == Kind::kFolder ? !(there.stamp.id == expect.stamp.id)
@@ -209,9 +282,13 @@ class WinFolder final : public steps::Folder {
 
  private:
   // The folder at its path now is the one held: same volume and number, no
-  // reparse point (its parents are checked by the same token: a link on the
-  // way leads to another folder or to none).
+  // link there nor on the way from the root. A link on the way may lead to
+  // the held folder itself, moved elsewhere (Wine moves a folder's parent
+  // while the folder is held): its path no longer leads where it was found.
   Failure Check() const {
+    for (const std::string& folder : way_) {
+      if (NamedAsLink(folder)) return Failure::kNotChecked;
+    }
     const CheckedFolder now = OpenChecked(path_);
     if (now.failure == Failure::kMissing) return Failure::kNotChecked;
     if (now.failure != Failure::kNone) return now.failure;
@@ -219,6 +296,7 @@ class WinFolder final : public steps::Folder {
   }
 
   std::string path_;
+  std::vector<std::string> way_;
   Handle held_;
   steps::FileId id_;
 };
@@ -228,12 +306,12 @@ class WinFolder final : public steps::Folder {
 steps::Opened FileStepsSystem::OpenRoot(const std::string& root) {
   CheckedFolder folder = OpenChecked(root);
   if (folder.failure != Failure::kNone) return {folder.failure, nullptr};
-  return {Failure::kNone, std::make_unique<WinFolder>(root, std::move(folder))};
+  return {Failure::kNone, std::make_unique<WinFolder>(root, std::move(folder), std::vector<std::string>{})};
 }
 
 steps::Looked LookAtItself(const std::string& path) {
   const Handle item = OpenItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-  if (item.valid()) return Describe(item.get());
+  if (item.valid()) return Itself(item.get(), path);
   steps::Looked looked;
   const DWORD error = GetLastError();
   looked.failure = error == ERROR_FILE_NOT_FOUND ? Failure::kMissing : FromError(error);

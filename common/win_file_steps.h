@@ -2,7 +2,10 @@
 // folder is held open for as long as the engine uses it, without delete
 // sharing, so that it cannot be renamed or replaced by a link meanwhile;
 // each call opens it again by its path and acts only while that is the
-// same volume and file number and no reparse point. Files are made with
+// same volume and file number, no reparse point there nor on the way from
+// the root. A link is what the handle or the name's own attributes say is
+// one, or a name through which a file in another folder is reached (under
+// Wine, a host's symbolic link shows only in these two). Files are made with
 // CREATE_NEW, renamed with MoveFileEx without replacing, removed through a
 // handle that was checked first.
 #pragma once
@@ -22,7 +25,8 @@ class FileStepsSystem final : public steps::FileSystem {
 };
 
 // What is at `path` itself, never what a link there leads to, asked through
-// an open handle: a reparse point is a link, whatever it leads to.
+// an open handle and by the name's attributes: a reparse point is a link,
+// whatever it leads to.
 steps::Looked LookAtItself(const std::string& path);
 
 // Whether `path` reaches what is there as itself: no reparse point there,

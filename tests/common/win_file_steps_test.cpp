@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "file_steps.h"
+#include "small_drive.h"
 #include "win_file_steps.h"
 #include "zip_builder.h"
 
@@ -143,6 +144,97 @@ TEST(WinFileSteps, AFolderIsKnownByItsVolumeAndNumberWhateverItsSpelling) {
   EXPECT_EQ(fs.OpenRoot(dest / "f.txt").failure, Failure::kNotChecked);
   EXPECT_EQ(top.folder->OpenChild("f.txt").failure, Failure::kNotChecked);
   EXPECT_EQ(top.folder->OpenChild("none").failure, Failure::kMissing);
+}
+
+// The host's path of a Windows path under Wine ("" elsewhere).
+std::string HostPathOf(const std::string& path) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  wchar_t wide[MAX_PATH] = {};
+  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return {};
+  char* host = unixName(wide);
+  if (!host) return {};
+  std::string named = host;
+  HeapFree(GetProcessHeap(), 0, host);
+  return named;
+}
+
+// Another program, from the host's side: moves `name` out of `dest` into
+// `elsewhere` and puts a host symbolic link to it in its place, or (nothing
+// to move) links `name` to `elsewhere` itself.
+bool LinkFromTheHost(const drv::TempFolder& dest, const std::string& name, const drv::TempFolder& elsewhere,
+                     bool move) {
+  const std::string at = HostPathOf(dest / name);
+  const std::string to = move ? HostPathOf(elsewhere / name) : HostPathOf(elsewhere.path());
+  if (at.empty() || to.empty()) return false;
+  const std::string link = "ln -s '" + to + "' '" + at + "'";
+  return drv::RunOnHost(move ? "mv '" + at + "' '" + to + "' && " + link : link);
+}
+
+enum class Swapped { kFolderBeforeItsVisit, kFolderOnTheWay, kInstalledFile };
+struct LinkCase {
+  const char* what;
+  Swapped swapped;
+};
+
+// Under Wine a host's symbolic link, opened as itself, is followed and shows
+// no reparse point through the handle: the engine must know it all the same.
+TEST(WinFileSteps, NothingIsWrittenRenamedOrRemovedThroughAHostsLink) {
+  if (HostPathOf(drv::ProgramFolder()).empty()) GTEST_SKIP() << "not under Wine: no host to make a link on";
+  const LinkCase cases[] = {
+      {"a folder's name is a link before it is visited", Swapped::kFolderBeforeItsVisit},
+      {"a folder on the way is moved and a link put in its place", Swapped::kFolderOnTheWay},
+      {"an installed file is moved and a link put in its place", Swapped::kInstalledFile},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    drv::TempFolder dest;
+    drv::TempFolder elsewhere;  // the system folder, say
+    ASSERT_TRUE(drv::WriteFile(elsewhere / "system.dll", "the system's"));
+    winfile::FileStepsSystem fs;
+    Journal journal;
+    steps::Installation installation(fs, journal, "W4");
+    const int top = installation.Folder(dest.path(), {});
+    ASSERT_GE(top, 0);
+    std::vector<std::string> before;
+    bool refused = true;
+    switch (c.swapped) {
+      case Swapped::kFolderBeforeItsVisit: {
+        ASSERT_TRUE(LinkFromTheHost(dest, "sub", elsewhere, false));
+        before = drv::TreeSnapshot(elsewhere.path());
+        const int sub = installation.Folder(dest.path(), {"sub"});
+        refused = sub < 0 || installation.PlaceFile(sub, "system.dll", "ours") != Failure::kNone;
+        break;
+      }
+      case Swapped::kFolderOnTheWay: {
+        const int sub = installation.Folder(dest.path(), {"p", "sub"});
+        ASSERT_GE(sub, 0);
+        ASSERT_TRUE(drv::WriteFile(dest / "p\\sub\\u.txt", "user's u"));
+        ASSERT_EQ(installation.PlaceFile(sub, "u.txt", "ours u"), Failure::kNone);
+        ASSERT_TRUE(LinkFromTheHost(dest, "p", elsewhere, true));
+        before = drv::TreeSnapshot(elsewhere.path());
+        refused = installation.PlaceFile(sub, "a.txt", "ours a") != Failure::kNone;
+        break;
+      }
+      case Swapped::kInstalledFile:
+        ASSERT_EQ(installation.PlaceFile(top, "a.txt", "ours a"), Failure::kNone);
+        ASSERT_TRUE(LinkFromTheHost(dest, "a.txt", elsewhere, true));
+        before = drv::TreeSnapshot(elsewhere.path());
+        break;
+    }
+    EXPECT_TRUE(refused);
+    installation.Cancel();
+    // What the link leads to is as it was: nothing written, renamed or
+    // removed there, not even what the installation made.
+    EXPECT_EQ(drv::TreeSnapshot(elsewhere.path()), before);
+    // The link itself is known as one by the rule the undo uses too.
+    const std::string linked = dest / (c.swapped == Swapped::kFolderBeforeItsVisit ? "sub"
+                                       : c.swapped == Swapped::kFolderOnTheWay     ? "p"
+                                                                                   : "a.txt");
+    EXPECT_EQ(winfile::LookAtItself(linked).kind, steps::Kind::kLink);
+    EXPECT_FALSE(winfile::ReachedAsItself(linked));
+  }
 }
 
 // The archive library's calls that place an entry.

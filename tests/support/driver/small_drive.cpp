@@ -62,10 +62,11 @@ SmallDrive::~SmallDrive() {
   Host("umount " + hostFolder_ + "; rmdir " + hostFolder_);
 }
 
-bool SmallDrive::Host(const std::string& command) {
+bool RunOnHost(const std::string& command) {
   // Wine runs a host program it is asked to start, but hands back no handle
   // to wait on: the shell leaves its status in a file instead.
-  const std::string status = "/tmp/dvdrive-" + std::to_string(GetCurrentProcessId()) + "-run" + std::to_string(++runs_);
+  static unsigned runs = 0;
+  const std::string status = "/tmp/dvdrive-" + std::to_string(GetCurrentProcessId()) + "-run" + std::to_string(++runs);
   std::string line = "Z:\\bin\\sh -c \"(" + command + ") >/dev/null 2>&1; echo $? >" + status + ".part; mv " + status +
                      ".part " + status + "\"";
   STARTUPINFOA startup{};

@@ -11,6 +11,10 @@
 
 namespace drv {
 
+// Runs a command line of the host's shell (under Wine) and waits for its
+// end; true when it succeeded.
+bool RunOnHost(const std::string& command);
+
 class SmallDrive {
  public:
   explicit SmallDrive(unsigned kilobytes);
@@ -28,14 +32,12 @@ class SmallDrive {
   bool LeaveFree(uint64_t bytes);
 
  private:
-  // Runs a command line of the host's shell and waits for its end; true when it succeeded.
-  bool Host(const std::string& command);
+  bool Host(const std::string& command) { return RunOnHost(command); }
 
   std::string hostFolder_;  // where the tmpfs is mounted
   std::string link_;        // the drive letter's entry in the prefix, "t:"
   std::string root_;
   std::string why_;
-  unsigned runs_ = 0;
 };
 
 }  // namespace drv
