@@ -146,27 +146,13 @@ TEST(WinFileSteps, AFolderIsKnownByItsVolumeAndNumberWhateverItsSpelling) {
   EXPECT_EQ(top.folder->OpenChild("none").failure, Failure::kMissing);
 }
 
-// The host's path of a Windows path under Wine ("" elsewhere).
-std::string HostPathOf(const std::string& path) {
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  wchar_t wide[MAX_PATH] = {};
-  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return {};
-  char* host = unixName(wide);
-  if (!host) return {};
-  std::string named = host;
-  HeapFree(GetProcessHeap(), 0, host);
-  return named;
-}
-
 // Another program, from the host's side: moves `name` out of `dest` into
 // `elsewhere` and puts a host symbolic link to it in its place, or (nothing
 // to move) links `name` to `elsewhere` itself.
 bool LinkFromTheHost(const drv::TempFolder& dest, const std::string& name, const drv::TempFolder& elsewhere,
                      bool move) {
-  const std::string at = HostPathOf(dest / name);
-  const std::string to = move ? HostPathOf(elsewhere / name) : HostPathOf(elsewhere.path());
+  const std::string at = drv::HostPathOf(dest / name);
+  const std::string to = move ? drv::HostPathOf(elsewhere / name) : drv::HostPathOf(elsewhere.path());
   if (at.empty() || to.empty()) return false;
   const std::string link = "ln -s '" + to + "' '" + at + "'";
   return drv::RunOnHost(move ? "mv '" + at + "' '" + to + "' && " + link : link);
@@ -181,7 +167,7 @@ struct LinkCase {
 // Under Wine a host's symbolic link, opened as itself, is followed and shows
 // no reparse point through the handle: the engine must know it all the same.
 TEST(WinFileSteps, NothingIsWrittenRenamedOrRemovedThroughAHostsLink) {
-  if (HostPathOf(drv::ProgramFolder()).empty()) GTEST_SKIP() << "not under Wine: no host to make a link on";
+  if (drv::HostPathOf(drv::ProgramFolder()).empty()) GTEST_SKIP() << "not under Wine: no host to make a link on";
   const LinkCase cases[] = {
       {"a folder's name is a link before it is visited", Swapped::kFolderBeforeItsVisit},
       {"a folder on the way is moved and a link put in its place", Swapped::kFolderOnTheWay},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e_steps.h"
+#include "small_drive.h"
 #include "modules/undo_record.h"
 
 namespace e2e {
@@ -123,24 +124,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The host's name of a path, as Wine gives it ("" where it cannot tell).
-std::string HostName(const std::string& path) {
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  wchar_t wide[MAX_PATH] = {};
-  if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return {};
-  char* host = unixName(wide);
-  if (!host) return {};
-  std::string named = host;
-  HeapFree(GetProcessHeap(), 0, host);
-  return named;
-}
-
 // The same folder under a second drive name: Wine's Z: shows the host's
 // file system, the prefix's C: drive inside it ("" where it cannot tell).
 std::string UnderSecondDriveName(const std::string& folder) {
-  const std::string host = HostName(folder);
+  const std::string host = drv::HostPathOf(folder);
   if (host.empty()) return {};
   // Named through the drive's link in the prefix; its folder is the drive's own.
   return drv::FromHostPath(Replaced(host, "/dosdevices/c:/", "/drive_c/"));
@@ -164,7 +151,7 @@ void RunOnHost(std::string commandLine) {
 // another program makes one. This Wine answers CreateSymbolicLink with
 // success and makes nothing.
 bool MakeHostLink(const std::string& link, const std::string& target) {
-  const std::string from = HostName(GetFolderTrimmedOf(link)), to = HostName(GetFolderTrimmedOf(target));
+  const std::string from = drv::HostPathOf(GetFolderTrimmedOf(link)), to = drv::HostPathOf(GetFolderTrimmedOf(target));
   if (from.empty() || to.empty()) return false;
   RunOnHost("Z:\\bin\\ln -s \"" + to + "\" \"" + from + "\"");
   // Wine does not wait for a host program's end: the link is looked for.
@@ -175,7 +162,7 @@ bool MakeHostLink(const std::string& link, const std::string& target) {
   return false;
 }
 bool RemoveHostLink(const std::string& link) {
-  const std::string host = HostName(GetFolderTrimmedOf(link));
+  const std::string host = drv::HostPathOf(GetFolderTrimmedOf(link));
   if (host.empty()) return false;
   RunOnHost("Z:\\bin\\rm -f \"" + host + "\"");
   for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {

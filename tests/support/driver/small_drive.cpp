@@ -62,6 +62,22 @@ SmallDrive::~SmallDrive() {
   Host("umount " + hostFolder_ + "; rmdir " + hostFolder_);
 }
 
+std::string HostPathOf(const std::string& path) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return {};
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length)) return {};
+  char* host = unixName(wide.c_str());
+  if (!host) return {};
+  std::string named = host;
+  HeapFree(GetProcessHeap(), 0, host);
+  return named;
+}
+
 bool RunOnHost(const std::string& command) {
   // Wine runs a host program it is asked to start, but hands back no handle
   // to wait on: the shell leaves its status in a file instead.

@@ -15,6 +15,10 @@ namespace drv {
 // end; true when it succeeded.
 bool RunOnHost(const std::string& command);
 
+// The host's name of a Windows path, as Wine gives it ("" elsewhere, or
+// where it cannot tell).
+std::string HostPathOf(const std::string& path);
+
 class SmallDrive {
  public:
   explicit SmallDrive(unsigned kilobytes);
