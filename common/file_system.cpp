@@ -164,7 +164,21 @@ bool FolderWritable(const std::string& folder) {
   return probe.made() && probe.Close();
 }
 
-bool MoveAside(const std::string& from, const std::string& to) { return RenameFile(from, to); }
+// Through a handle of its own, opened at the name itself: a link is renamed,
+// not what it leads to.
+bool MoveAside(const std::string& from, const std::string& to) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  Handle file{OpenPath(from, DELETE, kShare, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT)};
+  if (!file.valid()) return false;
+  const bool renamed = RenameOpenFile(file.get(), to, false);
+  const DWORD error = GetLastError();
+  file.Close();
+  // Where the call is missing (XP, which takes no long names here either),
+  // the rename the system has always had.
+  if (!renamed && error == ERROR_CALL_NOT_IMPLEMENTED) return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+  SetLastError(error);
+  return renamed;
+}
 
 bool MoveFolderAside(const std::string& from, const std::string& to) {
   return ForPaths(

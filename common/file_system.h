@@ -82,7 +82,7 @@ bool CopyWhole(const std::string& sourcePath, const std::string& target);
 bool FolderWritable(const std::string& folder);
 
 // Moving aside: a rename that never replaces what is at `to`. A file goes
-// through RenameFile (open_file_ops.h: a link is moved itself); a folder
+// through a handle of its own (a link is moved itself); a folder
 // through the system's move, which moves a link to a folder itself too.
 bool MoveAside(const std::string& from, const std::string& to);
 bool MoveFolderAside(const std::string& from, const std::string& to);

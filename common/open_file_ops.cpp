@@ -90,22 +90,4 @@ bool RenameOpenFile(HANDLE file, const std::string& to, bool replace) {
   return setInformation(file, kFileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  const std::wstring longFrom = LongPathW(from);
-  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  Handle file{longFrom.empty()
-                  ? CreateFileA(from.c_str(), DELETE, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
-                  : CreateFileW(longFrom.c_str(), DELETE, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr)};
-  if (!file.valid()) return false;
-  const bool renamed = RenameOpenFile(file.get(), to, false);
-  const DWORD error = GetLastError();
-  file.Close();
-  // Where the call is missing (XP, which takes no long names here either),
-  // the rename the system has always had.
-  if (!renamed && error == ERROR_CALL_NOT_IMPLEMENTED) return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
-  SetLastError(error);
-  return renamed;
-}
-
 }  // namespace winfile

@@ -36,10 +36,4 @@ bool MarkForDeletion(HANDLE file, bool remove);
 // system where MoveFileEx opens the file and asks about it first.
 bool RenameOpenFile(HANDLE file, const std::string& to, bool replace);
 
-// Renames the file at `from` to `to` (same volume, not over a file there)
-// through a handle of its own. A link is renamed itself, not what it points
-// to, as MoveFileEx does. On failure GetLastError() tells why, as MoveFileEx
-// would (ERROR_FILE_NOT_FOUND when nothing is at `from`).
-bool RenameFile(const std::string& from, const std::string& to);
-
 }  // namespace winfile
