@@ -54,13 +54,6 @@ std::vector<std::string_view> Fields(std::string_view text) {
   }
 }
 
-template <typename Number>
-bool Read(std::string_view field, Number& value) {
-  if (field.empty() || field.size() > 20) return false;
-  const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  return error == std::errc() && stop == field.data() + field.size();
-}
-
 std::optional<Line> ReadLine(std::string_view body) {
   const std::vector<std::string_view> f = Fields(body);
   if (f.size() != 12) return std::nullopt;
@@ -70,9 +63,9 @@ std::optional<Line> ReadLine(std::string_view body) {
   if (kind == kKindWords.size()) return std::nullopt;
   line.kind = static_cast<LineKind>(kind);
   int made = 0;
-  if (!Read(f[1], line.number) || !Read(f[2], line.parent) || !Read(f[3], line.folder) || !Read(f[4], line.entry) ||
-      !Read(f[5], made) || made < 0 || made > 1 || !Read(f[6], line.stamp.id.volume) ||
-      !Read(f[7], line.stamp.id.number) || !Read(f[8], line.stamp.size) || !Read(f[9], line.stamp.written)) {
+  if (!ReadNumber(f[1], line.number) || !ReadNumber(f[2], line.parent) || !ReadNumber(f[3], line.folder) || !ReadNumber(f[4], line.entry) ||
+      !ReadNumber(f[5], made) || made < 0 || made > 1 || !ReadNumber(f[6], line.stamp.id.volume) ||
+      !ReadNumber(f[7], line.stamp.id.number) || !ReadNumber(f[8], line.stamp.size) || !ReadNumber(f[9], line.stamp.written)) {
     return std::nullopt;
   }
   line.made = made == 1;
@@ -170,6 +163,10 @@ RecordText DecodeRecord(std::string_view text) {
   if (number == 0) return refuse("the record is empty");
   return read;
 }
+
+std::string CheckedLine(std::string_view body) { return Checked(std::string(body)); }
+std::optional<std::string_view> CheckedBody(std::string_view line) { return Body(line); }
+std::vector<std::string_view> SplitFields(std::string_view body) { return Fields(body); }
 
 std::string SealName(std::string_view token) { return "~dvseal" + std::string(token) + ".tmp"; }
 

@@ -1,0 +1,156 @@
+#include "file_steps_list.h"
+
+#include <array>
+#include <map>
+#include <set>
+
+#include "file_steps_record.h"
+
+namespace steps {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kKindWords = {"root", "dir", "file"};
+constexpr std::string_view kHeaderWord = "dvlist1";
+constexpr size_t kFields = 10;
+
+bool Recordable(std::string_view field) { return field.find_first_of("\t\r\n") == std::string_view::npos; }
+
+std::optional<std::string> EncodeListLine(const ListLine& line) {
+  const auto kind = static_cast<size_t>(line.kind);
+  if (kind >= kKindWords.size() || static_cast<int>(line.role) > static_cast<int>(ListRole::kSystem) ||
+      !Recordable(line.name)) {
+    return std::nullopt;
+  }
+  std::string body(kKindWords[kind]);
+  for (const long long number : {static_cast<long long>(line.number), static_cast<long long>(line.parent),
+                                 static_cast<long long>(line.role), static_cast<long long>(line.made)}) {
+    body += '\t';
+    body += std::to_string(number);
+  }
+  for (const std::uint64_t number : {line.stamp.id.volume, line.stamp.id.number, line.stamp.size, line.stamp.written}) {
+    body += '\t';
+    body += std::to_string(number);
+  }
+  body += '\t';
+  body += line.name;
+  return CheckedLine(body);
+}
+
+std::optional<ListLine> ReadListLine(std::string_view body) {
+  const std::vector<std::string_view> f = SplitFields(body);
+  if (f.size() != kFields) return std::nullopt;
+  ListLine line;
+  size_t kind = 0;
+  while (kind < kKindWords.size() && kKindWords[kind] != f[0]) ++kind;
+  if (kind == kKindWords.size()) return std::nullopt;
+  line.kind = static_cast<ListKind>(kind);
+  int role = 0;
+  int made = 0;
+  if (!ReadNumber(f[1], line.number) || !ReadNumber(f[2], line.parent) || !ReadNumber(f[3], role) || role < 0 ||
+      role > static_cast<int>(ListRole::kSystem) || !ReadNumber(f[4], made) || made < 0 || made > 1 ||
+      !ReadNumber(f[5], line.stamp.id.volume) || !ReadNumber(f[6], line.stamp.id.number) ||
+      !ReadNumber(f[7], line.stamp.size) || !ReadNumber(f[8], line.stamp.written)) {
+    return std::nullopt;
+  }
+  line.role = static_cast<ListRole>(role);
+  line.made = made == 1;
+  line.name = std::string(f[9]);
+  return line;
+}
+
+}  // namespace
+
+std::vector<ListLine> ListOf(const std::vector<Line>& made, const ListPlaces& places) {
+  std::map<int, const Line*> folders;
+  for (const Line& line : made) {
+    if (line.kind == LineKind::kFolder) folders.emplace(line.number, &line);
+  }
+  if (!folders.count(places.destination)) return {};
+  const auto pathOf = [&folders](int number) {
+    std::string path;
+    for (int at = number; folders.count(at); at = folders[at]->parent) {
+      const std::string& name = folders[at]->name;
+      path = path.empty() ? name : (!name.empty() && name.back() == '\\' ? name : name + "\\") + path;
+    }
+    return path;
+  };
+  std::vector<ListLine> list;
+  std::map<int, ListRole> rootOf;  // the listed folders, by the root they are below
+  for (const auto& [role, number] : {std::pair{ListRole::kDestination, places.destination},
+                                     std::pair{ListRole::kDesktop, places.desktop},
+                                     std::pair{ListRole::kSystem, places.system}}) {
+    if (!folders.count(number) || rootOf.count(number)) continue;
+    const Line& folder = *folders[number];
+    list.push_back({ListKind::kRoot, number, -1, role, folder.made, pathOf(number), Stamp{folder.stamp.id}});
+    rootOf[number] = role;
+  }
+  for (const Line& line : made) {
+    if (line.kind != LineKind::kFolder || rootOf.count(line.number)) continue;
+    const auto parent = rootOf.find(line.parent);
+    if (parent == rootOf.end() || parent->second != ListRole::kDestination) continue;
+    list.push_back({ListKind::kFolder, line.number, line.parent, ListRole::kDestination, line.made, line.name,
+                    Stamp{line.stamp.id}});
+    rootOf[line.number] = ListRole::kDestination;
+  }
+  for (const Line& line : made) {
+    if (line.kind != LineKind::kFileWritten || !rootOf.count(line.folder)) continue;
+    list.push_back({ListKind::kFile, -1, line.folder, ListRole::kDestination, false, line.name, line.stamp});
+  }
+  return list;
+}
+
+void CarryMadeFolders(std::vector<ListLine>& list, const std::vector<ListLine>& earlier) {
+  for (ListLine& line : list) {
+    const bool destination = line.kind == ListKind::kRoot && line.role == ListRole::kDestination;
+    if (line.made || !(destination || line.kind == ListKind::kFolder)) continue;
+    for (const ListLine& before : earlier) {
+      if (before.made && before.kind == line.kind && before.role == line.role && before.stamp.id == line.stamp.id &&
+          (destination || before.name == line.name)) {
+        line.made = true;
+      }
+    }
+  }
+}
+
+std::optional<std::string> EncodeList(const std::vector<ListLine>& lines) {
+  std::string text = CheckedLine(kHeaderWord);
+  for (const ListLine& line : lines) {
+    const std::optional<std::string> encoded = EncodeListLine(line);
+    if (!encoded) return std::nullopt;
+    text += *encoded;
+  }
+  return text;
+}
+
+ListText DecodeList(std::string_view text) {
+  ListText read;
+  const auto refuse = [&read](std::string problem) {
+    read = ListText{};
+    read.problem = std::move(problem);
+    return read;
+  };
+  size_t number = 0;
+  for (size_t start = 0; start < text.size(); ++number) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return refuse("line " + std::to_string(number + 1) + " is cut short");
+    const std::string_view line = text.substr(start, end - start + 1);
+    start = end + 1;
+    const std::optional<std::string_view> body = CheckedBody(line.substr(0, line.size() - 1));
+    if (!body) return refuse("line " + std::to_string(number + 1) + " does not pass its check");
+    if (number == 0) {
+      if (*body != kHeaderWord) return refuse("the first line is no list's");
+      continue;
+    }
+    const std::optional<ListLine> decoded = ReadListLine(*body);
+    // One spelling of each line: what does not write back the same is refused.
+    if (!decoded || EncodeListLine(*decoded) != std::string(line)) {
+      return refuse("line " + std::to_string(number + 1) + " is no line of a list");
+    }
+    read.lines.push_back(*decoded);
+  }
+  if (number == 0) return refuse("the list is empty");
+  return read;
+}
+
+}  // namespace steps
