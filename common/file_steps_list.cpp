@@ -113,8 +113,14 @@ void CarryMadeFolders(std::vector<ListLine>& list, const std::vector<ListLine>& 
   }
 }
 
-std::optional<std::string> EncodeList(const std::vector<ListLine>& lines) {
-  std::string text = CheckedLine(kHeaderWord);
+std::optional<std::string> EncodeList(const std::vector<ListLine>& lines, std::string_view title) {
+  if (title.find_first_of("\t\r\n") != std::string_view::npos) return std::nullopt;
+  std::string header(kHeaderWord);
+  if (!title.empty()) {
+    header += '\t';
+    header += title;
+  }
+  std::string text = CheckedLine(header);
   for (const ListLine& line : lines) {
     const std::optional<std::string> encoded = EncodeListLine(line);
     if (!encoded) return std::nullopt;
@@ -139,7 +145,13 @@ ListText DecodeList(std::string_view text) {
     const std::optional<std::string_view> body = CheckedBody(line.substr(0, line.size() - 1));
     if (!body) return refuse("line " + std::to_string(number + 1) + " does not pass its check");
     if (number == 0) {
-      if (*body != kHeaderWord) return refuse("the first line is no list's");
+      // "dvlist1", or "dvlist1<tab><title>".
+      if (body->substr(0, kHeaderWord.size()) != kHeaderWord) return refuse("the first line is no list's");
+      const std::string_view rest = body->substr(kHeaderWord.size());
+      if (!rest.empty() && (rest[0] != '\t' || rest.size() == 1 || rest.find_first_of("\t\r", 1) != std::string_view::npos)) {
+        return refuse("the first line is no list's");
+      }
+      read.title = std::string(rest.empty() ? rest : rest.substr(1));
       continue;
     }
     const std::optional<ListLine> decoded = ReadListLine(*body);

@@ -9,7 +9,7 @@
 // that neither a record nor any line of one reads as a list, nor the
 // reverse:
 //
-//   "<crc32> dvlist1\n"
+//   "<crc32> dvlist1[\t<title>]\n"
 //   "<crc32> <root|dir|file>\t<number>\t<parent>\t<role>\t<made>\t<volume>\t<id>\t<size>\t<written>\t<name>\n"
 //
 // The list lies in the destination, where any program of the user can
@@ -72,9 +72,12 @@ std::vector<ListLine> ListOf(const std::vector<Line>& made, const ListPlaces& pl
 void CarryMadeFolders(std::vector<ListLine>& list, const std::vector<ListLine>& earlier);
 
 // The whole text; nullopt when a name holds a tab or a line end.
-std::optional<std::string> EncodeList(const std::vector<ListLine>& lines);
+// `title`, the product's as its setup information names it, goes in the
+// first line, for the remover's question.
+std::optional<std::string> EncodeList(const std::vector<ListLine>& lines, std::string_view title = {});
 
 struct ListText {
+  std::string title;
   std::vector<ListLine> lines;
   std::string problem;  // empty when every line read; otherwise what was wrong, and no lines
 };

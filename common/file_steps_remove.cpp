@@ -68,7 +68,8 @@ class Remover {
         continue;
       }
       RemoveFile(i);
-      if (progress_) progress_(++done, total);
+      ++done;  // asked about stopping from the second on, with or without a display
+      if (progress_) progress_(done, total);
     }
     // The folders latest first: a folder's own folders come after it.
     for (size_t i = list_.size(); i-- > 0;) {
@@ -78,7 +79,8 @@ class Remover {
         continue;
       }
       RemoveFolder(i);
-      if (progress_) progress_(++done, total);
+      ++done;  // asked about stopping from the second on, with or without a display
+      if (progress_) progress_(done, total);
     }
     return Finish();
   }

@@ -44,7 +44,7 @@ std::optional<std::string> ReadAll(HANDLE file) {
 // The list written whole under a new name beside it, then renamed over it:
 // a kill leaves the old list or the new one.
 bool WriteList(const std::string& folder, const std::string& title, const std::vector<steps::ListLine>& lines) {
-  const std::optional<std::string> text = steps::EncodeList(title, lines);
+  const std::optional<std::string> text = steps::EncodeList(lines, title);
   if (!text) return false;
   const std::string path = folder + kListName;
   for (unsigned attempt = 0; attempt < 16; ++attempt) {

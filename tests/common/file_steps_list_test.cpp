@@ -130,4 +130,24 @@ TEST(StepsList, ReadsBackAsWrittenAndOnlyThat) {
   EXPECT_EQ(steps::DecodeRecord(*steps::EncodeRecord("T", {}) + line).problem, "line 2 is no line of a record");
 }
 
+// The product's title rides in the first line, for the remover's question;
+// a first line with anything else after the kind word is no list's.
+TEST(StepsList, TheTitleReadsBackAndNothingElseFollowsTheKindWord) {
+  const std::vector<steps::ListLine> list = {
+      {steps::ListKind::kRoot, 0, -1, steps::ListRole::kDestination, true, "C:\\Dravik2\\", {{1, 2}, 0, 0}}};
+  for (const char* title : {"", "Dravik Development System 2.1", "\xc4rger \xfc" "ber Dravik"}) {
+    const std::optional<std::string> text = steps::EncodeList(list, title);
+    ASSERT_TRUE(text) << title;
+    const steps::ListText read = steps::DecodeList(*text);
+    EXPECT_EQ(read.problem, "") << title;
+    EXPECT_EQ(read.title, title);
+    EXPECT_EQ(read.lines, list);
+  }
+  for (const char* title : {"a\tb", "a\rb", "a\nb"}) EXPECT_FALSE(steps::EncodeList(list, title)) << title;
+  for (const char* header : {"dvlist1\t", "dvlist10", "dvlist1 x", "dvlist1\tx\ty"}) {
+    const std::string text = steps::CheckedLine(header);
+    EXPECT_EQ(steps::DecodeList(text).problem, "the first line is no list's") << header;
+  }
+}
+
 }  // namespace

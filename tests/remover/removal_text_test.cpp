@@ -68,7 +68,7 @@ TEST(RemovalText, AClosingMessageSaysWhatWentAndNamesWhatStaysAndWhy) {
 
 TEST(RemovalText, ALongListIsCutAfterTenNamesAndALineBreakInANameIsShownAsSuch) {
   steps::Removal removal;
-  for (int i = 0; i < 13; ++i) removal.told.push_back(Told(Removed::kChanged, "C:\\D\\", "f" + std::to_string(i)));
+  for (int i = 0; i < 13; ++i) removal.told.push_back(Told(Removed::kChanged, "C:\\D\\", std::string("f").append(std::to_string(i))));
   removal.told.push_back(Told(Removed::kFolderKept, "C:\\D\\", "odd\rname"));
   const std::string text = ClosingMessage(removal, "");
   EXPECT_NE(text.find("13 files stay, since they were changed after the installation:\rC:\\D\\f0\r"),
