@@ -30,33 +30,61 @@ bool WriteCopy(const std::string& program, HANDLE copy) {
   }
 }
 
+std::string ReadWhole(HANDLE file) {
+  std::string bytes;
+  std::vector<char> buffer(1 << 16);
+  for (DWORD got = 0; ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0;) {
+    bytes.append(buffer.data(), got);
+  }
+  return bytes;
+}
+
+bool SameBytes(const std::string& program, HANDLE copy) {
+  Handle source{CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (!source.valid()) return false;
+  const std::string expected = ReadWhole(source.get());
+  return !expected.empty() && ReadWhole(copy) == expected;
+}
+
 }  // namespace
 
 bool StartCopy(const std::string& program, const std::string& folder, const std::string& temp) {
   const unsigned long seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (unsigned long attempt = 0; attempt < 16; ++attempt) {
     const std::string path = pathtext::Join(temp, CopyName(seed + attempt * 0x9e3779b9UL));
-    // Readable by the program it becomes, writable by nobody meanwhile.
     Handle copy{CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (!copy.valid()) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return false;
     }
+    if (!WriteCopy(program, copy.get()) || !FlushFileBuffers(copy.get())) {
+      winfile::MarkForDeletion(copy.get(), true);
+      return false;
+    }
+    copy.Close();
+    // Held for reading, writable by nobody, and read back against the
+    // program before it runs: what runs is the program, whatever another
+    // program did between the two opens.
+    Handle held{CreateFileA(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!held.valid()) return false;
     bool started = false;
-    if (WriteCopy(program, copy.get())) {
+    if (SameBytes(program, held.get())) {
       std::string line = CopyCommandLine(path, folder, GetCurrentProcessId());
       STARTUPINFOA startup{};
       startup.cb = sizeof startup;
       PROCESS_INFORMATION process{};
-      started = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process) != 0;
+      // In the temporary folder: a process's current folder cannot be removed.
+      started = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
+                               &startup, &process) != 0;
       if (started) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
       }
     }
-    if (!started) winfile::MarkForDeletion(copy.get(), true);
+    if (!started) winfile::MarkForDeletion(held.get(), true);
     return started;
   }
   return false;
