@@ -102,6 +102,12 @@ std::string LeafOf(std::string path) {
   return leaf == "." || leaf == ".." ? std::string{} : leaf;
 }
 
+// Whether `name` names an entry of a folder itself: one component, no
+// separator, not "." or "..", which a relative open could take out of it.
+bool OneName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string::npos;
+}
+
 // `name` inside the folder the system names `folder`.
 std::wstring Within(const std::wstring& folder, const std::wstring& name) {
   return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
@@ -222,6 +228,7 @@ class WinFolder final : public steps::Folder {
   steps::FileId Id() const override { return id_; }
 
   steps::Opened OpenChild(const std::string& name) override {
+    if (!OneName(name)) return {Failure::kNotChecked, nullptr};
     if (const Failure failure = Check(); failure != Failure::kNone) return {failure, nullptr};
     CheckedFolder child;
     Judged judged;
@@ -239,6 +246,7 @@ class WinFolder final : public steps::Folder {
   }
 
   Failure MakeChild(const std::string& name) override {
+    if (!OneName(name)) return Failure::kNotChecked;
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
     Handle made;
     return FromStatus(ntcall::OpenIn(held_.get(), WidePath(name), FILE_LIST_DIRECTORY, kShareAll, FILE_CREATE,
@@ -246,6 +254,7 @@ class WinFolder final : public steps::Folder {
   }
 
   Failure CreateNew(const std::string& name, const std::string& bytes) override {
+    if (!OneName(name)) return Failure::kNotChecked;
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
     Handle file;
     const ntcall::Status status =
@@ -260,6 +269,7 @@ class WinFolder final : public steps::Folder {
   }
 
   Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) override {
+    if (!OneName(name)) return Failure::kNotChecked;
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
     Handle there;
     const ntcall::Status status = ntcall::OpenIn(held_.get(), WidePath(name), FILE_READ_ATTRIBUTES, kShareAll,
@@ -287,6 +297,7 @@ class WinFolder final : public steps::Folder {
   }
 
   Failure RenameNew(const std::string& from, const std::string& to) override {
+    if (!OneName(from) || !OneName(to)) return Failure::kNotChecked;
     Handle item;
     Judged judged;
     if (const Failure failure = OpenIn(from, DELETE | FILE_READ_ATTRIBUTES, kShareAll, 0, item, judged);
@@ -302,6 +313,7 @@ class WinFolder final : public steps::Folder {
   }
 
   steps::Looked Look(const std::string& name) override {
+    if (!OneName(name)) return Failed(Failure::kNotChecked);
     // Only asks: through the held folder, which is the one opened whatever
     // its path is now.
     Handle item;
@@ -314,6 +326,7 @@ class WinFolder final : public steps::Folder {
   }
 
   Failure Remove(const std::string& name, const steps::Expect& expect) override {
+    if (!OneName(name)) return Failure::kNotChecked;
     Handle item;
     Judged judged;
     if (const Failure failure = OpenIn(name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, 0, item,

@@ -342,6 +342,37 @@ TEST(WinFileSteps, ALinkPutAtANameBetweenTwoCallsIsNeitherFollowedMovedNorRemove
   }
 }
 
+// A name is one entry of its folder: a name that is a path, or leads out of
+// the folder, is refused by every call and changes nothing anywhere.
+TEST(WinFileSteps, ANameIsOneEntryOfItsFolderNeverAPathOutOfIt) {
+  const char* const names[] = {"..", ".", "..\\out.txt", "in\\a.txt", "in/a.txt", ""};
+  for (const char* name : names) {
+    SCOPED_TRACE(std::string("name \"") + name + "\"");
+    drv::TempFolder parent;
+    ASSERT_TRUE(drv::MakeFolders(parent / "dest\\in"));
+    ASSERT_TRUE(drv::WriteFile(parent / "out.txt", "user's out"));
+    ASSERT_TRUE(drv::WriteFile(parent / "dest\\in\\a.txt", "user's a"));
+    const std::vector<std::string> before = drv::TreeSnapshot(parent.path());
+    winfile::FileStepsSystem fs;
+    const steps::Opened dest = fs.OpenRoot(parent / "dest");
+    ASSERT_EQ(dest.failure, Failure::kNone);
+    steps::Folder& folder = *dest.folder;
+    steps::Stamp stamp;
+    const steps::Writer writer = [](const std::string& path) {
+      return drv::WriteFile(path, "written") ? Failure::kNone : Failure::kOther;
+    };
+    EXPECT_EQ(folder.OpenChild(name).failure, Failure::kNotChecked);
+    EXPECT_EQ(folder.MakeChild(name), Failure::kNotChecked);
+    EXPECT_EQ(folder.CreateNew(name, "ours"), Failure::kNotChecked);
+    EXPECT_EQ(folder.CreateWritten(name, writer, stamp), Failure::kNotChecked);
+    EXPECT_EQ(folder.RenameNew("in", name), Failure::kNotChecked);
+    EXPECT_EQ(folder.RenameNew(name, "moved.txt"), Failure::kNotChecked);
+    EXPECT_EQ(folder.Look(name).failure, Failure::kNotChecked);
+    EXPECT_EQ(folder.Remove(name, steps::Expect{steps::Kind::kFile, true, {}}), Failure::kNotChecked);
+    EXPECT_EQ(drv::TreeSnapshot(parent.path()), before);
+  }
+}
+
 // The archive library's calls that place an entry.
 class Dvzip {
  public:
