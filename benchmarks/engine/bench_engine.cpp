@@ -3,9 +3,11 @@
 // and placing half of them and cancelling, against the floor: the same files
 // written from memory with CreateFile/WriteFile/CloseHandle, in the same run.
 //
-//   bench_engine.exe PAYLOAD_FOLDER WORK_FOLDER ROUNDS
+//   bench_engine.exe PAYLOAD_FOLDER WORK_FOLDER ROUNDS [--calls]
 //
 // Each round prints its times; the last lines give the medians and ratios.
+// --calls also counts and times each call of the file-system interface and
+// of the record, per kind of call, in the last round (where the time goes).
 #include <windows.h>
 
 #include <algorithm>
@@ -36,6 +38,98 @@ double NowMs() {
   QueryPerformanceCounter(&t);
   return static_cast<double>(t.QuadPart) / ticksPerMs;
 }
+
+// Time and count per kind of call, kept by the timing wrappers below.
+struct CallTimes {
+  std::map<std::string, std::pair<long, double>> byCall;  // count, ms
+  void Add(const std::string& call, double ms) {
+    auto& [count, total] = byCall[call];
+    ++count;
+    total += ms;
+  }
+  void Print(const char* what, size_t files) const {
+    std::printf("calls (%s):\n", what);
+    for (const auto& [call, times] : byCall) {
+      std::printf("  %-13s %8ld calls %9.0f ms %7.1f us/call %7.1f us/file\n", call.c_str(), times.first,
+                  times.second, times.first ? times.second * 1000.0 / times.first : 0.0,
+                  files ? times.second * 1000.0 / files : 0.0);
+    }
+  }
+};
+
+// Where the wrappers put each call's time now (none: not counted).
+struct Meter {
+  CallTimes* current = nullptr;
+};
+
+template <typename Call>
+auto Timed(const Meter* meter, const char* name, Call&& call) {
+  CallTimes* times = meter ? meter->current : nullptr;
+  if (!times) return call();
+  const double start = NowMs();
+  auto result = call();
+  times->Add(name, NowMs() - start);
+  return result;
+}
+
+class TimedFolder final : public steps::Folder {
+ public:
+  TimedFolder(std::unique_ptr<steps::Folder> inner, const Meter* times) : inner_(std::move(inner)), times_(times) {}
+  steps::FileId Id() const override { return inner_->Id(); }
+  steps::Opened OpenChild(const std::string& name) override {
+    steps::Opened opened = Timed(times_, "OpenChild", [&] { return inner_->OpenChild(name); });
+    if (opened.folder) opened.folder = std::make_unique<TimedFolder>(std::move(opened.folder), times_);
+    return opened;
+  }
+  steps::Failure MakeChild(const std::string& name) override {
+    return Timed(times_, "MakeChild", [&] { return inner_->MakeChild(name); });
+  }
+  steps::Failure CreateNew(const std::string& name, const std::string& bytes) override {
+    return Timed(times_, "CreateNew", [&] { return inner_->CreateNew(name, bytes); });
+  }
+  steps::Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) override {
+    return Timed(times_, "CreateWritten", [&] { return inner_->CreateWritten(name, write, written); });
+  }
+  steps::Failure RenameNew(const std::string& from, const std::string& to) override {
+    return Timed(times_, "RenameNew", [&] { return inner_->RenameNew(from, to); });
+  }
+  steps::Looked Look(const std::string& name) override {
+    return Timed(times_, "Look", [&] { return inner_->Look(name); });
+  }
+  steps::Failure Remove(const std::string& name, const steps::Expect& expect) override {
+    return Timed(times_, "Remove", [&] { return inner_->Remove(name, expect); });
+  }
+
+ private:
+  std::unique_ptr<steps::Folder> inner_;
+  const Meter* times_;
+};
+
+class TimedSystem final : public steps::FileSystem {
+ public:
+  explicit TimedSystem(const Meter* times) : times_(times) {}
+  steps::Opened OpenRoot(const std::string& root) override {
+    steps::Opened opened = Timed(times_, "OpenRoot", [&] { return inner_.OpenRoot(root); });
+    if (opened.folder && times_) opened.folder = std::make_unique<TimedFolder>(std::move(opened.folder), times_);
+    return opened;
+  }
+
+ private:
+  winfile::FileStepsSystem inner_;
+  const Meter* times_;
+};
+
+class TimedJournal final : public steps::Journal {
+ public:
+  TimedJournal(steps::Journal& inner, const Meter* times) : inner_(inner), times_(times) {}
+  bool Append(const steps::Line& line) override {
+    return Timed(times_, "Append", [&] { return inner_.Append(line); });
+  }
+
+ private:
+  steps::Journal& inner_;
+  const Meter* times_;
+};
 
 struct PayloadFile {
   std::vector<std::string> folder;  // names below the payload folder
@@ -91,20 +185,24 @@ struct EngineRun {
 };
 
 // `count` files through the engine, then its normal end or Cancel.
+// `times`: where each call's time goes (placing and the end apart), or null.
 EngineRun Engine(const std::string& dest, const std::string& temp, const std::vector<PayloadFile>& files,
-                 size_t count, bool finish) {
+                 size_t count, bool finish, CallTimes* placing = nullptr, CallTimes* ending = nullptr) {
   EngineRun run;
   const double start = NowMs();
   std::unique_ptr<winfile::StepsJournal> journal = winfile::StepsJournal::Create(temp, kToken);
   if (!journal) return run;
-  winfile::FileStepsSystem fs;
-  steps::Installation installation(fs, *journal, kToken);
+  Meter meter{placing};
+  TimedSystem fs(&meter);
+  TimedJournal timedJournal(*journal, &meter);
+  steps::Installation installation(fs, timedJournal, kToken);
   size_t placed = 0;
   for (size_t i = 0; i < count; ++i) {
     const int folder = installation.Folder(dest, files[i].folder);
     placed += folder >= 0 && installation.PlaceFile(folder, files[i].name, files[i].bytes) == steps::Failure::kNone;
   }
   const double middle = NowMs();
+  meter.current = ending;
   const steps::Report report = finish ? installation.Finish() : installation.Cancel();
   const bool closed = journal->Close(report);
   const double end = NowMs();
@@ -132,8 +230,9 @@ long CountFiles(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_engine PAYLOAD_FOLDER WORK_FOLDER ROUNDS\n");
+  const bool calls = argc == 5 && std::string(argv[4]) == "--calls";
+  if (argc != 4 && !calls) {
+    std::fprintf(stderr, "usage: bench_engine PAYLOAD_FOLDER WORK_FOLDER ROUNDS [--calls]\n");
     return 2;
   }
   std::string payload = argv[1];
@@ -154,6 +253,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> floorMs, engineMs, finishMs, halfMs, cancelMs;
   bool ok = true;
+  CallTimes placing, ending;  // the last round's whole run, with --calls
   for (int round = 1; round <= rounds; ++round) {
     const std::string floorDest = work + "floor\\", engineDest = work + "engine\\", halfDest = work + "half\\";
     for (const std::string& dest : {floorDest, engineDest, halfDest}) {
@@ -169,7 +269,8 @@ int main(int argc, char** argv) {
         ok &= Floor(floorDest, folders, files, files.size());
         floorTime = NowMs() - start;
       } else {
-        whole = Engine(engineDest, temp, files, files.size(), true);
+        whole = Engine(engineDest, temp, files, files.size(), true, calls && round == rounds ? &placing : nullptr,
+                       calls && round == rounds ? &ending : nullptr);
         ok &= whole.ok && CountFiles(engineDest) == static_cast<long>(files.size());
       }
     }
@@ -184,6 +285,10 @@ int main(int argc, char** argv) {
     halfMs.push_back(cancelled.placeMs);
     cancelMs.push_back(cancelled.endMs);
     for (const std::string& dest : {floorDest, engineDest, halfDest}) drv::RemoveTree(dest);
+  }
+  if (calls) {
+    placing.Print("placing every file, last round", files.size());
+    ending.Print("the normal end, last round", files.size());
   }
   const double floorMedian = Median(floorMs), engineMedian = Median(engineMs);
   std::printf("medians: files=%zu floor_ms=%.0f engine_ms=%.0f finish_ms=%.0f half_ms=%.0f cancel_ms=%.0f\n",

@@ -5,7 +5,9 @@
 # against the same files written from memory with CreateFile/WriteFile/
 # CloseHandle in the same run (the floor). Medians of --rounds rounds.
 #
-#   benchmarks/engine/run.sh [--small N] [--large N] [--only small|large] [--rounds N]
+#   benchmarks/engine/run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--calls]
+#
+# --calls: also each interface call's count and time in the last round.
 #
 # Payloads are shared with install/run.sh (build/bench-install), made again
 # only when missing or of another count.
@@ -13,14 +15,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-small=20000; large=20; only=""; rounds=3
+small=20000; large=20; only=""; rounds=3; calls=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --small) small=$2; shift 2 ;;
     --large) large=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    *) echo "usage: run.sh [--small N] [--large N] [--only small|large] [--rounds N]" >&2; exit 2 ;;
+    --calls) calls=(--calls); shift ;;
+    *) echo "usage: run.sh [--small N] [--large N] [--only small|large] [--rounds N] [--calls]" >&2; exit 2 ;;
   esac
 done
 kinds=(small large); [ -n "$only" ] && kinds=("$only")
@@ -57,5 +60,5 @@ wine "$bench_exe" >/dev/null 2>&1 </dev/null || true  # the server's warming up
 for kind in "${kinds[@]}"; do
   echo "== $kind payload"
   rm -rf "$WINEPREFIX/drive_c/bench-engine"; sync
-  wine "$bench_exe" "$(winpath "$work/payload-$kind")" "C:\\bench-engine" "$rounds" </dev/null | sed -u 's/^/   /'
+  wine "$bench_exe" "$(winpath "$work/payload-$kind")" "C:\\bench-engine" "$rounds" ${calls[@]+"${calls[@]}"} </dev/null | sed -u 's/^/   /'
 done

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,155 @@ TEST(WinFileSteps, NothingIsWrittenRenamedOrRemovedThroughAHostsLink) {
                                                                                    : "a.txt");
     EXPECT_EQ(winfile::LookAtItself(linked).kind, steps::Kind::kLink);
     EXPECT_FALSE(winfile::ReachedAsItself(linked));
+  }
+}
+
+// One call of the interface on a folder, as a row of a table.
+struct FolderCall {
+  const char* what;
+  std::function<Failure(steps::Folder&)> call;
+};
+
+// The calls that change something, each on names the folder holds ("a.txt")
+// or does not ("n.txt").
+std::vector<FolderCall> ChangingCalls() {
+  const steps::Writer writer = [](const std::string& path) {
+    return drv::WriteFile(path, "written") ? Failure::kNone : Failure::kOther;
+  };
+  return {
+      {"CreateNew", [](steps::Folder& f) { return f.CreateNew("n.txt", "ours"); }},
+      {"MakeChild", [](steps::Folder& f) { return f.MakeChild("n.txt"); }},
+      {"CreateWritten", [writer](steps::Folder& f) {
+         steps::Stamp stamp;
+         return f.CreateWritten("n.txt", writer, stamp);
+       }},
+      {"RenameNew", [](steps::Folder& f) { return f.RenameNew("a.txt", "n.txt"); }},
+      {"Remove", [](steps::Folder& f) { return f.Remove("a.txt", steps::Expect{steps::Kind::kFile, true, {}}); }},
+  };
+}
+
+// A folder held by the engine, moved away by another program and another
+// put at its path with the same names in it: every call acts in the folder
+// that was checked, or is refused; none acts at the path's new occupant.
+// Windows refuses the move while the folder is held; Wine makes it.
+TEST(WinFileSteps, AFolderMovedAwayUnderItsHandleIsActedInOrRefusedNeverAtItsNewOccupant) {
+  for (const FolderCall& c : ChangingCalls()) {
+    SCOPED_TRACE(c.what);
+    drv::TempFolder dest;
+    ASSERT_TRUE(drv::MakeFolders(dest / "p\\sub"));
+    ASSERT_TRUE(drv::WriteFile(dest / "p\\sub\\a.txt", "checked a"));
+    winfile::FileStepsSystem fs;
+    const steps::Opened sub = fs.OpenRoot(dest / "p\\sub");
+    ASSERT_EQ(sub.failure, Failure::kNone);
+    const bool moved = MoveFileExA((dest / "p").c_str(), (dest / "moved").c_str(), 0) != 0;
+    std::printf("the system %s the move\n", moved ? "made" : "refused");
+    if (!moved) {
+      EXPECT_EQ(c.call(*sub.folder), Failure::kNone);
+      continue;
+    }
+    ASSERT_TRUE(drv::MakeFolders(dest / "p\\sub"));
+    ASSERT_TRUE(drv::WriteFile(dest / "p\\sub\\a.txt", "occupant's a"));
+    const std::vector<std::string> occupant = drv::TreeSnapshot(dest / "p");
+    const std::vector<std::string> checked = drv::TreeSnapshot(dest / "moved");
+    const Failure failure = c.call(*sub.folder);
+    EXPECT_EQ(drv::TreeSnapshot(dest / "p"), occupant);
+    // Acted in the checked folder, or nothing changed there either.
+    EXPECT_EQ(drv::TreeSnapshot(dest / "moved") != checked, failure == Failure::kNone);
+    // A look answers for the checked folder's file, never the occupant's.
+    const steps::Looked looked = sub.folder->Look("a.txt");
+    const steps::Looked occupants = winfile::LookAtItself(dest / "p\\sub\\a.txt");
+    ASSERT_EQ(occupants.kind, steps::Kind::kFile);
+    if (looked.failure == Failure::kNone && looked.kind == steps::Kind::kFile) {
+      EXPECT_FALSE(looked.stamp == occupants.stamp);
+      EXPECT_EQ(looked.stamp.size, std::string("checked a").size());
+    }
+  }
+}
+
+// Another program puts a host's link at a name between two calls of the
+// engine (a file of the user's or the engine's new file replaced by a link
+// to a file of the system's, a folder by a link to a folder): no call
+// follows it, moves what it leads to, or removes that.
+TEST(WinFileSteps, ALinkPutAtANameBetweenTwoCallsIsNeitherFollowedMovedNorRemovedThrough) {
+  if (drv::HostPathOf(drv::ProgramFolder()).empty()) GTEST_SKIP() << "not under Wine: no host to make a link on";
+  struct Row {
+    const char* what;
+    const char* name;   // what the link takes the place of
+    bool folder;        // a link to a folder, not to a file
+    std::function<Failure(steps::Folder&)> call;
+    Failure expected;
+  };
+  const Row rows[] = {
+      {"a user's file set aside", "a.txt", false, [](steps::Folder& f) { return f.RenameNew("a.txt", "~dvkeptL_1.tmp"); },
+       Failure::kNotChecked},
+      {"the new file renamed to its name", "~dvnewL_0.tmp", false,
+       [](steps::Folder& f) { return f.RenameNew("~dvnewL_0.tmp", "b.txt"); }, Failure::kNotChecked},
+      {"the new file removed", "~dvnewL_0.tmp", false,
+       [](steps::Folder& f) { return f.Remove("~dvnewL_0.tmp", steps::Expect{steps::Kind::kFile, true, {}}); },
+       Failure::kChanged},
+      {"a folder removed", "sub", true,
+       [](steps::Folder& f) { return f.Remove("sub", steps::Expect{steps::Kind::kFolder, true, {}}); },
+       Failure::kChanged},
+      {"a folder opened", "sub", true, [](steps::Folder& f) { return f.OpenChild("sub").failure; }, Failure::kNotChecked},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    drv::TempFolder dest;
+    drv::TempFolder elsewhere;  // the system folder, say
+    ASSERT_TRUE(drv::WriteFile(elsewhere / "system.dll", "the system's"));
+    ASSERT_TRUE(drv::MakeFolders(elsewhere / "inner"));
+    winfile::FileStepsSystem fs;
+    const steps::Opened top = fs.OpenRoot(dest.path());
+    ASSERT_EQ(top.failure, Failure::kNone);
+    // The first call sees what is there as itself.
+    if (row.folder) {
+      ASSERT_EQ(top.folder->MakeChild(row.name), Failure::kNone);
+      EXPECT_EQ(top.folder->Look(row.name).kind, steps::Kind::kFolder);
+    } else {
+      ASSERT_EQ(top.folder->CreateNew(row.name, "ours"), Failure::kNone);
+      EXPECT_EQ(top.folder->Look(row.name).kind, steps::Kind::kFile);
+    }
+    // Then the name is a link, made from the host's side.
+    const std::string at = drv::HostPathOf(dest / row.name);
+    const std::string to = drv::HostPathOf(row.folder ? elsewhere / "inner" : elsewhere / "system.dll");
+    ASSERT_FALSE(at.empty());
+    ASSERT_TRUE(drv::RunOnHost("rm -rf '" + at + "' && ln -s '" + to + "' '" + at + "'"));
+    const std::vector<std::string> before = drv::TreeSnapshot(elsewhere.path());
+    EXPECT_EQ(top.folder->Look(row.name).kind, steps::Kind::kLink);
+    EXPECT_EQ(row.call(*top.folder), row.expected);
+    EXPECT_EQ(drv::TreeSnapshot(elsewhere.path()), before);
+    EXPECT_EQ(drv::ListFolder(dest.path()), std::vector<std::string>{row.name});
+  }
+}
+
+// A name is one entry of its folder: a name that is a path, or leads out of
+// the folder, is refused by every call and changes nothing anywhere.
+TEST(WinFileSteps, ANameIsOneEntryOfItsFolderNeverAPathOutOfIt) {
+  const char* const names[] = {"..", ".", "..\\out.txt", "in\\a.txt", "in/a.txt", ""};
+  for (const char* name : names) {
+    SCOPED_TRACE(std::string("name \"") + name + "\"");
+    drv::TempFolder parent;
+    ASSERT_TRUE(drv::MakeFolders(parent / "dest\\in"));
+    ASSERT_TRUE(drv::WriteFile(parent / "out.txt", "user's out"));
+    ASSERT_TRUE(drv::WriteFile(parent / "dest\\in\\a.txt", "user's a"));
+    const std::vector<std::string> before = drv::TreeSnapshot(parent.path());
+    winfile::FileStepsSystem fs;
+    const steps::Opened dest = fs.OpenRoot(parent / "dest");
+    ASSERT_EQ(dest.failure, Failure::kNone);
+    steps::Folder& folder = *dest.folder;
+    steps::Stamp stamp;
+    const steps::Writer writer = [](const std::string& path) {
+      return drv::WriteFile(path, "written") ? Failure::kNone : Failure::kOther;
+    };
+    EXPECT_EQ(folder.OpenChild(name).failure, Failure::kNotChecked);
+    EXPECT_EQ(folder.MakeChild(name), Failure::kNotChecked);
+    EXPECT_EQ(folder.CreateNew(name, "ours"), Failure::kNotChecked);
+    EXPECT_EQ(folder.CreateWritten(name, writer, stamp), Failure::kNotChecked);
+    EXPECT_EQ(folder.RenameNew("in", name), Failure::kNotChecked);
+    EXPECT_EQ(folder.RenameNew(name, "moved.txt"), Failure::kNotChecked);
+    EXPECT_EQ(folder.Look(name).failure, Failure::kNotChecked);
+    EXPECT_EQ(folder.Remove(name, steps::Expect{steps::Kind::kFile, true, {}}), Failure::kNotChecked);
+    EXPECT_EQ(drv::TreeSnapshot(parent.path()), before);
   }
 }
 
