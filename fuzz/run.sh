@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs fuzz targets for as long as asked, from their committed seeds, with a
 # working corpus in the build tree (the seed folders are never written).
-#   fuzz/run.sh TARGET SECONDS    one target: setupinf, question, movefile, plugin_lines, dvzip, undo_plan, undo_record, names, paths, steps_list
+#   fuzz/run.sh TARGET SECONDS    one target: setupinf, question, movefile, plugin_lines, dvzip, undo_plan, undo_record, names, paths, steps_list, steps_remove
 #   fuzz/run.sh all SECONDS       every target in turn, SECONDS each
 # Builds the fuzz tree first when needed. Crash inputs land in
 # build/fuzz/fuzz/TARGET/ as crash-*; replay one with: BINARY crash-FILE.
 # A target's dictionary, fuzz/TARGET/TARGET.dict, is used when there is one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(setupinf question movefile plugin_lines dvzip undo_plan undo_record names paths steps_list)
+targets=(setupinf question movefile plugin_lines dvzip undo_plan undo_record names paths steps_list steps_remove)
 
 [ $# -eq 2 ] || { echo "usage: fuzz/run.sh TARGET|all SECONDS" >&2; exit 2; }
 what=$1; seconds=$2
