@@ -12,6 +12,11 @@ namespace steps {
 
 namespace {
 
+// Deeper or longer than any folder an installation makes: a hostile
+// list's chain must not run on (each level is one frame of Open).
+constexpr int kDeepest = 512;
+constexpr size_t kLongestPath = 32767;  // the longest path Windows takes
+
 struct FolderInfo {
   size_t at = 0;  // its line
   int parent = -1;
@@ -20,6 +25,7 @@ struct FolderInfo {
   bool made = false;
   FileId id;
   std::string path;
+  int depth = 0;
 };
 
 // What one line asks of this run.
@@ -101,7 +107,7 @@ class Remover {
           Refuse(i, "a second root of its kind");
         } else {
           roots_[line.role] = line.number;
-          folders_[line.number] = {i, -1, line.role, true, line.made, line.stamp.id, line.name};
+          folders_[line.number] = {i, -1, line.role, true, line.made, line.stamp.id, line.name, 0};
         }
         continue;
       }
@@ -118,9 +124,11 @@ class Remover {
           Refuse(i, "a folder number listed twice");
         } else if (in.role != ListRole::kDestination) {
           Refuse(i, "a folder outside the destination");
+        } else if (in.depth >= kDeepest || in.path.size() + 1 + line.name.size() > kLongestPath) {
+          Refuse(i, "a folder deeper than any path");
         } else {
           folders_[line.number] = {i, line.parent, in.role, false, line.made, line.stamp.id,
-                                   pathtext::Join(in.path, line.name)};
+                                   pathtext::Join(in.path, line.name), in.depth + 1};
           if (line.made) tasks_[i] = Task::kFolder;
         }
       } else if (in.role == ListRole::kDestination) {
