@@ -23,15 +23,8 @@ std::optional<std::string> EncodeListLine(const ListLine& line) {
     return std::nullopt;
   }
   std::string body(kKindWords[kind]);
-  for (const long long number : {static_cast<long long>(line.number), static_cast<long long>(line.parent),
-                                 static_cast<long long>(line.role), static_cast<long long>(line.made)}) {
-    body += '\t';
-    body += std::to_string(number);
-  }
-  for (const std::uint64_t number : {line.stamp.id.volume, line.stamp.id.number, line.stamp.size, line.stamp.written}) {
-    body += '\t';
-    body += std::to_string(number);
-  }
+  AppendFields<long long>(body, {line.number, line.parent, static_cast<long long>(line.role), line.made});
+  AppendFields(body, {line.stamp.id.volume, line.stamp.id.number, line.stamp.size, line.stamp.written});
   body += '\t';
   body += line.name;
   return CheckedLine(body);
@@ -131,37 +124,28 @@ std::optional<std::string> EncodeList(const std::vector<ListLine>& lines, std::s
 
 ListText DecodeList(std::string_view text) {
   ListText read;
-  const auto refuse = [&read](std::string problem) {
-    read = ListText{};
-    read.problem = std::move(problem);
-    return read;
-  };
-  size_t number = 0;
-  for (size_t start = 0; start < text.size(); ++number) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) return refuse("line " + std::to_string(number + 1) + " is cut short");
-    const std::string_view line = text.substr(start, end - start + 1);
-    start = end + 1;
-    const std::optional<std::string_view> body = CheckedBody(line.substr(0, line.size() - 1));
-    if (!body) return refuse("line " + std::to_string(number + 1) + " does not pass its check");
+  const CheckedText checked = ReadCheckedLines(text, [&read](size_t number, std::string_view body,
+                                                             std::string_view line) -> std::string {
     if (number == 0) {
       // "dvlist1", or "dvlist1<tab><title>".
-      if (body->substr(0, kHeaderWord.size()) != kHeaderWord) return refuse("the first line is no list's");
-      const std::string_view rest = body->substr(kHeaderWord.size());
+      if (body.substr(0, kHeaderWord.size()) != kHeaderWord) return "the first line is no list's";
+      const std::string_view rest = body.substr(kHeaderWord.size());
       if (!rest.empty() && (rest[0] != '\t' || rest.size() == 1 || rest.find_first_of("\t\r", 1) != std::string_view::npos)) {
-        return refuse("the first line is no list's");
+        return "the first line is no list's";
       }
       read.title = std::string(rest.empty() ? rest : rest.substr(1));
-      continue;
+      return "";
     }
-    const std::optional<ListLine> decoded = ReadListLine(*body);
+    const std::optional<ListLine> decoded = ReadListLine(body);
     // One spelling of each line: what does not write back the same is refused.
     if (!decoded || EncodeListLine(*decoded) != std::string(line)) {
-      return refuse("line " + std::to_string(number + 1) + " is no line of a list");
+      return "line " + std::to_string(number + 1) + " is no line of a list";
     }
     read.lines.push_back(*decoded);
-  }
-  if (number == 0) return refuse("the list is empty");
+    return "";
+  });
+  std::string problem = checked.lines == 0 && checked.problem.empty() ? "the list is empty" : checked.problem;
+  if (!problem.empty()) read = ListText{{}, std::move(problem)};
   return read;
 }
 

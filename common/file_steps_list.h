@@ -77,9 +77,9 @@ void CarryMadeFolders(std::vector<ListLine>& list, const std::vector<ListLine>& 
 std::optional<std::string> EncodeList(const std::vector<ListLine>& lines, std::string_view title = {});
 
 struct ListText {
-  std::string title;
   std::vector<ListLine> lines;
   std::string problem;  // empty when every line read; otherwise what was wrong, and no lines
+  std::string title;    // the product's, from the first line
 };
 // Reads only what it would write itself, whole or not at all: a list is
 // written beside and renamed over, never cut short.

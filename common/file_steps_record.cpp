@@ -99,16 +99,8 @@ std::optional<std::string> EncodeLine(const Line& line) {
   const auto kind = static_cast<size_t>(line.kind);
   if (kind >= kKindWords.size() || !Recordable(line.name) || !Recordable(line.temp)) return std::nullopt;
   std::string body(kKindWords[kind]);
-  for (const long long number : {static_cast<long long>(line.number), static_cast<long long>(line.parent),
-                                 static_cast<long long>(line.folder), static_cast<long long>(line.entry),
-                                 static_cast<long long>(line.made)}) {
-    body += '\t';
-    body += std::to_string(number);
-  }
-  for (const std::uint64_t number : {line.stamp.id.volume, line.stamp.id.number, line.stamp.size, line.stamp.written}) {
-    body += '\t';
-    body += std::to_string(number);
-  }
+  AppendFields<long long>(body, {line.number, line.parent, line.folder, line.entry, line.made});
+  AppendFields(body, {line.stamp.id.volume, line.stamp.id.number, line.stamp.size, line.stamp.written});
   body += '\t';
   body += line.name;
   body += '\t';
@@ -128,40 +120,57 @@ std::optional<std::string> EncodeRecord(std::string_view token, const std::vecto
 
 RecordText DecodeRecord(std::string_view text) {
   RecordText read;
-  const auto refuse = [&read](std::string problem) {
+  const CheckedText checked = ReadCheckedLines(text, [&read](size_t number, std::string_view body,
+                                                             std::string_view line) -> std::string {
+    if (number == 0) {
+      const std::vector<std::string_view> f = Fields(body);
+      if (f.size() != 2 || f[0] != kHeaderWord || !IsToken(f[1])) return "the first line is no record's";
+      read.token = std::string(f[1]);
+      return "";
+    }
+    const std::optional<Line> decoded = ReadLine(body);
+    // One spelling of each line: what does not write back the same is refused.
+    if (!decoded || EncodeLine(*decoded) != std::string(line)) {
+      return "line " + std::to_string(number + 1) + " is no line of a record";
+    }
+    read.lines.push_back(*decoded);
+    return "";
+  });
+  // A last line cut short is the write in flight when the process stopped:
+  // the lines before stand.
+  if (checked.cutShort && checked.lines > 0) {
+    read.problem = checked.problem;
+    read.cutShort = true;
+    return read;
+  }
+  std::string problem = checked.cutShort ? "the first line is cut short" : checked.problem;
+  if (problem.empty() && checked.lines == 0) problem = "the record is empty";
+  if (!problem.empty()) {
     read = RecordText{};
     read.problem = std::move(problem);
-    return read;
-  };
-  size_t number = 0;
-  for (size_t start = 0; start < text.size(); ++number) {
+  }
+  return read;
+}
+
+CheckedText ReadCheckedLines(std::string_view text,
+                             const std::function<std::string(size_t number, std::string_view body,
+                                                             std::string_view line)>& take) {
+  CheckedText checked;
+  for (size_t start = 0; start < text.size(); ++checked.lines) {
     const size_t end = text.find('\n', start);
     if (end == std::string_view::npos) {
-      // The write in flight when the process stopped: the lines before stand.
-      if (number == 0) return refuse("the first line is cut short");
-      read.problem = "line " + std::to_string(number + 1) + " is cut short";
-      read.cutShort = true;
-      return read;
+      checked.problem = "line " + std::to_string(checked.lines + 1) + " is cut short";
+      checked.cutShort = true;
+      return checked;
     }
     const std::string_view line = text.substr(start, end - start + 1);
     start = end + 1;
     const std::optional<std::string_view> body = Body(line.substr(0, line.size() - 1));
-    if (!body) return refuse("line " + std::to_string(number + 1) + " does not pass its check");
-    if (number == 0) {
-      const std::vector<std::string_view> f = Fields(*body);
-      if (f.size() != 2 || f[0] != kHeaderWord || !IsToken(f[1])) return refuse("the first line is no record's");
-      read.token = std::string(f[1]);
-      continue;
-    }
-    const std::optional<Line> decoded = ReadLine(*body);
-    // One spelling of each line: what does not write back the same is refused.
-    if (!decoded || EncodeLine(*decoded) != std::string(line)) {
-      return refuse("line " + std::to_string(number + 1) + " is no line of a record");
-    }
-    read.lines.push_back(*decoded);
+    checked.problem = body ? take(checked.lines, *body, line)
+                           : "line " + std::to_string(checked.lines + 1) + " does not pass its check";
+    if (!checked.problem.empty()) return checked;
   }
-  if (number == 0) return refuse("the record is empty");
-  return read;
+  return checked;
 }
 
 std::string CheckedLine(std::string_view body) { return Checked(std::string(body)); }

@@ -11,6 +11,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,24 @@ RecordText DecodeRecord(std::string_view text);
 std::string CheckedLine(std::string_view body);
 std::optional<std::string_view> CheckedBody(std::string_view line);
 std::vector<std::string_view> SplitFields(std::string_view body);
+template <typename Number>
+void AppendFields(std::string& body, std::initializer_list<Number> numbers) {
+  for (const Number number : numbers) {
+    body += '\t';
+    body += std::to_string(number);
+  }
+}
+// Each line of a text of such lines in turn: `take(number, body, line)`
+// gets the body of each whole line whose check holds (`line` with its
+// "\n", `number` from 0) and answers "" or a problem that stops there.
+struct CheckedText {
+  std::string problem;  // "" once every line was taken
+  size_t lines = 0;     // the lines taken
+  bool cutShort = false;  // the problem is a last line without its end
+};
+CheckedText ReadCheckedLines(std::string_view text,
+                             const std::function<std::string(size_t number, std::string_view body,
+                                                             std::string_view line)>& take);
 template <typename Number>
 bool ReadNumber(std::string_view field, Number& value) {
   if (field.empty() || field.size() > 20) return false;

@@ -12,10 +12,10 @@ namespace steps {
 
 namespace {
 
-bool Waits(Failure failure) {
-  return failure == Failure::kUnreachable || failure == Failure::kBusy || failure == Failure::kFull ||
-         failure == Failure::kOther;
-}
+// Deeper or longer than any folder an installation makes: a hostile
+// list's chain must not run on (each level is one frame of Open).
+constexpr int kDeepest = 512;
+constexpr size_t kLongestPath = 32767;  // the longest path Windows takes
 
 struct FolderInfo {
   size_t at = 0;  // its line
@@ -25,15 +25,11 @@ struct FolderInfo {
   bool made = false;
   FileId id;
   std::string path;
+  int depth = 0;
 };
 
 // What one line asks of this run.
 enum class Task { kNone, kFile, kShortcut, kShared, kFolder };
-
-struct Opening {
-  Failure failure = Failure::kNone;
-  std::unique_ptr<Folder> folder;
-};
 
 class Remover {
  public:
@@ -59,28 +55,20 @@ class Remover {
     for (size_t i = 0; i < list_.size(); ++i) {
       if (tasks_[i] == Task::kShared) Tell(Removed::kShared, list_[i]);
     }
-    // The files latest first: a later file of a name goes before an earlier
-    // one it replaced, as the undo goes.
-    for (size_t i = list_.size(); i-- > 0;) {
-      if (tasks_[i] != Task::kFile && tasks_[i] != Task::kShortcut) continue;
-      if (!next()) {
-        Keep(i);
-        continue;
+    // Latest first, the files, then the folders: a later file of a name
+    // goes before an earlier one it replaced, as the undo goes, and a
+    // folder's own folders come after it in the list.
+    for (const bool folders : {false, true}) {
+      for (size_t i = list_.size(); i-- > 0;) {
+        if (folders ? tasks_[i] != Task::kFolder : tasks_[i] != Task::kFile && tasks_[i] != Task::kShortcut) continue;
+        if (!next()) {
+          Keep(i);
+          continue;
+        }
+        folders ? RemoveFolder(i) : RemoveFile(i);
+        ++done;
+        if (progress_) progress_(done, total);
       }
-      RemoveFile(i);
-      ++done;  // asked about stopping from the second on, with or without a display
-      if (progress_) progress_(done, total);
-    }
-    // The folders latest first: a folder's own folders come after it.
-    for (size_t i = list_.size(); i-- > 0;) {
-      if (tasks_[i] != Task::kFolder) continue;
-      if (!next()) {
-        Keep(i);
-        continue;
-      }
-      RemoveFolder(i);
-      ++done;  // asked about stopping from the second on, with or without a display
-      if (progress_) progress_(done, total);
     }
     return Finish();
   }
@@ -119,7 +107,7 @@ class Remover {
           Refuse(i, "a second root of its kind");
         } else {
           roots_[line.role] = line.number;
-          folders_[line.number] = {i, -1, line.role, true, line.made, line.stamp.id, line.name};
+          folders_[line.number] = {i, -1, line.role, true, line.made, line.stamp.id, line.name, 0};
         }
         continue;
       }
@@ -136,9 +124,11 @@ class Remover {
           Refuse(i, "a folder number listed twice");
         } else if (in.role != ListRole::kDestination) {
           Refuse(i, "a folder outside the destination");
+        } else if (in.depth >= kDeepest || in.path.size() + 1 + line.name.size() > kLongestPath) {
+          Refuse(i, "a folder deeper than any path");
         } else {
           folders_[line.number] = {i, line.parent, in.role, false, line.made, line.stamp.id,
-                                   pathtext::Join(in.path, line.name)};
+                                   pathtext::Join(in.path, line.name), in.depth + 1};
           if (line.made) tasks_[i] = Task::kFolder;
         }
       } else if (in.role == ListRole::kDestination) {
@@ -158,12 +148,12 @@ class Remover {
 
   // --- Acting ----------------------------------------------------------------
   bool OpenRoot(int number, const std::string& path) {
-    Opening& opening = open_[number];
+    Opened& opening = open_[number];
     Opened root = fs_.OpenRoot(path);
     opening.failure = root.failure;
     opening.folder = std::move(root.folder);
     if (opening.failure == Failure::kNone && !(opening.folder->Id() == folders_[number].id)) {
-      opening = Opening{Failure::kNotChecked, nullptr};
+      opening = Opened{Failure::kNotChecked, nullptr};
       if (folders_[number].role == ListRole::kDestination) result_.untouched = "the list is not this folder's";
     } else if (opening.failure != Failure::kNone && folders_[number].role == ListRole::kDestination) {
       result_.untouched = "the folder cannot be reached now";
@@ -173,21 +163,21 @@ class Remover {
 
   // The folder as the list knows it, checked now: reached by its names
   // from its root, no link on the way, each the folder listed.
-  Opening& Open(int number) {
+  Opened& Open(int number) {
     const auto cached = open_.find(number);
     if (cached != open_.end()) return cached->second;
     const FolderInfo& info = folders_.at(number);
-    Opening opening;
+    Opened opening;
     if (info.root) {
       opening.failure = Failure::kNotChecked;  // a root this run does not act in
-    } else if (Opening& parent = Open(info.parent); parent.failure != Failure::kNone) {
+    } else if (Opened& parent = Open(info.parent); parent.failure != Failure::kNone) {
       opening.failure = parent.failure;
     } else {
       Opened child = parent.folder->OpenChild(list_[info.at].name);
       opening.failure = child.failure;
       opening.folder = std::move(child.folder);
       if (opening.failure == Failure::kNone && !(opening.folder->Id() == info.id)) {
-        opening = Opening{Failure::kNotChecked, nullptr};
+        opening = Opened{Failure::kNotChecked, nullptr};
       }
     }
     return open_[number] = std::move(opening);
@@ -201,7 +191,7 @@ class Remover {
   // What a failure to reach or act means for the line: settled for good
   // (named), or kept for a later run.
   void Unsettled(size_t at, Failure why) {
-    if (Waits(why)) {
+    if (WaitsForLater(why)) {
       Tell(Removed::kWaiting, list_[at], why);
       Keep(at);
     } else if (why == Failure::kMissing) {
@@ -215,7 +205,7 @@ class Remover {
 
   void RemoveFile(size_t at) {
     const ListLine& line = list_[at];
-    Opening& folder = Open(line.parent);
+    Opened& folder = Open(line.parent);
     if (folder.failure != Failure::kNone) return Unsettled(at, folder.failure);
     const Failure removed = folder.folder->Remove(line.name, Expect{Kind::kFile, false, line.stamp});
     if (removed == Failure::kNone) return Tell(Removed::kRemoved, line);
@@ -256,7 +246,7 @@ class Remover {
       const FolderInfo& info = folders_.at(it->first);
       it = !info.root && info.at >= at ? open_.erase(it) : std::next(it);
     }
-    Opening& parent = Open(line.parent);
+    Opened& parent = Open(line.parent);
     if (parent.failure != Failure::kNone) return Unsettled(at, parent.failure);
     const Failure removed = parent.folder->Remove(line.name, Expect{Kind::kFolder, false, Stamp{line.stamp.id}});
     if (removed == Failure::kNone) return Tell(Removed::kFolderRemoved, line);
@@ -305,7 +295,7 @@ class Remover {
   std::vector<Task> tasks_;
   std::map<int, FolderInfo> folders_;
   std::map<ListRole, int> roots_;
-  std::map<int, Opening> open_;
+  std::map<int, Opened> open_;
   std::set<size_t> kept_;
   Removal result_;
 };

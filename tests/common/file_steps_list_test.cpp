@@ -24,24 +24,25 @@ using steps::ListKind;
 using steps::ListLine;
 using steps::ListRole;
 
-Line FolderLine(int number, int parent, const std::string& name, bool made) {
-  Line line;
-  line.kind = LineKind::kFolder;
-  line.number = number;
-  line.parent = parent;
-  line.name = name;
-  line.made = made;
-  line.stamp.id = {7, 100u + static_cast<unsigned>(number)};
+// What Installation::Made() gives: folder lines with their ids, file lines with their stamps.
+Line MadeLine(LineKind kind, int number, int parent, const std::string& name, bool made = false) {
+  Line line{kind, -1, -1, -1, -1, made, name, "", {}};
+  if (kind == LineKind::kFolder) {
+    line.number = number;
+    line.parent = parent;
+    line.stamp.id = {7, 100u + static_cast<unsigned>(number)};
+  } else {
+    line.entry = number;
+    line.folder = parent;
+    line.stamp = {{7, 200u + static_cast<unsigned>(number)}, 10u + static_cast<unsigned>(number), 1000u};
+  }
   return line;
 }
+Line FolderLine(int number, int parent, const std::string& name, bool made) {
+  return MadeLine(LineKind::kFolder, number, parent, name, made);
+}
 Line FileLine(int folder, int entry, const std::string& name) {
-  Line line;
-  line.kind = LineKind::kFileWritten;
-  line.folder = folder;
-  line.entry = entry;
-  line.name = name;
-  line.stamp = {{7, 200u + static_cast<unsigned>(entry)}, 10u + static_cast<unsigned>(entry), 1000u};
-  return line;
+  return MadeLine(LineKind::kFileWritten, entry, folder, name);
 }
 
 // An installation into C:\Program Files\Dravik2 (made), its folder data

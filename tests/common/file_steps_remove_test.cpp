@@ -281,6 +281,30 @@ TEST(StepsRemove, AListFromAnotherFolderOrWithoutADestinationTouchesNothing) {
   }
 }
 
+// A hostile list's chain of folders as deep as its lines go: refused past
+// any real depth, never followed to its end.
+TEST(StepsRemove, AChainDeeperThanAnyPathIsRefused) {
+  Machine m;
+  Install(m);
+  const std::vector<fsmodel::Node> before = m.model.nodes;
+  std::vector<ListLine> list = m.list;
+  int parent = list.front().number;
+  for (int level = 0; level < 20000; ++level) {
+    list.push_back({ListKind::kFolder, 5000 + level, parent, ListRole::kDestination, true, "d",
+                    m.model.StampOf(m.elsewhere)});
+    parent = 5000 + level;
+  }
+  list.push_back({ListKind::kFile, -1, parent, ListRole::kDestination, false, "b.txt",
+                  m.model.StampOf(m.model.Find(m.elsewhere, "b.txt"))});
+  const steps::Removal removal = steps::RemoveListed(m.model, list, {"DEST", "DESK"});
+  int deep = 0;
+  for (const steps::RemovalTell& tell : removal.told) deep += tell.reason == "a folder deeper than any path";
+  EXPECT_EQ(deep, 1);
+  EXPECT_TRUE(removal.left.empty());
+  EXPECT_EQ(m.model.nodes[m.model.Find(m.elsewhere, "b.txt")].content, "elsewhere's own");
+  EXPECT_EQ(m.At("Dravik2\\readme.txt"), -1);
+}
+
 // A stop between every two files, or a kill at every call, then a second
 // run on what the first left: the removal ends as an uninterrupted one.
 TEST(StepsRemove, AStoppedOrKilledRemovalIsFinishedByASecondRun) {
