@@ -57,7 +57,7 @@ std::string WriteLog(const std::string& temp, const std::string& text) {
 }
 
 int Remove(const std::string& folder, const std::string& self, const std::string& temp) {
-  const rem::ListedInstallation list = rem::ReadList(folder);
+  const steps::ListText list = rem::ReadList(folder);
   if (!list.problem.empty()) {
     wiz::MsgBox(rem::kNoListMessage, MB_OK, rem::kCaption);
     return 1;
@@ -68,7 +68,7 @@ int Remove(const std::string& folder, const std::string& self, const std::string
   const rem::RemovalEnd end = driver.Run(
       list.title,
       [&](const steps::RemovalProgress& progress, const steps::RemovalStop& stop) {
-        return rem::RemoveInstallation(folder, list, self, progress, stop);
+        return rem::RemoveInstallation(folder, self, progress, stop);
       },
       [&](const std::string& text) { return WriteLog(temp, text); }, Now(), folder);
   return end == rem::RemovalEnd::kLeft ? 2 : 0;

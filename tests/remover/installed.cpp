@@ -6,7 +6,7 @@
 #include "file_steps.h"
 #include "file_steps_list.h"
 #include "path_text.h"
-#include "removal_run.h"
+#include "win_removal_list.h"
 #include "win_file_steps.h"
 
 namespace rmt {
@@ -60,15 +60,14 @@ std::string Install(const std::string& parent, const Files& files, const std::st
   }
   const std::optional<std::string> programBytes = drv::ReadFile(program);
   if (!programBytes ||
-      installation.PlaceFile(destination, rem::kProgramName, *programBytes) != steps::Failure::kNone) {
+      installation.PlaceFile(destination, winfile::kRemoverName, *programBytes) != steps::Failure::kNone) {
     return Failed(program);
   }
   if (!installation.Finish().ended) return Failed("the end");
   steps::ListPlaces places;
   places.destination = destination;
-  const std::optional<std::string> list = steps::EncodeList(steps::ListOf(installation.Made(), places), title);
   const std::string dest = pathtext::WithTrailingSeparator(pathtext::Join(parent, "Dravik2"));
-  if (!list || !drv::WriteFile(dest + rem::kListName, *list)) return Failed("the list");
+  if (!winfile::WriteRemovalList(dest, steps::ListOf(installation.Made(), places), title)) return Failed("the list");
   return dest;
 }
 

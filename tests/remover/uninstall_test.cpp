@@ -12,7 +12,7 @@
 #include "driver.h"
 #include "handles.h"
 #include "installed.h"
-#include "removal_run.h"
+#include "win_removal_list.h"
 #include "removal_text.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::vector<std::string> CopiesInTemp() {
 // Starts the remover as the user would, from its folder; the program the
 // user started ends at once, its copy carries on.
 void StartRemover(const std::string& dest) {
-  drv::ChildProcess started = drv::StartAsFromDesktop(drv::Quote(dest + rem::kProgramName), dest);
+  drv::ChildProcess started = drv::StartAsFromDesktop(drv::Quote(dest + winfile::kRemoverName), dest);
   ASSERT_TRUE(started.started());
   ASSERT_TRUE(started.WaitForExit(30000));
   EXPECT_EQ(started.ExitCode(), 0u);
@@ -104,7 +104,7 @@ TEST(Uninstall, EscapeStopsTheRemovalAndTheNextRunFinishesIt) {
   EXPECT_EQ(stopped->text.rfind("Removal Not Complete!!!\r", 0), 0u) << stopped->text;
   EXPECT_NE(stopped->text.find("The removal was cancelled"), std::string::npos) << stopped->text;
   WaitForCopy(stopped->hwnd);
-  EXPECT_TRUE(drv::PathExists(dest + rem::kProgramName));
+  EXPECT_TRUE(drv::PathExists(dest + winfile::kRemoverName));
   EXPECT_TRUE(drv::PathExists(dest + "data\\f0.txt"));  // placed first, removed last
 
   StartRemover(dest);
