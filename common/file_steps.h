@@ -14,7 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "file_steps_fs.h"
@@ -103,6 +106,15 @@ class Installation {
   // end that cannot be journaled undoes the installation instead (a kill
   // in the middle would otherwise leave it half ended): `ended` says which.
   Report Finish();
+  // After a Finish that ended: what the installation made and that stays,
+  // for the list a removal works from. A kFolder line for every folder it
+  // found or made (`made` says which), in the order they came, and a
+  // kFileWritten line for every file it placed at its name (`temp` empty),
+  // with the stamp it was written with; a file a later entry of the same
+  // name replaced is not among them once the end is settled (while lines
+  // wait for a later start, it may come back, and stays listed). Empty
+  // before such a Finish.
+  std::vector<Line> Made() const;
 
  private:
   struct OpenOne {
@@ -111,6 +123,7 @@ class Installation {
     std::string name;  // as asked for: the file system, not the engine, folds letter case
     std::unique_ptr<steps::Folder> folder;
   };
+  void Reached(const Line& folderLine);
   bool Append(const Line& line);
   std::string Temp(const char* kind);
   int Child(int parent, const std::string& name);
@@ -128,6 +141,13 @@ class Installation {
   int entries_ = 0;
   std::vector<OpenOne> open_;
   std::vector<Line> lines_;
+  std::vector<Line> reached_;  // the folders found or made, as Made() gives them
+  std::vector<Line> placed_;   // the files placed at their names
+  std::map<std::tuple<int, std::uint64_t, std::uint64_t>, size_t> placedAt_;  // by folder and id
+  std::vector<Stamp> asides_;  // what the entry being placed set aside
+  std::set<int> superseded_;   // entries whose file a later entry set aside
+  bool ended_ = false;
+  bool settledEnd_ = false;    // the end left nothing for a later start
 };
 
 }  // namespace steps

@@ -45,6 +45,13 @@ enum class Failure {
   kOther,
 };
 
+// A failure that may pass (the volume back, the file let go, room made):
+// what it stopped waits for a later run.
+inline bool WaitsForLater(Failure failure) {
+  return failure == Failure::kUnreachable || failure == Failure::kBusy || failure == Failure::kFull ||
+         failure == Failure::kOther;
+}
+
 enum class Kind { kNothing, kFile, kFolder, kLink };
 
 struct Looked {

@@ -37,7 +37,14 @@ int Installation::Found(int parent, const std::string& name, std::unique_ptr<ste
     return -1;
   }
   open_.push_back({line.number, parent, name, std::move(folder)});
+  Reached(line);
   return line.number;
+}
+
+void Installation::Reached(const Line& folderLine) {
+  Line reached = folderLine;
+  reached.temp.clear();
+  reached_.push_back(reached);
 }
 
 int Installation::Folder(const std::string& root, const std::vector<std::string>& names) {
@@ -106,6 +113,7 @@ int Installation::Child(int parent, const std::string& name) {
   opened = folder.OpenChild(name);
   if (opened.failure != Failure::kNone || !(opened.folder->Id() == made.stamp.id)) return -1;
   open_.push_back({line.number, parent, name, std::move(opened.folder)});
+  Reached(line);
   return line.number;
 }
 
@@ -125,6 +133,7 @@ Failure Installation::SetAside(steps::Folder& folder, int number, int entry, con
   line.stamp = there.stamp;
   if (!Append(line)) return Failure::kOther;
   const Failure moved = folder.RenameNew(name, line.temp);
+  if (moved == Failure::kNone) asides_.push_back(there.stamp);
   return moved == Failure::kMissing ? Failure::kNone : moved;
 }
 
@@ -151,6 +160,7 @@ Failure Installation::Place(int number, const std::string& name, const Maker& ma
   line.name = name;
   line.temp = Temp("new");
   if (!Append(line)) return Failure::kOther;
+  asides_.clear();
   const Expect anyFile{Kind::kFile, true, {}};
   Written written;
   Failure failure = make(folder, line.temp, written);
@@ -180,7 +190,20 @@ Failure Installation::Place(int number, const std::string& name, const Maker& ma
   }
   written.file.reset();
   // What was set aside goes back when the record is settled.
-  if (failure != Failure::kNone) folder.Remove(line.temp, itself);
+  if (failure != Failure::kNone) {
+    folder.Remove(line.temp, itself);
+    return failure;
+  }
+  // A file of this installation that this one set aside goes at the end.
+  for (const Stamp& aside : asides_) {
+    const auto earlier = placedAt_.find({number, aside.id.volume, aside.id.number});
+    if (earlier != placedAt_.end() && placed_[earlier->second].stamp == aside) {
+      superseded_.insert(placed_[earlier->second].entry);
+    }
+  }
+  line.temp.clear();
+  placedAt_[{number, written.stamp.id.volume, written.stamp.id.number}] = placed_.size();
+  placed_.push_back(line);
   return failure;
 }
 
@@ -194,7 +217,32 @@ Report Installation::Finish() {
   end.kind = LineKind::kEnd;
   Append(end);  // when it cannot be kept, lines_ lacks it: the settling undoes
   open_.clear();
-  return Settle(fs_, lines_);
+  Report report = Settle(fs_, lines_);
+  ended_ = report.ended;
+  settledEnd_ = report.unsettled.empty();
+  // A file set aside by a later one that failed after all is back at its name.
+  for (const Tell& tell : report.told) {
+    if (tell.told != Told::kPutBack) continue;
+    for (const Line& aside : lines_) {
+      if (aside.kind != LineKind::kAside || aside.temp != tell.kept) continue;
+      const auto earlier = placedAt_.find({aside.folder, aside.stamp.id.volume, aside.stamp.id.number});
+      if (earlier != placedAt_.end() && placed_[earlier->second].stamp == aside.stamp) {
+        superseded_.erase(placed_[earlier->second].entry);
+      }
+    }
+  }
+  return report;
+}
+
+std::vector<Line> Installation::Made() const {
+  if (!ended_) return {};
+  std::vector<Line> made = reached_;
+  for (const Line& file : placed_) {
+    // A file set aside by a later one of its name is gone once the end is
+    // settled; until then a later start may put it back.
+    if (!settledEnd_ || !superseded_.count(file.entry)) made.push_back(file);
+  }
+  return made;
 }
 
 }  // namespace steps

@@ -54,13 +54,6 @@ std::vector<std::string_view> Fields(std::string_view text) {
   }
 }
 
-template <typename Number>
-bool Read(std::string_view field, Number& value) {
-  if (field.empty() || field.size() > 20) return false;
-  const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  return error == std::errc() && stop == field.data() + field.size();
-}
-
 std::optional<Line> ReadLine(std::string_view body) {
   const std::vector<std::string_view> f = Fields(body);
   if (f.size() != 12) return std::nullopt;
@@ -70,9 +63,9 @@ std::optional<Line> ReadLine(std::string_view body) {
   if (kind == kKindWords.size()) return std::nullopt;
   line.kind = static_cast<LineKind>(kind);
   int made = 0;
-  if (!Read(f[1], line.number) || !Read(f[2], line.parent) || !Read(f[3], line.folder) || !Read(f[4], line.entry) ||
-      !Read(f[5], made) || made < 0 || made > 1 || !Read(f[6], line.stamp.id.volume) ||
-      !Read(f[7], line.stamp.id.number) || !Read(f[8], line.stamp.size) || !Read(f[9], line.stamp.written)) {
+  if (!ReadNumber(f[1], line.number) || !ReadNumber(f[2], line.parent) || !ReadNumber(f[3], line.folder) || !ReadNumber(f[4], line.entry) ||
+      !ReadNumber(f[5], made) || made < 0 || made > 1 || !ReadNumber(f[6], line.stamp.id.volume) ||
+      !ReadNumber(f[7], line.stamp.id.number) || !ReadNumber(f[8], line.stamp.size) || !ReadNumber(f[9], line.stamp.written)) {
     return std::nullopt;
   }
   line.made = made == 1;
@@ -106,16 +99,8 @@ std::optional<std::string> EncodeLine(const Line& line) {
   const auto kind = static_cast<size_t>(line.kind);
   if (kind >= kKindWords.size() || !Recordable(line.name) || !Recordable(line.temp)) return std::nullopt;
   std::string body(kKindWords[kind]);
-  for (const long long number : {static_cast<long long>(line.number), static_cast<long long>(line.parent),
-                                 static_cast<long long>(line.folder), static_cast<long long>(line.entry),
-                                 static_cast<long long>(line.made)}) {
-    body += '\t';
-    body += std::to_string(number);
-  }
-  for (const std::uint64_t number : {line.stamp.id.volume, line.stamp.id.number, line.stamp.size, line.stamp.written}) {
-    body += '\t';
-    body += std::to_string(number);
-  }
+  AppendFields<long long>(body, {line.number, line.parent, line.folder, line.entry, line.made});
+  AppendFields(body, {line.stamp.id.volume, line.stamp.id.number, line.stamp.size, line.stamp.written});
   body += '\t';
   body += line.name;
   body += '\t';
@@ -135,41 +120,62 @@ std::optional<std::string> EncodeRecord(std::string_view token, const std::vecto
 
 RecordText DecodeRecord(std::string_view text) {
   RecordText read;
-  const auto refuse = [&read](std::string problem) {
+  const CheckedText checked = ReadCheckedLines(text, [&read](size_t number, std::string_view body,
+                                                             std::string_view line) -> std::string {
+    if (number == 0) {
+      const std::vector<std::string_view> f = Fields(body);
+      if (f.size() != 2 || f[0] != kHeaderWord || !IsToken(f[1])) return "the first line is no record's";
+      read.token = std::string(f[1]);
+      return "";
+    }
+    const std::optional<Line> decoded = ReadLine(body);
+    // One spelling of each line: what does not write back the same is refused.
+    if (!decoded || EncodeLine(*decoded) != std::string(line)) {
+      return "line " + std::to_string(number + 1) + " is no line of a record";
+    }
+    read.lines.push_back(*decoded);
+    return "";
+  });
+  // A last line cut short is the write in flight when the process stopped:
+  // the lines before stand.
+  if (checked.cutShort && checked.lines > 0) {
+    read.problem = checked.problem;
+    read.cutShort = true;
+    return read;
+  }
+  std::string problem = checked.cutShort ? "the first line is cut short" : checked.problem;
+  if (problem.empty() && checked.lines == 0) problem = "the record is empty";
+  if (!problem.empty()) {
     read = RecordText{};
     read.problem = std::move(problem);
-    return read;
-  };
-  size_t number = 0;
-  for (size_t start = 0; start < text.size(); ++number) {
+  }
+  return read;
+}
+
+CheckedText ReadCheckedLines(std::string_view text,
+                             const std::function<std::string(size_t number, std::string_view body,
+                                                             std::string_view line)>& take) {
+  CheckedText checked;
+  for (size_t start = 0; start < text.size(); ++checked.lines) {
     const size_t end = text.find('\n', start);
     if (end == std::string_view::npos) {
-      // The write in flight when the process stopped: the lines before stand.
-      if (number == 0) return refuse("the first line is cut short");
-      read.problem = "line " + std::to_string(number + 1) + " is cut short";
-      read.cutShort = true;
-      return read;
+      checked.problem = "line " + std::to_string(checked.lines + 1) + " is cut short";
+      checked.cutShort = true;
+      return checked;
     }
     const std::string_view line = text.substr(start, end - start + 1);
     start = end + 1;
     const std::optional<std::string_view> body = Body(line.substr(0, line.size() - 1));
-    if (!body) return refuse("line " + std::to_string(number + 1) + " does not pass its check");
-    if (number == 0) {
-      const std::vector<std::string_view> f = Fields(*body);
-      if (f.size() != 2 || f[0] != kHeaderWord || !IsToken(f[1])) return refuse("the first line is no record's");
-      read.token = std::string(f[1]);
-      continue;
-    }
-    const std::optional<Line> decoded = ReadLine(*body);
-    // One spelling of each line: what does not write back the same is refused.
-    if (!decoded || EncodeLine(*decoded) != std::string(line)) {
-      return refuse("line " + std::to_string(number + 1) + " is no line of a record");
-    }
-    read.lines.push_back(*decoded);
+    checked.problem = body ? take(checked.lines, *body, line)
+                           : "line " + std::to_string(checked.lines + 1) + " does not pass its check";
+    if (!checked.problem.empty()) return checked;
   }
-  if (number == 0) return refuse("the record is empty");
-  return read;
+  return checked;
 }
+
+std::string CheckedLine(std::string_view body) { return Checked(std::string(body)); }
+std::optional<std::string_view> CheckedBody(std::string_view line) { return Body(line); }
+std::vector<std::string_view> SplitFields(std::string_view body) { return Fields(body); }
 
 std::string SealName(std::string_view token) { return "~dvseal" + std::string(token) + ".tmp"; }
 

@@ -9,7 +9,10 @@
 // the check taken over everything between the blank and the line end.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +49,38 @@ struct RecordText {
 // Reads only what it would write itself: a line that does not encode back
 // to the same bytes does not read.
 RecordText DecodeRecord(std::string_view text);
+
+// The pieces of a line with its check, for the texts that share the form
+// (the removal's list, file_steps_list.h): the line of a body, ending in
+// "\n"; the body of a line (without its "\n") whose check holds; a body's
+// fields between tabs; a field as a whole decimal number.
+std::string CheckedLine(std::string_view body);
+std::optional<std::string_view> CheckedBody(std::string_view line);
+std::vector<std::string_view> SplitFields(std::string_view body);
+template <typename Number>
+void AppendFields(std::string& body, std::initializer_list<Number> numbers) {
+  for (const Number number : numbers) {
+    body += '\t';
+    body += std::to_string(number);
+  }
+}
+// Each line of a text of such lines in turn: `take(number, body, line)`
+// gets the body of each whole line whose check holds (`line` with its
+// "\n", `number` from 0) and answers "" or a problem that stops there.
+struct CheckedText {
+  std::string problem;  // "" once every line was taken
+  size_t lines = 0;     // the lines taken
+  bool cutShort = false;  // the problem is a last line without its end
+};
+CheckedText ReadCheckedLines(std::string_view text,
+                             const std::function<std::string(size_t number, std::string_view body,
+                                                             std::string_view line)>& take);
+template <typename Number>
+bool ReadNumber(std::string_view field, Number& value) {
+  if (field.empty() || field.size() > 20) return false;
+  const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return error == std::errc() && stop == field.data() + field.size();
+}
 
 // The seal of a root folder: "~dvseal<token>.tmp".
 std::string SealName(std::string_view token);

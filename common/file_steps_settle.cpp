@@ -10,10 +10,7 @@ namespace steps {
 
 namespace {
 
-bool Waits(Failure failure) {
-  return failure == Failure::kUnreachable || failure == Failure::kBusy || failure == Failure::kFull ||
-         failure == Failure::kOther;
-}
+bool Waits(Failure failure) { return WaitsForLater(failure); }
 
 struct FolderInfo {
   int parent = -1;

@@ -7,12 +7,15 @@
 # Builds the fuzz tree first when needed. Crash inputs land in
 # build/fuzz/fuzz/TARGET/ as crash-*; replay one with: BINARY crash-FILE.
 # A target's dictionary, fuzz/TARGET/TARGET.dict, is used when there is one.
+# The removal's targets: steps_list (the list's text), steps_remove (the
+# removal in the file steps' simulation).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(setupinf question movefile plugin_lines dvzip undo_plan undo_record names paths file_steps steps_record steps_seal)
 
 [ $# -eq 2 ] || { echo "usage: fuzz/run.sh TARGET|all SECONDS" >&2; exit 2; }
 what=$1; seconds=$2
+targets+=(steps_list steps_remove)
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "run.sh: SECONDS must be a whole number" >&2; exit 2; }
 if [ "$what" = all ]; then
   run=("${targets[@]}")

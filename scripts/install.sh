@@ -12,6 +12,10 @@
 #                                      takes a screenshot of each
 #   scripts/install.sh --interactive   the installer opens on your own $DISPLAY
 #                                      for you to click through
+#   scripts/install.sh --remove        unattended, and then the installation is
+#                                      removed again with the remover it left,
+#                                      with a screenshot of each of its screens
+#                                      and a listing of what stayed
 #   scripts/install.sh --win32         unattended, from the medium of the 32-bit
 #                                      deliverables even where this machine cannot
 #                                      run them: then in the emulated machine
@@ -26,12 +30,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Whatever fails says what it was; the commands' own messages are above it.
 trap 'echo "install: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
-interactive=0; want_win32=0
+interactive=0; want_win32=0; remove=0
 case "${1:-}" in
   "") ;;
   --interactive) interactive=1 ;;
   --win32) want_win32=1 ;;
-  *) echo "usage: scripts/install.sh [--interactive | --win32]" >&2; exit 2 ;;
+  --remove) remove=1 ;;
+  *) echo "usage: scripts/install.sh [--interactive | --win32 | --remove]" >&2; exit 2 ;;
 esac
 user_display=${DISPLAY:-}
 if [ $interactive = 1 ] && [ -z "$user_display" ]; then
@@ -71,7 +76,7 @@ fi
 # the deliverables, the stand-ins, the medium and the click-through driver.
 deliverables=(--target launcher --target instwiz --target dvplugin)
 shipped_standins=(--target dvzip --target VBRun60)
-main_job=(--target medium --target autoinstall --target dvhost)
+main_job=(--target medium --target autoinstall --target autoremove --target dvhost)
 
 # The 32-bit deliverables are built and checked from their files (headers,
 # exports, version information: tests/binaries) on every machine; their
@@ -196,12 +201,37 @@ if [ -d "$drive_c/Dravik2" ]; then
 else
   echo "   (nothing: the installation did not finish)"
 fi
-echo "== shared files in the system folder"
-for f in dvrt21.dll dvgrid21.ocx; do
-  printf '   %s: ' "$f"; tr -d '\r' <"$drive_c/windows/system32/$f" 2>/dev/null || echo "(missing)"
-done
-echo "== desktop shortcuts (c:\\windows\\desktop)"
-ls -l "$drive_c/windows/desktop"
+# The shared files and the shortcuts, after the installation and after its removal.
+show_machine() {
+  echo "== shared files in the system folder$1"
+  for f in dvrt21.dll dvgrid21.ocx; do
+    printf '   %s: ' "$f"; tr -d '\r' <"$drive_c/windows/system32/$f" 2>/dev/null || echo "(missing)"
+  done
+  echo "== desktop shortcuts (c:\\windows\\desktop)"
+  ls -l "$drive_c/windows/desktop"
+}
+show_machine ""
+
+# --- The removal -------------------------------------------------------------------
+if [ $remove = 1 ]; then
+  phase "removal"
+  echo "== removing the installation with C:\\Dravik2\\Uninstall.exe"
+  (cd "$drive_c" && wine "$build/tools/autoremove.exe" 'C:\Dravik2\' "$(windows_path "$shots")" </dev/null)
+  for bmp in "$shots"/remove-*.bmp; do
+    convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"
+  done
+  phase "what stayed"
+  echo "== after the removal"
+  if [ -e "$drive_c/Dravik2" ]; then
+    echo "   C:\\Dravik2\\ is still there:"
+    (cd "$drive_c/Dravik2" && find . -printf '%8s  %P\n' | sort -k2)
+  else
+    echo "   C:\\Dravik2\\ is gone"
+  fi
+  show_machine " (they stay: other programs may use them)"
+  echo "== the remover's copies in the temporary folder (the next start removes them)"
+  ls "$drive_c"/users/*/Temp/ 2>/dev/null | grep '^~dvremove' || echo "   none"
+fi
 if [ $interactive = 0 ]; then
   echo "== screenshots: $shots"
   ls "$shots"

@@ -9,54 +9,14 @@
 #include <cstdio>
 #include <string>
 
+#include "screens.h"
 #include "session.h"
 
 namespace {
 
 using e2e::Session;
-
-std::string shotFolder;
-int shotNumber = 0;
-bool otherInFront = false;  // some screenshot showed another window in front
-
-// How long a window just shown may take to come to the front.
-constexpr DWORD kFrontSettleMs = 10000;
-
-// The screenshot is what a person sees only while `expected` is in front:
-// says which window is in front instead, and the run fails.
-void CheckInFront(HWND expected, const std::string& name) {
-  const DWORD start = GetTickCount();
-  while (GetForegroundWindow() != expected && IsWindow(expected) && GetTickCount() - start < kFrontSettleMs) Sleep(20);
-  HWND front = GetForegroundWindow();
-  if (front == expected || !IsWindow(expected)) return;  // gone: its screenshot says so
-  otherInFront = true;
-  std::printf("autoinstall: FAILED: for the screenshot \"%s\" %s should be in front, but %s is\n", name.c_str(),
-              drv::DescribeWindow(expected).c_str(), drv::DescribeWindow(front).c_str());
-}
-
-// settleMs lets the screen settle first; the progress window is caught while
-// it works, so it gets only a moment.
-void Shot(const std::string& name, HWND expected, DWORD settleMs = 400) {
-  if (expected) CheckInFront(expected, name);
-  Sleep(settleMs);
-  char prefix[8];
-  std::snprintf(prefix, sizeof prefix, "%02d-", ++shotNumber);
-  const std::string path = shotFolder + prefix + name + ".bmp";
-  std::printf("autoinstall: %s%s\n", drv::SaveScreenshot(path) ? "screenshot " : "NO screenshot ",
-              path.c_str());
-  std::fflush(stdout);
-}
-
-int Fail(const char* what) {
-  std::printf("autoinstall: FAILED: %s\n", what);
-  Shot("failure", nullptr);
-  return 1;
-}
-
-std::string WithBackslash(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  return folder;
-}
+using shots::Fail;
+using shots::Shot;
 
 // After the confirmation: shared-file prompts, the progress window and the
 // completion message, in whatever order they come.
@@ -83,7 +43,7 @@ int FinishInstallation(const Session& s) {
       std::printf("autoinstall: %s\n", done->text.c_str());
       e2e::Answer(*done, "OK");
       if (!s.WizardEnded()) return Fail("the wizard did not end");
-      return otherInFront ? Fail("another window was in front of a screen (see above)") : 0;
+      return shots::OtherWasInFront() ? Fail("another window was in front of a screen (see above)") : 0;
     }
     if (s.WizardEnded(0)) return Fail("the wizard ended before Setup Complete!!!");
     Sleep(20);
@@ -98,9 +58,8 @@ int main(int argc, char** argv) {
     std::printf("usage: autoinstall MEDIUM_FOLDER SHOT_FOLDER\n");
     return 2;
   }
-  const std::string medium = WithBackslash(argv[1]);
-  shotFolder = WithBackslash(argv[2]);
-  drv::MakeFolders(shotFolder);
+  const std::string medium = shots::WithBackslash(argv[1]);
+  shots::Start(argv[2], "autoinstall");
 
   drv::ChildProcess launcher = drv::StartAsFromDesktop(drv::Quote(medium + "launcher.exe"), medium);
   if (!launcher.started()) return Fail("launcher.exe did not start");

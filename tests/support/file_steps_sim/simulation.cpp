@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "file_steps.h"
+#include "file_steps_list.h"
 #include "file_steps_record.h"
+#include "file_steps_remove.h"
 #include "file_steps_seal.h"
 #include "model_fs.h"
 
@@ -73,7 +75,7 @@ struct Expected {
 
 class Simulation {
  public:
-  explicit Simulation(const std::vector<std::uint8_t>& input) : choices_(input) {}
+  Simulation(const std::vector<std::uint8_t>& input, bool removal) : choices_(input), forceRemoval_(removal) {}
 
   Outcome Go() {
     Build();
@@ -91,6 +93,7 @@ class Simulation {
     for (int start = 0; start < 3 && !disk_.record.empty() && outcome_.failure.empty(); ++start) StartAgain(false);
     if (outcome_.failure.empty() && !disk_.record.empty()) Fail("the record is not settled after three quiet starts");
     if (outcome_.failure.empty()) CheckEnd();
+    if (outcome_.failure.empty() && !list_.empty() && (forceRemoval_ || choices_.Chance(50))) Removal();
     outcome_.calls = model_.calls;
     return outcome_;
   }
@@ -107,6 +110,10 @@ class Simulation {
     const int programs = UserFolder(tops_[c], "Program Files");
     const int windows = UserFolder(tops_[c], "Windows");
     UserFolder(windows, "System32");
+    desktop_ = UserFolder(windows, "Desktop");
+    model_.AddRoot("DESK", desktop_);
+    UserFile(desktop_, "notes.lnk");
+    if (choices_.Chance(30)) UserFile(desktop_, std::string(steps::kShortcutNames[choices_.Next(2)]));
     const int wow = UserFolder(windows, "SysWOW64");
     elsewhere_ = UserFolder(tops_[d], "Elsewhere");
     UserFile(elsewhere_, "victim.txt");
@@ -196,6 +203,7 @@ class Simulation {
         if (file < 0 || IsTemp(model.nodes[file].name) || !model.Movable(file)) break;
         model.nodes[file].alive = false;
         user_.erase(file);
+        removedByActor_.insert(file);
         break;
       }
       case 4: {  // a folder becomes a link elsewhere; the folder itself moves aside
@@ -352,17 +360,22 @@ class Simulation {
   }
 
   void Install() {
-    const bool cancel = choices_.Chance(50);
+    const bool cancel = !forceRemoval_ && choices_.Chance(50);
     const size_t cancelAfter = choices_.Next(static_cast<unsigned>(archive_.size() + 1));
     rate_ = 3 + choices_.Next(20);
-    if (choices_.Chance(70)) killAt_ = 1 + static_cast<long>(choices_.Next(20 + 14 * static_cast<unsigned>(archive_.size())));
+    if (choices_.Chance(forceRemoval_ ? 15 : 70)) {
+      killAt_ = 1 + static_cast<long>(choices_.Next(20 + 14 * static_cast<unsigned>(archive_.size())));
+    }
     Journal journal(*this);
     disk_.record = *steps::EncodeHeader(tag_);
     try {
       steps::Installation installation(model_, journal, tag_);
       const int dest = installation.Folder(destRoot_, destNames_);
+      steps::ListPlaces places;
+      places.destination = dest;
       if (dest >= 0) {
         const int shared = sharedYes_ ? installation.Folder("SYS", {}) : dest;
+        if (sharedYes_) places.system = shared;
         if (shared >= 0) installation.PlaceFile(shared, "dvshared.dll", "I:shared");
         for (size_t i = 0; i < archive_.size() && !(cancel && i == cancelAfter); ++i) {
           std::vector<std::string> names = destNames_;
@@ -382,10 +395,18 @@ class Simulation {
             installation.PlaceFile(folder, path, archive_[i].bytes);
           }
         }
+        // The shortcuts, on the desktop.
+        places.desktop = cancel ? -1 : installation.Folder("DESK", {});
+        for (const std::string_view shortcut : steps::kShortcutNames) {
+          if (places.desktop >= 0) installation.PlaceFile(places.desktop, std::string(shortcut), "I:lnk");
+        }
       }
       ended_ = !cancel;
       outcome_.ended = ended_;
-      Settled(ended_ ? installation.Finish() : installation.Cancel());
+      steps::Report report = ended_ ? installation.Finish() : installation.Cancel();
+      // What the wizard leaves for the removal, once the installation ended.
+      if (report.ended && dest >= 0) list_ = steps::ListOf(installation.Made(), places);
+      Settled(std::move(report));
     } catch (const Killed&) {
       ended_ = false;
       outcome_.ended = false;
@@ -440,6 +461,260 @@ class Simulation {
     }
   }
 
+  // --- The removal ---------------------------------------------------------------
+  // Lines another program adds to the list, with checks that hold: a
+  // user's file named in the system folder, on the desktop under another
+  // name, by a name that leaves its folder, below a folder of the list
+  // that is another folder of the user's, in a folder outside the
+  // destination, and a second destination. None may touch anything.
+  void PlantInList(std::vector<steps::ListLine>& list) {
+    // A file the writer of the list could not reach itself: outside the destination.
+    const int file = Any(Kind::kFile);
+    if (file < 0 || !user_.count(file) || Inside(file, static_cast<int>(DestinationRoot().stamp.id.number))) return;
+    const fsmodel::Node& victim = model_.nodes[file];
+    int root = -1;
+    int system = -1;
+    int desktop = -1;
+    for (const steps::ListLine& line : list) {
+      if (line.kind != steps::ListKind::kRoot) continue;
+      if (line.role == steps::ListRole::kDestination) root = line.number;
+      if (line.role == steps::ListRole::kSystem) system = line.number;
+      if (line.role == steps::ListRole::kDesktop) desktop = line.number;
+    }
+    steps::ListLine planted{steps::ListKind::kFile, -1, root, steps::ListRole::kDestination, false, victim.name,
+                            model_.StampOf(file)};
+    switch (choices_.Next(6)) {
+      case 0:
+        if (system < 0) return;
+        planted.parent = system;
+        break;
+      case 1:  // another of the user's files on the desktop (a shortcut's name is the shortcut's: file_steps_remove.h)
+        if (desktop < 0 || model_.nodes[victim.parent].parent < 0 || IsShortcut(victim.name)) return;
+        planted.parent = desktop;
+        break;
+      case 2:
+        planted.name = "..\\" + victim.name;
+        break;
+      case 3: {  // the victim's own folder, listed as a folder of the destination's
+        steps::ListLine folder{steps::ListKind::kFolder, 800, root, steps::ListRole::kDestination, true,
+                               model_.nodes[victim.parent].name, model_.StampOf(victim.parent)};
+        if (model_.nodes[victim.parent].parent < 0) return;
+        list.push_back(folder);
+        plantedInList_.push_back(folder);
+        planted.parent = 800;
+        break;
+      }
+      case 4: {
+        if (system < 0) return;
+        steps::ListLine folder{steps::ListKind::kFolder, 801, system, steps::ListRole::kDestination, true, "x",
+                               model_.StampOf(victim.parent)};
+        list.push_back(folder);
+        plantedInList_.push_back(folder);
+        planted.parent = 801;
+        break;
+      }
+      default: {
+        steps::ListLine second{steps::ListKind::kRoot, 802, -1, steps::ListRole::kDestination, false, "C:\\",
+                               model_.StampOf(victim.parent)};
+        list.push_back(second);
+        plantedInList_.push_back(second);
+        planted.parent = 802;
+        break;
+      }
+    }
+    list.push_back(planted);
+    plantedInList_.push_back(planted);
+  }
+
+  // One run of the removal on the list's text; false when it was killed
+  // (the list stays as it was). A stop or a wait leaves the list rewritten.
+  bool RemoveOnce(std::string& text, bool noisy) {
+    ++outcome_.removalRuns;
+    const steps::ListText read = steps::DecodeList(text);
+    if (!read.problem.empty()) {
+      Fail("the list does not read: " + read.problem);
+      return true;
+    }
+    if (noisy && choices_.Chance(40)) killAt_ = model_.calls + 1 + choices_.Next(10 + 3 * static_cast<unsigned>(read.lines.size()));
+    const unsigned stopRate = noisy && choices_.Chance(40) ? 1 + choices_.Next(40) : 0;
+    size_t last = 0;
+    const steps::RemovalProgress progress = [&](size_t done, size_t total) {
+      if (done != last + 1 || done > total) Fail("the progress goes " + std::to_string(last) + " to " +
+                                                  std::to_string(done) + " of " + std::to_string(total));
+      last = done;
+    };
+    const steps::RemovalStop stop = [&] { return stopRate && choices_.Chance(stopRate); };
+    try {
+      steps::Removal removal = steps::RemoveListed(model_, read.lines, {"DEST", "DESK"}, progress, stop);
+      killAt_ = -1;
+      if (tracing_) {
+        for (const steps::RemovalTell& tell : removal.told) {
+          std::fprintf(stderr, "removal told %d: %s\\%s (%s)\n", static_cast<int>(tell.what), tell.folderPath.c_str(),
+                       tell.name.c_str(), tell.reason.c_str());
+        }
+      }
+      if (!removal.untouched.empty()) {
+        // Only while the disk is away or the folder held.
+        if (!noisy || removal.left != read.lines) Fail("the removal of its own list touches nothing: " + removal.untouched);
+        return true;
+      }
+      outcome_.removalStopped = outcome_.removalStopped || removal.stopped;
+      removalTold_.insert(removalTold_.end(), removal.told.begin(), removal.told.end());
+      text = removal.left.empty() ? std::string() : *steps::EncodeList(removal.left);
+      return true;
+    } catch (const Killed&) {
+      killAt_ = -1;
+      outcome_.removalKilled = true;
+      return false;
+    }
+  }
+
+  // The list copied into another folder acts on nothing there.
+  void RemoveFromElsewhere(const std::vector<steps::ListLine>& list) {
+    std::vector<fsmodel::Node> before = model_.nodes;
+    const steps::Removal removal = steps::RemoveListed(model_, list, {destRoot_, "DESK"});
+    if (removal.untouched.empty()) return Fail("a list in another folder is acted on");
+    if (removal.left != list) return Fail("a list in another folder is not left as it was");
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (before[i].alive != model_.nodes[i].alive || before[i].content != model_.nodes[i].content) {
+        return Fail("a list in another folder changes " + Describe(static_cast<int>(i)));
+      }
+    }
+  }
+
+  void Removal() {
+    // The list lies in the destination, known to the removal by the path
+    // the program finds itself at.
+    const int dest = static_cast<int>(DestinationRoot().stamp.id.number);
+    if (!model_.nodes[dest].alive) return;
+    model_.AddRoot("DEST", dest);
+    killAt_ = -1;  // a kill the installation did not reach
+    std::vector<steps::ListLine> list = list_;
+    if (choices_.Chance(20)) RemoveFromElsewhere(list);
+    if (choices_.Chance(25)) PlantInList(list);
+    std::string text = *steps::EncodeList(list);
+    const std::vector<fsmodel::Node> before = model_.nodes;
+    actor_ = true;
+    rate_ = 2 + choices_.Next(15);
+    for (int run = 0; run < 4 && !text.empty() && outcome_.failure.empty(); ++run) RemoveOnce(text, true);
+    actor_ = false;
+    for (const auto& [volume, top] : tops_) model_.SetAway(volume, false);
+    for (int run = 0; run < 3 && !text.empty() && outcome_.failure.empty(); ++run) RemoveOnce(text, false);
+    if (outcome_.failure.empty() && !text.empty()) Fail("the list is not done after three quiet runs");
+    if (outcome_.failure.empty()) CheckRemoval(before);
+  }
+
+  bool ListedMade(int node) const {
+    for (const steps::ListLine& line : list_) {
+      if (line.kind == steps::ListKind::kRoot || static_cast<int>(line.stamp.id.number) != node) continue;
+      if (line.kind == steps::ListKind::kFolder ? line.made : !user_.count(node)) return true;
+    }
+    return false;
+  }
+  // What the latest run that named a listed line told of it.
+  const steps::RemovalTell* RemovalToldOf(const steps::Stamp& stamp) const {
+    for (size_t i = removalTold_.size(); i-- > 0;) {
+      if (removalTold_[i].stamp == stamp && removalTold_[i].what != steps::Removed::kRefused) {
+        return &removalTold_[i];
+      }
+    }
+    return nullptr;
+  }
+
+  void CheckRemoval(const std::vector<fsmodel::Node>& before) {
+    for (size_t i = 0; i < before.size(); ++i) {
+      const int node = static_cast<int>(i);
+      const fsmodel::Node& now = model_.nodes[i];
+      if (!before[i].alive) continue;
+      // Nothing it did not make is removed or changed.
+      if (!now.alive && !removedByActor_.count(node) && !ListedMade(node)) return Fail("the removal removes " + Describe(node));
+      const auto user = user_.find(node);
+      if (user != user_.end() && !(now.alive && now.parent == before[i].parent && now.name == before[i].name &&
+                                   now.content == user->second.content)) {
+        return Fail("the removal changes the user's " + Describe(node));
+      }
+    }
+    // Every file of the installation's that stays is listed (then checked
+    // below) or the user's now; its own temporaries were named at its end.
+    for (size_t i = 0; i < model_.nodes.size(); ++i) {
+      const fsmodel::Node& n = model_.nodes[i];
+      const int node = static_cast<int>(i);
+      if (n.alive && n.byEngine && n.kind == Kind::kFile && !Ours(n.name) && !user_.count(node) &&
+          !Listed(model_.IdOf(node))) {
+        return Fail("the list misses the installation's " + Describe(node));
+      }
+    }
+    // Nothing told as removed that is there, nor as gone already that is at its name.
+    for (const steps::RemovalTell& tell : removalTold_) {
+      const bool removed = tell.what == steps::Removed::kRemoved || tell.what == steps::Removed::kFolderRemoved;
+      const bool gone = tell.what == steps::Removed::kAlreadyGone && ListedAs(tell.stamp);
+      const auto node = static_cast<int>(tell.stamp.id.number);
+      if (!(removed || gone) || tell.stamp.id.number >= model_.nodes.size() || !(model_.IdOf(node) == tell.stamp.id) ||
+          !model_.nodes[node].alive) {
+        continue;
+      }
+      if (removed || FoldName(model_.nodes[node].name) == FoldName(tell.name)) {
+        return Fail("told as removed but there: " + Describe(node));
+      }
+    }
+    // What it made and nobody changed is gone; what stays is named by the last run.
+    for (const steps::ListLine& line : list_) {
+      if (line.kind == steps::ListKind::kRoot) continue;
+      const int node = static_cast<int>(line.stamp.id.number);
+      const fsmodel::Node& now = model_.nodes[node];
+      if (!now.alive) continue;
+      const bool shared = line.kind == steps::ListKind::kFile && line.parent == SystemRoot();
+      const steps::RemovalTell* tell = RemovalToldOf(line.stamp);
+      if (shared) {
+        if (!tell || tell->what != steps::Removed::kShared) return Fail("a shared file stays unnamed: " + Describe(node));
+        continue;
+      }
+      if (line.kind == steps::ListKind::kFolder && !line.made) continue;
+      if (line.kind == steps::ListKind::kFile && user_.count(node)) continue;  // the user's now
+      // Kept aside under another name by the installation's end (named then), not at its place.
+      if (FoldName(now.name) != FoldName(line.name)) continue;
+      if (!tell || tell->what == steps::Removed::kRemoved || tell->what == steps::Removed::kFolderRemoved) {
+        return Fail("the removal leaves, unnamed, the installation's " + Describe(node));
+      }
+    }
+  }
+  static bool IsShortcut(const std::string& name) {
+    for (const std::string_view shortcut : steps::kShortcutNames) {
+      if (FoldName(name) == FoldName(std::string(shortcut))) return true;
+    }
+    return false;
+  }
+  bool Inside(int node, int folder) const {
+    for (int at = node; at >= 0; at = model_.nodes[at].parent) {
+      if (at == folder) return true;
+    }
+    return false;
+  }
+  const steps::ListLine& DestinationRoot() const {
+    for (const steps::ListLine& line : list_) {
+      if (line.kind == steps::ListKind::kRoot && line.role == steps::ListRole::kDestination) return line;
+    }
+    return list_.front();
+  }
+  bool ListedAs(const steps::Stamp& stamp) const {
+    for (const steps::ListLine& line : list_) {
+      if (line.kind != steps::ListKind::kRoot && line.stamp == stamp) return true;
+    }
+    return false;
+  }
+  bool Listed(const steps::FileId& id) const {
+    for (const steps::ListLine& line : list_) {
+      if (line.kind != steps::ListKind::kRoot && line.stamp.id == id) return true;
+    }
+    return false;
+  }
+  int SystemRoot() const {
+    for (const steps::ListLine& line : list_) {
+      if (line.kind == steps::ListKind::kRoot && line.role == steps::ListRole::kSystem) return line.number;
+    }
+    return -2;
+  }
+
   // --- The invariant -----------------------------------------------------------
   // A kept copy named as kept (for good, or until a later start).
   bool Named(const std::vector<steps::Tell>& told, int parent, const std::string& kept,
@@ -485,6 +760,9 @@ class Simulation {
     const std::string key = PathKey(parent, name);
     if (sharedYes_ && key == PathKey(sysFolder_, "dvshared.dll")) return true;
     if (!sharedYes_ && key == PathKey(destParent_, "Dravik2\\dvshared.dll")) return true;
+    for (const std::string_view shortcut : steps::kShortcutNames) {
+      if (key == PathKey(desktop_, std::string(shortcut))) return true;
+    }
     for (const Archive& entry : archive_) {
       std::string path = "Dravik2\\" + entry.path;
       for (char& c : path) c = c == '/' ? '\\' : c;
@@ -553,6 +831,7 @@ class Simulation {
   std::vector<std::string> destNames_;
   int destParent_ = -1;
   int sysFolder_ = -1;
+  int desktop_ = -1;
   int elsewhere_ = -1;
   bool sharedYes_ = false;
   bool streamed_ = false;
@@ -573,11 +852,19 @@ class Simulation {
   std::vector<steps::Tell> told_;
   std::vector<steps::Tell> last_;
   Outcome outcome_;
+  // The removal's part: the list the installation leaves, what the actor
+  // removed, the reports of the removal's runs.
+  const bool forceRemoval_;
+  std::vector<steps::ListLine> list_;
+  std::set<int> removedByActor_;
+  std::vector<steps::RemovalTell> removalTold_;
+  std::vector<steps::ListLine> plantedInList_;
 };
 
 }  // namespace
 
-Outcome Run(const std::vector<std::uint8_t>& input) { return Simulation(input).Go(); }
+Outcome Run(const std::vector<std::uint8_t>& input) { return Simulation(input, false).Go(); }
+Outcome RunRemoval(const std::vector<std::uint8_t>& input) { return Simulation(input, true).Go(); }
 
 std::vector<std::uint8_t> SeedInput(std::uint64_t seed) {
   std::uint64_t state = seed;
