@@ -130,8 +130,8 @@ class Installation {
   int Found(int parent, const std::string& name, std::unique_ptr<steps::Folder> folder);
   steps::Folder* OpenNumber(int number);
   Failure SetAside(steps::Folder& folder, int number, int entry, const std::string& name);
-  // Makes the new file at `temp` and reads its stamp.
-  using Maker = std::function<Failure(steps::Folder& folder, const std::string& temp, Stamp& written)>;
+  // Makes the new file at `temp`, reads its stamp and holds it.
+  using Maker = std::function<Failure(steps::Folder& folder, const std::string& temp, Written& written)>;
   Failure Place(int folder, const std::string& name, const Maker& make);
 
   FileSystem& fs_;

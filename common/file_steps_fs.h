@@ -74,6 +74,23 @@ struct Expect {
 // writes. Answers kNone once the file is whole.
 using Writer = std::function<Failure(const std::string& path)>;
 
+// A file just made new, still held by the handle that wrote it: no other
+// program can write, rename or remove it while it is held. Lives no longer
+// than the folder that made it.
+class NewFile {
+ public:
+  virtual ~NewFile() = default;
+  // Renames it, the very file written, to `to` in its folder (checked first),
+  // never over anything at `to` (kExists).
+  virtual Failure RenameTo(const std::string& to) = 0;
+};
+
+// What a create answers once the file is whole: its stamp, and the file held.
+struct Written {
+  Stamp stamp;
+  std::unique_ptr<NewFile> file;
+};
+
 class Folder;
 struct Opened {
   Failure failure = Failure::kNone;
@@ -89,14 +106,15 @@ class Folder {
   virtual Opened OpenChild(const std::string& name) = 0;
   // A new empty folder; kExists when anything has the name.
   virtual Failure MakeChild(const std::string& name) = 0;
-  // A new file holding `bytes`; kExists when anything has the name. On any
-  // other failure the new file may stay, cut short.
-  virtual Failure CreateNew(const std::string& name, const std::string& bytes) = 0;
+  // A new file holding `bytes`, its stamp read through the handle that
+  // wrote it and held by it in `written`; kExists when anything has the
+  // name. On any other failure the new file may stay, cut short.
+  virtual Failure CreateNew(const std::string& name, const std::string& bytes, Written& written) = 0;
   // A new file made and written by `write`, given the full path of `name`
   // in this folder (kExists when anything has the name first), then held
-  // so that nothing can change it while its stamp is read into `written`.
+  // in `written` so that nothing can change it while its stamp is read.
   // On a failure the file may stay, cut short.
-  virtual Failure CreateWritten(const std::string& name, const Writer& write, Stamp& written) = 0;
+  virtual Failure CreateWritten(const std::string& name, const Writer& write, Written& written) = 0;
   // Renames within this folder, never over anything at `to` (kExists); a
   // link is moved itself.
   virtual Failure RenameNew(const std::string& from, const std::string& to) = 0;

@@ -138,19 +138,13 @@ Failure Installation::SetAside(steps::Folder& folder, int number, int entry, con
 }
 
 Failure Installation::PlaceFile(int number, const std::string& name, const std::string& bytes) {
-  return Place(number, name, [&bytes](steps::Folder& folder, const std::string& temp, Stamp& written) {
-    const Failure failure = folder.CreateNew(temp, bytes);
-    if (failure != Failure::kNone) return failure;
-    const Looked there = folder.Look(temp);
-    if (there.failure != Failure::kNone) return there.failure;
-    if (there.kind != Kind::kFile) return Failure::kOther;
-    written = there.stamp;
-    return Failure::kNone;
+  return Place(number, name, [&bytes](steps::Folder& folder, const std::string& temp, Written& written) {
+    return folder.CreateNew(temp, bytes, written);
   });
 }
 
 Failure Installation::PlaceWritten(int number, const std::string& name, const Writer& write) {
-  return Place(number, name, [&write](steps::Folder& folder, const std::string& temp, Stamp& written) {
+  return Place(number, name, [&write](steps::Folder& folder, const std::string& temp, Written& written) {
     return folder.CreateWritten(temp, write, written);
   });
 }
@@ -168,30 +162,36 @@ Failure Installation::Place(int number, const std::string& name, const Maker& ma
   if (!Append(line)) return Failure::kOther;
   asides_.clear();
   const Expect anyFile{Kind::kFile, true, {}};
-  Stamp written;
+  Written written;
   Failure failure = make(folder, line.temp, written);
-  if (failure != Failure::kNone) {
+  if (failure != Failure::kNone || !written.file) {
+    written.file.reset();  // let go before it is removed
     folder.Remove(line.temp, anyFile);
-    return failure;
+    return failure != Failure::kNone ? failure : Failure::kOther;
   }
+  const Expect itself{Kind::kFile, false, written.stamp};
   line.kind = LineKind::kFileWritten;
-  line.stamp = written;
+  line.stamp = written.stamp;
   if (!Append(line)) {
-    folder.Remove(line.temp, Expect{Kind::kFile, false, written});
+    written.file.reset();
+    folder.Remove(line.temp, itself);
     return Failure::kOther;
   }
   // New only if the rename without replacing succeeds; what holds the name
   // goes aside first, as often as another program puts something there.
+  // Renamed through the handle that wrote it: the file written, whatever
+  // its name holds meanwhile.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    failure = folder.RenameNew(line.temp, name);
+    failure = written.file->RenameTo(name);
     if (failure != Failure::kExists) break;
     failure = SetAside(folder, number, line.entry, name);
     if (failure != Failure::kNone) break;
     failure = Failure::kExists;
   }
+  written.file.reset();
   // What was set aside goes back when the record is settled.
   if (failure != Failure::kNone) {
-    folder.Remove(line.temp, Expect{Kind::kFile, false, written});
+    folder.Remove(line.temp, itself);
     return failure;
   }
   // A file of this installation that this one set aside goes at the end.
@@ -202,7 +202,7 @@ Failure Installation::Place(int number, const std::string& name, const Maker& ma
     }
   }
   line.temp.clear();
-  placedAt_[{number, written.id.volume, written.id.number}] = placed_.size();
+  placedAt_[{number, written.stamp.id.volume, written.stamp.id.number}] = placed_.size();
   placed_.push_back(line);
   return failure;
 }

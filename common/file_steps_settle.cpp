@@ -155,11 +155,13 @@ class Settler {
     if (Stops(failure)) return CannotAct(entry, failure, entry.asides.size(), true);
 
     bool placed = false;
-    if (entry.written && ended_) {
+    if (entry.written && ended_ && !entry.asides.empty()) {
+      // Whether the kept copies go: only while the new file holds the name.
+      // With none, the end leaves the file where it is and asks nothing.
       const Looked there = folder.Look(entry.name);
       if (Stops(there.failure)) return CannotAct(entry, there.failure, entry.asides.size(), true);
       placed = there.kind == Kind::kFile && there.stamp == entry.stamp;
-    } else if (entry.written) {
+    } else if (entry.written && !ended_) {
       failure = folder.Remove(entry.name, Expect{Kind::kFile, false, entry.stamp});
       if (Stops(failure)) return CannotAct(entry, failure, entry.asides.size(), true);
       if (failure == Failure::kChanged) {

@@ -135,6 +135,13 @@ Status SetAttributes(HANDLE item, DWORD attributes) {
   return NtSetInformationFile(item, &io, &basic, sizeof basic, FileBasicInformation);
 }
 
+Status PinWriteTime(HANDLE item, std::uint64_t time) {
+  FILE_BASIC_INFORMATION basic{};  // attributes and the other times zero: left as they are
+  basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(time);
+  IO_STATUS_BLOCK io{};
+  return NtSetInformationFile(item, &io, &basic, sizeof basic, FileBasicInformation);
+}
+
 bool SameName(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
   const UNICODE_STRING first = Counted(a), second = Counted(b);

@@ -53,6 +53,11 @@ Status MarkRemoved(HANDLE item);
 // Sets the attributes of what `item` is open on, times left as they are.
 Status SetAttributes(HANDLE item, DWORD attributes);
 
+// Sets the last write time of what `item` is open on to `time`: the system
+// then keeps it as set when the handle closes, where it would otherwise set
+// the time of the last write again at the close.
+Status PinWriteTime(HANDLE item, std::uint64_t time);
+
 // Equal names as the file system compares them (letter case aside).
 bool SameName(const std::wstring& a, const std::wstring& b);
 

@@ -214,6 +214,20 @@ CheckedFolder OpenRootChecked(const std::string& path) {
   return folder;
 }
 
+class WinFolder;
+
+// A new file held by the handle that wrote it, without sharing: no other
+// program can write, rename or remove it; renamed through that handle.
+class WinNewFile final : public steps::NewFile {
+ public:
+  WinNewFile(WinFolder& folder, Handle file) : folder_(folder), file_(std::move(file)) {}
+  Failure RenameTo(const std::string& to) override;
+
+ private:
+  WinFolder& folder_;
+  Handle file_;
+};
+
 class WinFolder final : public steps::Folder {
  public:
   // `way`: the folders from the root down to this one's parent, each
@@ -253,22 +267,38 @@ class WinFolder final : public steps::Folder {
                                      FILE_DIRECTORY_FILE, made));
   }
 
-  Failure CreateNew(const std::string& name, const std::string& bytes) override {
+  Failure CreateNew(const std::string& name, const std::string& bytes, steps::Written& written) override {
     if (!OneName(name)) return Failure::kNotChecked;
+    // Checked too, though made through the held folder's handle: under Wine
+    // that folder may have been moved since, into a folder of the system's.
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
     Handle file;
-    const ntcall::Status status =
-        ntcall::OpenIn(held_.get(), WidePath(name), GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, file);
+    const ntcall::Status status = ntcall::OpenIn(held_.get(), WidePath(name), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
+                                                 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, file);
     if (!ntcall::Succeeded(status)) return FromStatus(status);
     DWORD wrote = 0;
     if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) ||
                            wrote != bytes.size())) {
       return FromError(GetLastError());
     }
-    return file.Close() ? Failure::kNone : FromError(GetLastError());
+    // Its stamp from the handle that wrote it, held without sharing: the
+    // write time set now stays as read when the handle closes.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    if (const ntcall::Status pinned = ntcall::PinWriteTime(file.get(), Join(now.dwHighDateTime, now.dwLowDateTime));
+        !ntcall::Succeeded(pinned)) {
+      return FromStatus(pinned);
+    }
+    ntcall::Info info;
+    if (const ntcall::Status queried = ntcall::Query(file.get(), info); !ntcall::Succeeded(queried)) {
+      return FromStatus(queried);
+    }
+    written.stamp = {{id_.volume, info.number}, info.size, info.written};
+    written.file = std::make_unique<WinNewFile>(*this, std::move(file));
+    return Failure::kNone;
   }
 
-  Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) override {
+  Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Written& written) override {
     if (!OneName(name)) return Failure::kNotChecked;
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
     Handle there;
@@ -283,17 +313,29 @@ class WinFolder final : public steps::Folder {
     // just now, and again after it wrote.
     if (const Failure failure = write(path_ + name); failure != Failure::kNone) return failure;
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
-    // Held with read access and read sharing alone while its stamp is read:
-    // nothing can write, rename or remove it meanwhile.
+    // Held with read access and read sharing alone while its stamp is read
+    // and until it is renamed through this handle: nothing can write,
+    // rename or remove it meanwhile.
     Handle file;
     Judged judged;
-    if (const Failure failure = OpenIn(name, GENERIC_READ, FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE, file, judged);
+    if (const Failure failure =
+            OpenIn(name, GENERIC_READ | DELETE, FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE, file, judged);
         failure != Failure::kNone) {
       return failure;
     }
     if (judged.looked.kind != Kind::kFile) return Failure::kOther;
-    written = judged.looked.stamp;
+    written.stamp = judged.looked.stamp;
+    written.file = std::make_unique<WinNewFile>(*this, std::move(file));
     return Failure::kNone;
+  }
+
+  // Renames the new file `item` holds (made in this folder, held without
+  // delete sharing since) to `to` here, never replacing. Its folder's path
+  // is checked first: Wine renames by the path the file was made at.
+  Failure RenameHeld(HANDLE item, const std::string& to) {
+    if (!OneName(to)) return Failure::kNotChecked;
+    if (const Failure failure = Check(); failure != Failure::kNone) return failure;
+    return FromStatus(ntcall::RenameInto(item, held_.get(), WidePath(to)));
   }
 
   Failure RenameNew(const std::string& from, const std::string& to) override {
@@ -396,6 +438,8 @@ class WinFolder final : public steps::Folder {
   steps::FileId id_;
   std::wstring name_;  // the system's name of the held folder
 };
+
+Failure WinNewFile::RenameTo(const std::string& to) { return folder_.RenameHeld(file_.get(), to); }
 
 }  // namespace
 

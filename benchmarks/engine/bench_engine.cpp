@@ -72,6 +72,18 @@ auto Timed(const Meter* meter, const char* name, Call&& call) {
   return result;
 }
 
+class TimedFile final : public steps::NewFile {
+ public:
+  TimedFile(std::unique_ptr<steps::NewFile> inner, const Meter* times) : inner_(std::move(inner)), times_(times) {}
+  steps::Failure RenameTo(const std::string& to) override {
+    return Timed(times_, "RenameTo", [&] { return inner_->RenameTo(to); });
+  }
+
+ private:
+  std::unique_ptr<steps::NewFile> inner_;
+  const Meter* times_;
+};
+
 class TimedFolder final : public steps::Folder {
  public:
   TimedFolder(std::unique_ptr<steps::Folder> inner, const Meter* times) : inner_(std::move(inner)), times_(times) {}
@@ -84,11 +96,16 @@ class TimedFolder final : public steps::Folder {
   steps::Failure MakeChild(const std::string& name) override {
     return Timed(times_, "MakeChild", [&] { return inner_->MakeChild(name); });
   }
-  steps::Failure CreateNew(const std::string& name, const std::string& bytes) override {
-    return Timed(times_, "CreateNew", [&] { return inner_->CreateNew(name, bytes); });
+  steps::Failure CreateNew(const std::string& name, const std::string& bytes, steps::Written& written) override {
+    const steps::Failure failure = Timed(times_, "CreateNew", [&] { return inner_->CreateNew(name, bytes, written); });
+    if (written.file) written.file = std::make_unique<TimedFile>(std::move(written.file), times_);
+    return failure;
   }
-  steps::Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) override {
-    return Timed(times_, "CreateWritten", [&] { return inner_->CreateWritten(name, write, written); });
+  steps::Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Written& written) override {
+    const steps::Failure failure =
+        Timed(times_, "CreateWritten", [&] { return inner_->CreateWritten(name, write, written); });
+    if (written.file) written.file = std::make_unique<TimedFile>(std::move(written.file), times_);
+    return failure;
   }
   steps::Failure RenameNew(const std::string& from, const std::string& to) override {
     return Timed(times_, "RenameNew", [&] { return inner_->RenameNew(from, to); });

@@ -237,11 +237,14 @@ std::vector<FolderCall> ChangingCalls() {
     return drv::WriteFile(path, "written") ? Failure::kNone : Failure::kOther;
   };
   return {
-      {"CreateNew", [](steps::Folder& f) { return f.CreateNew("n.txt", "ours"); }},
+      {"CreateNew", [](steps::Folder& f) {
+         steps::Written written;
+         return f.CreateNew("n.txt", "ours", written);
+       }},
       {"MakeChild", [](steps::Folder& f) { return f.MakeChild("n.txt"); }},
       {"CreateWritten", [writer](steps::Folder& f) {
-         steps::Stamp stamp;
-         return f.CreateWritten("n.txt", writer, stamp);
+         steps::Written written;
+         return f.CreateWritten("n.txt", writer, written);
        }},
       {"RenameNew", [](steps::Folder& f) { return f.RenameNew("a.txt", "n.txt"); }},
       {"Remove", [](steps::Folder& f) { return f.Remove("a.txt", steps::Expect{steps::Kind::kFile, true, {}}); }},
@@ -326,8 +329,12 @@ TEST(WinFileSteps, ALinkPutAtANameBetweenTwoCallsIsNeitherFollowedMovedNorRemove
       ASSERT_EQ(top.folder->MakeChild(row.name), Failure::kNone);
       EXPECT_EQ(top.folder->Look(row.name).kind, steps::Kind::kFolder);
     } else {
-      ASSERT_EQ(top.folder->CreateNew(row.name, "ours"), Failure::kNone);
-      EXPECT_EQ(top.folder->Look(row.name).kind, steps::Kind::kFile);
+      steps::Written written;
+      ASSERT_EQ(top.folder->CreateNew(row.name, "ours", written), Failure::kNone);
+      written.file.reset();
+      const steps::Looked looked = top.folder->Look(row.name);
+      EXPECT_EQ(looked.kind, steps::Kind::kFile);
+      EXPECT_EQ(looked.stamp, written.stamp);  // the stamp the handle that wrote it answered
     }
     // Then the name is a link, made from the host's side.
     const std::string at = drv::HostPathOf(dest / row.name);
@@ -357,14 +364,18 @@ TEST(WinFileSteps, ANameIsOneEntryOfItsFolderNeverAPathOutOfIt) {
     const steps::Opened dest = fs.OpenRoot(parent / "dest");
     ASSERT_EQ(dest.failure, Failure::kNone);
     steps::Folder& folder = *dest.folder;
-    steps::Stamp stamp;
+    steps::Written written;
     const steps::Writer writer = [](const std::string& path) {
       return drv::WriteFile(path, "written") ? Failure::kNone : Failure::kOther;
     };
     EXPECT_EQ(folder.OpenChild(name).failure, Failure::kNotChecked);
     EXPECT_EQ(folder.MakeChild(name), Failure::kNotChecked);
-    EXPECT_EQ(folder.CreateNew(name, "ours"), Failure::kNotChecked);
-    EXPECT_EQ(folder.CreateWritten(name, writer, stamp), Failure::kNotChecked);
+    EXPECT_EQ(folder.CreateNew(name, "ours", written), Failure::kNotChecked);
+    EXPECT_EQ(folder.CreateWritten(name, writer, written), Failure::kNotChecked);
+    ASSERT_EQ(folder.CreateNew("new.txt", "ours", written), Failure::kNone);
+    EXPECT_EQ(written.file->RenameTo(name), Failure::kNotChecked);
+    written.file.reset();
+    ASSERT_TRUE(DeleteFileA((parent / "dest\\new.txt").c_str()));
     EXPECT_EQ(folder.RenameNew("in", name), Failure::kNotChecked);
     EXPECT_EQ(folder.RenameNew(name, "moved.txt"), Failure::kNotChecked);
     EXPECT_EQ(folder.Look(name).failure, Failure::kNotChecked);
@@ -473,9 +484,9 @@ TEST(WinFileSteps, WhileAnEntryIsWrittenNeitherItNorItsFolderCanBeMoved) {
   ASSERT_TRUE(drv::WriteFile(dest / "sub\\~dvnew5A1B2C3E_9.tmp", "planted"));
   steps::Opened opened = fs.OpenRoot(dest / "sub");
   ASSERT_EQ(opened.failure, Failure::kNone);
-  steps::Stamp stamp;
+  steps::Written written;
   ran = false;
-  EXPECT_EQ(opened.folder->CreateWritten("~dvnew5A1B2C3E_9.tmp", writer, stamp), Failure::kExists);
+  EXPECT_EQ(opened.folder->CreateWritten("~dvnew5A1B2C3E_9.tmp", writer, written), Failure::kExists);
   EXPECT_FALSE(ran);
   EXPECT_EQ(drv::ReadFile(dest / "sub\\~dvnew5A1B2C3E_9.tmp").value_or("<none>"), "planted");
   opened.folder.reset();
@@ -483,6 +494,79 @@ TEST(WinFileSteps, WhileAnEntryIsWrittenNeitherItNorItsFolderCanBeMoved) {
   const steps::Report report = installation.Cancel();
   EXPECT_TRUE(report.unsettled.empty());
   EXPECT_EQ(drv::ListFolder(dest.path()), std::vector<std::string>{});
+}
+
+// A new file, written from bytes or by the archive library, stays held by
+// the engine until it is renamed through that handle: no other program can
+// write, rename or remove it meanwhile, its stamp is what the file shows,
+// and its rename never replaces what holds the name.
+TEST(WinFileSteps, ANewFileIsHeldUntilItIsRenamedThroughItsOwnHandle) {
+  struct Row {
+    const char* what;
+    std::function<Failure(steps::Folder&, const std::string&, steps::Written&)> create;
+  };
+  const Row rows[] = {
+      {"from bytes", [](steps::Folder& f, const std::string& name,
+                        steps::Written& w) { return f.CreateNew(name, "ours", w); }},
+      {"by the archive library's writer",
+       [](steps::Folder& f, const std::string& name, steps::Written& w) {
+         const steps::Writer writer = [](const std::string& path) {
+           return drv::WriteFile(path, "ours") ? Failure::kNone : Failure::kOther;
+         };
+         return f.CreateWritten(name, writer, w);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    drv::TempFolder dest;
+    ASSERT_TRUE(drv::WriteFile(dest / "a.txt", "user's a"));
+    winfile::FileStepsSystem fs;
+    const steps::Opened top = fs.OpenRoot(dest.path());
+    ASSERT_EQ(top.failure, Failure::kNone);
+    steps::Written written;
+    ASSERT_EQ(row.create(*top.folder, "~dvnewH_0.tmp", written), Failure::kNone);
+    ASSERT_TRUE(written.file);
+    const std::string temp = dest / "~dvnewH_0.tmp";
+    EXPECT_FALSE(DeleteFileA(temp.c_str()));
+    EXPECT_FALSE(MoveFileExA(temp.c_str(), (dest / "stolen.txt").c_str(), 0));
+    EXPECT_FALSE(drv::WriteFile(temp, "changed"));
+    EXPECT_EQ(winfile::LookAtItself(temp).stamp, written.stamp);
+    // A name taken stays as it was; a free one takes the very file written.
+    EXPECT_EQ(written.file->RenameTo("A.TXT"), Failure::kExists);
+    EXPECT_EQ(drv::ReadFile(dest / "a.txt").value_or("<none>"), "user's a");
+    EXPECT_EQ(written.file->RenameTo("b.txt"), Failure::kNone);
+    written.file.reset();
+    EXPECT_EQ(drv::ReadFile(dest / "b.txt").value_or("<none>"), "ours");
+    EXPECT_EQ(winfile::LookAtItself(dest / "b.txt").stamp, written.stamp);
+    EXPECT_EQ(drv::ListFolder(dest.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  }
+}
+
+// A new file held while its folder is moved away under its handle (Wine
+// lets a held folder's parent move; Windows refuses it) and another put at
+// its path with the same name in it: its rename is refused, never made at
+// the path's new occupant.
+TEST(WinFileSteps, ANewFileInAFolderMovedAwayIsRenamedThereOrRefusedNeverAtItsNewOccupant) {
+  drv::TempFolder dest;
+  ASSERT_TRUE(drv::MakeFolders(dest / "p\\sub"));
+  winfile::FileStepsSystem fs;
+  const steps::Opened sub = fs.OpenRoot(dest / "p\\sub");
+  ASSERT_EQ(sub.failure, Failure::kNone);
+  steps::Written written;
+  ASSERT_EQ(sub.folder->CreateNew("~dvnewM_0.tmp", "ours", written), Failure::kNone);
+  const bool moved = MoveFileExA((dest / "p").c_str(), (dest / "moved").c_str(), 0) != 0;
+  std::printf("the system %s the move\n", moved ? "made" : "refused");
+  if (!moved) {
+    EXPECT_EQ(written.file->RenameTo("a.txt"), Failure::kNone);
+    return;
+  }
+  ASSERT_TRUE(drv::MakeFolders(dest / "p\\sub"));
+  ASSERT_TRUE(drv::WriteFile(dest / "p\\sub\\~dvnewM_0.tmp", "occupant's"));
+  const std::vector<std::string> occupant = drv::TreeSnapshot(dest / "p");
+  const std::vector<std::string> checked = drv::TreeSnapshot(dest / "moved");
+  const Failure failure = written.file->RenameTo("a.txt");
+  EXPECT_EQ(drv::TreeSnapshot(dest / "p"), occupant);
+  EXPECT_EQ(drv::TreeSnapshot(dest / "moved") != checked, failure == Failure::kNone);
 }
 
 }  // namespace

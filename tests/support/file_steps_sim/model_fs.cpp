@@ -114,10 +114,10 @@ class ModelFolder final : public steps::Folder {
     return Traced("OpenChild", name, std::move(opened));
   }
   Failure MakeChild(const std::string& name) override { return Traced("MakeChild", name, DoMakeChild(name)); }
-  Failure CreateNew(const std::string& name, const std::string& bytes) override {
-    return Traced("CreateNew", name, DoCreateNew(name, bytes));
+  Failure CreateNew(const std::string& name, const std::string& bytes, steps::Written& written) override {
+    return Traced("CreateNew", name, DoCreateNew(name, bytes, written));
   }
-  Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) override {
+  Failure CreateWritten(const std::string& name, const steps::Writer& write, steps::Written& written) override {
     return Traced("CreateWritten", name, DoCreateWritten(name, write, written));
   }
   Failure RenameNew(const std::string& from, const std::string& to) override {
@@ -156,27 +156,63 @@ class ModelFolder final : public steps::Folder {
     return Failure::kNone;
   }
 
-  Failure DoCreateNew(const std::string& name, const std::string& bytes) {
+  Failure DoCreateNew(const std::string& name, const std::string& bytes, steps::Written& written) {
     const Failure failure = Check();
     if (failure != Failure::kNone && failure != Failure::kFull) return failure;
     if (model_.Find(node_, name) >= 0) return Failure::kExists;
     // A full disk stops the write part way: the new file stays, cut short.
     const int at = model_.AddFile(node_, name, failure == Failure::kFull ? bytes.substr(0, bytes.size() / 2) : bytes);
     model_.nodes[at].byEngine = true;
+    // From the handle that wrote it, which holds it.
+    if (failure == Failure::kNone) Hold(at, written);
     return failure;
   }
 
-  Failure DoCreateWritten(const std::string& name, const steps::Writer& write, steps::Stamp& written) {
+  Failure DoCreateWritten(const std::string& name, const steps::Writer& write, steps::Written& written) {
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
     if (model_.Find(node_, name) >= 0) return Failure::kExists;
     if (const Failure failure = write(Model::PathOf(root_, names_, name)); failure != Failure::kNone) return failure;
-    // Held while its stamp is read: through this folder, checked again.
+    // Held while its stamp is read, and from then on: through this folder,
+    // checked again.
     const steps::Looked there = DoLook(name);
     if (there.failure != Failure::kNone) return there.failure;
     if (there.kind != Kind::kFile) return Failure::kOther;
-    written = there.stamp;
+    Hold(model_.Find(node_, name), written);
     return Failure::kNone;
   }
+
+  // The new file `file`, held in `written` with its stamp.
+  void Hold(int file, steps::Written& written) {
+    written.stamp = model_.StampOf(file);
+    written.file = std::make_unique<ModelNewFile>(*this, file);
+  }
+
+  // A new file held by the handle that wrote it: no other program can
+  // write, rename or remove it meanwhile; renamed through that handle.
+  class ModelNewFile final : public steps::NewFile {
+   public:
+    ModelNewFile(ModelFolder& folder, int file) : folder_(folder), file_(file) {
+      folder_.model_.nodes[file_].held = true;
+    }
+    ~ModelNewFile() override { folder_.model_.nodes[file_].held = false; }
+    ModelNewFile(const ModelNewFile&) = delete;
+    ModelNewFile& operator=(const ModelNewFile&) = delete;
+    Failure RenameTo(const std::string& to) override {
+      return folder_.Traced("RenameTo", folder_.model_.nodes[file_].name + " -> " + to, DoRenameTo(to));
+    }
+
+   private:
+    Failure DoRenameTo(const std::string& to) {
+      if (const Failure failure = folder_.Check(); failure != Failure::kNone) return failure;
+      Model& model = folder_.model_;
+      const int there = model.Find(folder_.node_, to);
+      if (there >= 0 && there != file_) return Failure::kExists;
+      model.nodes[file_].name = to;
+      return Failure::kNone;
+    }
+    ModelFolder& folder_;
+    int file_;
+  };
 
   Failure DoRenameNew(const std::string& from, const std::string& to) {
     if (const Failure failure = Check(); failure != Failure::kNone) return failure;
