@@ -44,7 +44,8 @@ bool WriteRemovalList(const std::string& folder, const std::vector<steps::ListLi
 }
 
 ListedRemoval RemoveFromList(const std::string& folder, const std::string& desktop, steps::FileSystem& fs,
-                             const steps::RemovalProgress& progress, const steps::RemovalStop& stop) {
+                             const steps::RemovalProgress& progress, const steps::RemovalStop& stop,
+                             size_t checkpointEvery) {
   ListedRemoval result;
   const std::string path = pathtext::Join(folder, kRemovalListName);
   const std::optional<std::string> text = ReadList(path);
@@ -57,7 +58,9 @@ ListedRemoval RemoveFromList(const std::string& folder, const std::string& deskt
     result.problem = "the list does not read: " + read.problem;
     return result;
   }
-  result.removal = steps::RemoveListed(fs, read.lines, {folder, desktop}, progress, stop);
+  const steps::RemovalCheckpoint checkpoint{
+      [&folder](const std::vector<steps::ListLine>& left) { WriteRemovalList(folder, left); }, checkpointEvery};
+  result.removal = steps::RemoveListed(fs, read.lines, {folder, desktop}, progress, stop, checkpoint);
   if (!result.removal.untouched.empty()) return result;
   if (result.removal.left.empty()) {
     result.listRemoved = RemoveFile(path);
