@@ -93,7 +93,7 @@ class Simulation {
     for (int start = 0; start < 3 && !disk_.record.empty() && outcome_.failure.empty(); ++start) StartAgain(false);
     if (outcome_.failure.empty() && !disk_.record.empty()) Fail("the record is not settled after three quiet starts");
     if (outcome_.failure.empty()) CheckEnd();
-    if (outcome_.failure.empty() && !list_.empty() && (forceRemoval_ || choices_.Chance(50))) Removal();
+    if (outcome_.failure.empty() && !list_.empty() && (forceRemoval_ || choices_.Chance(25))) Removal();
     outcome_.calls = model_.calls;
     return outcome_;
   }
