@@ -34,8 +34,9 @@ enum class Task { kNone, kFile, kShortcut, kShared, kFolder };
 class Remover {
  public:
   Remover(FileSystem& fs, const std::vector<ListLine>& list, const RemovalPlaces& places,
-          const RemovalProgress& progress, const RemovalStop& stop)
-      : fs_(fs), list_(list), places_(places), progress_(progress), stop_(stop), tasks_(list.size(), Task::kNone) {}
+          const RemovalProgress& progress, const RemovalStop& stop, const RemovalCheckpoint& checkpoint)
+      : fs_(fs), list_(list), places_(places), progress_(progress), stop_(stop), checkpoint_(checkpoint),
+        tasks_(list.size(), Task::kNone), visited_(list.size(), false) {}
 
   Removal Run() {
     Check();
@@ -65,8 +66,12 @@ class Remover {
           Keep(i);
           continue;
         }
+        visited_[i] = true;
         folders ? RemoveFolder(i) : RemoveFile(i);
         ++done;
+        if (checkpoint_.save && checkpoint_.every && done % checkpoint_.every == 0 && done < total) {
+          checkpoint_.save(LeftOf(Pending()));
+        }
         if (progress_) progress_(done, total);
       }
     }
@@ -184,6 +189,9 @@ class Remover {
   }
 
   void Tell(Removed what, const ListLine& line, Failure why = Failure::kNone) {
+    if (what == Removed::kChanged || what == Removed::kFolderKept || what == Removed::kNotReached) {
+      named_.insert(static_cast<size_t>(&line - list_.data()));
+    }
     const auto in = folders_.find(line.kind == ListKind::kFile ? line.parent : folders_.at(line.number).parent);
     result_.told.push_back({what, in == folders_.end() ? std::string() : in->second.path, line.name, line.stamp, why, {}});
   }
@@ -260,9 +268,16 @@ class Remover {
   // --- The list to keep ------------------------------------------------------
   Removal Finish() {
     open_.clear();
-    if (kept_.empty()) return std::move(result_);
-    std::set<size_t> keep = kept_;
-    for (const size_t at : kept_) {
+    result_.left = LeftOf(kept_);
+    return std::move(result_);
+  }
+
+  // The list that holds the lines `kept` with the roots and folders they
+  // need (empty when none is kept), in the list's order.
+  std::vector<ListLine> LeftOf(const std::set<size_t>& kept) const {
+    if (kept.empty()) return {};
+    std::set<size_t> keep = kept;
+    for (const size_t at : kept) {
       const ListLine& line = list_[at];
       for (int number = line.kind == ListKind::kFile ? line.parent : line.number; folders_.count(number);) {
         const FolderInfo& info = folders_.at(number);
@@ -278,8 +293,22 @@ class Remover {
       }
     }
     keep.insert(folders_.at(roots_.at(ListRole::kDestination)).at);
-    for (const size_t at : keep) result_.left.push_back(list_[at]);
-    return std::move(result_);
+    std::vector<ListLine> left;
+    for (const size_t at : keep) left.push_back(list_[at]);
+    return left;
+  }
+
+  // What a run killed now would still have to do, and to name: what stays
+  // and was named by this run is named by the next one again.
+  std::set<size_t> Pending() const {
+    std::set<size_t> pending = kept_;
+    pending.insert(named_.begin(), named_.end());
+    for (size_t i = 0; i < list_.size(); ++i) {
+      if (!visited_[i] && (tasks_[i] == Task::kFile || tasks_[i] == Task::kShortcut || tasks_[i] == Task::kFolder)) {
+        pending.insert(i);
+      }
+    }
+    return pending;
   }
 
   Removal Untouched() {
@@ -292,7 +321,10 @@ class Remover {
   const RemovalPlaces& places_;
   const RemovalProgress& progress_;
   const RemovalStop& stop_;
+  const RemovalCheckpoint& checkpoint_;
   std::vector<Task> tasks_;
+  std::vector<bool> visited_;  // acted on (or tried) by this run
+  std::set<size_t> named_;     // settled by this run as staying, and named
   std::map<int, FolderInfo> folders_;
   std::map<ListRole, int> roots_;
   std::map<int, Opened> open_;
@@ -303,8 +335,8 @@ class Remover {
 }  // namespace
 
 Removal RemoveListed(FileSystem& fs, const std::vector<ListLine>& list, const RemovalPlaces& places,
-                     const RemovalProgress& progress, const RemovalStop& stop) {
-  return Remover(fs, list, places, progress, stop).Run();
+                     const RemovalProgress& progress, const RemovalStop& stop, const RemovalCheckpoint& checkpoint) {
+  return Remover(fs, list, places, progress, stop, checkpoint).Run();
 }
 
 }  // namespace steps

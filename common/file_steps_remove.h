@@ -62,6 +62,13 @@ struct RemovalPlaces {
 using RemovalProgress = std::function<void(size_t done, size_t total)>;
 // Asked between two files or folders: true stops the removal there.
 using RemovalStop = std::function<bool()>;
+// Handed, after every `every` files or folders, the list a run killed from
+// then on would finish from (the program writes it over its list, so a
+// later run need not try again what is done).
+struct RemovalCheckpoint {
+  std::function<void(const std::vector<ListLine>& left)> save;
+  size_t every = 0;
+};
 
 struct Removal {
   // Empty when the removal acted. Otherwise why it touched nothing (the
@@ -82,6 +89,7 @@ struct Removal {
 // Removes what `list` names as above. A run that was killed at any point
 // is finished by a run on the same list; a stopped one by a run on `left`.
 Removal RemoveListed(FileSystem& fs, const std::vector<ListLine>& list, const RemovalPlaces& places,
-                     const RemovalProgress& progress = {}, const RemovalStop& stop = {});
+                     const RemovalProgress& progress = {}, const RemovalStop& stop = {},
+                     const RemovalCheckpoint& checkpoint = {});
 
 }  // namespace steps

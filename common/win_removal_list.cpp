@@ -89,7 +89,7 @@ steps::RemovalTell Told(steps::Removed what, const std::string& folder, const st
 
 ListedRemoval RemoveFromList(const std::string& folder, const std::string& desktop, steps::FileSystem& fs,
                              const steps::RemovalProgress& progress, const steps::RemovalStop& stop,
-                             const std::string& running) {
+                             const std::string& running, size_t checkpointEvery) {
   ListedRemoval result;
   const std::string path = pathtext::Join(folder, kRemovalListName);
   const std::optional<std::string> text = ReadList(path);
@@ -111,12 +111,19 @@ ListedRemoval RemoveFromList(const std::string& folder, const std::string& deskt
       lines.push_back(line);
     }
   }
-  result.removal = steps::RemoveListed(fs, lines, {folder, desktop}, progress, stop);
+  // The list as it stands on disk: what a later run would start from, with
+  // the program to run it again.
+  std::string onDisk = *text;
+  const auto keep = [&](std::vector<steps::ListLine> left) {
+    if (remover) left.push_back(*remover);
+    if (left == read.lines) return;
+    if (WriteRemovalList(folder, left, read.title)) onDisk = steps::EncodeList(left, read.title).value_or(onDisk);
+  };
+  const steps::RemovalCheckpoint checkpoint{keep, checkpointEvery};
+  result.removal = steps::RemoveListed(fs, lines, {folder, desktop}, progress, stop, checkpoint);
   if (!result.removal.untouched.empty()) return result;
   if (!result.removal.left.empty()) {
-    // What waits, and the program to run again for it.
-    if (remover) result.removal.left.push_back(*remover);
-    if (result.removal.left != read.lines) WriteRemovalList(folder, result.removal.left, read.title);
+    keep(result.removal.left);
     return result;
   }
   if (remover) {
@@ -133,7 +140,7 @@ ListedRemoval RemoveFromList(const std::string& folder, const std::string& deskt
     }
     result.removal.told.push_back(Told(what, pathtext::WithTrailingSeparator(folder), kRemoverName));
   }
-  result.listRemoved = RemoveListRead(path, *text);
+  result.listRemoved = RemoveListRead(path, onDisk);
   result.removal.told.push_back(Told(result.listRemoved ? steps::Removed::kRemoved : steps::Removed::kWaiting,
                                      pathtext::WithTrailingSeparator(folder), kRemovalListName));
   return result;

@@ -33,15 +33,16 @@ struct ListedRemoval {
 };
 
 // Removes what the list in `folder` names (the destination is `folder`
-// itself, the shortcuts are looked for in `desktop`), then removes the list
-// when nothing is left, or writes it anew with what is left (a stop, a
-// line that waits). A kill at any moment leaves a list that a later run
-// finishes from. The remover's own program (kRemoverName in the
+// itself, the shortcuts are looked for in `desktop`), writing the list anew
+// with what is left after every `checkpointEvery` files or folders, then
+// removes it when nothing is left, or writes it anew with what is left (a
+// stop, a line that waits). A kill at any moment leaves a list that a
+// later run finishes from. The remover's own program (kRemoverName in the
 // destination) goes last, only once nothing else is left and only while it
 // is as the installation placed it, so that a removal stopped or cut short
 // can always be run again; never while it is `running` itself.
 ListedRemoval RemoveFromList(const std::string& folder, const std::string& desktop, steps::FileSystem& fs,
                              const steps::RemovalProgress& progress = {}, const steps::RemovalStop& stop = {},
-                             const std::string& running = {});
+                             const std::string& running = {}, size_t checkpointEvery = 1000);
 
 }  // namespace winfile

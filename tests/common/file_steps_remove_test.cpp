@@ -314,10 +314,12 @@ TEST(StepsRemove, AStoppedOrKilledRemovalIsFinishedByASecondRun) {
   std::vector<bool> aliveAfter;
   for (const fsmodel::Node& node : whole.model.nodes) aliveAfter.push_back(node.alive);
 
-  for (const bool kill : {false, true}) {
+  for (const int mode : {0, 1, 2}) {  // a stop; a kill; a kill with the list written anew after every file
+    const bool kill = mode > 0;
     bool interrupted = true;
     for (long at = 1; interrupted; ++at) {
-      SCOPED_TRACE((kill ? "killed at call " : "stopped after file ") + std::to_string(at));
+      SCOPED_TRACE((kill ? "killed at call " : "stopped after file ") + std::to_string(at) +
+                   (mode == 2 ? ", the list written anew as it goes" : ""));
       Machine m;
       Install(m);
       interrupted = false;
@@ -332,10 +334,17 @@ TEST(StepsRemove, AStoppedOrKilledRemovalIsFinishedByASecondRun) {
       std::vector<ListLine> list = m.list;
       std::vector<std::pair<size_t, size_t>> progress;
       long asked = 0;
+      const steps::RemovalCheckpoint checkpoint{[&](const std::vector<ListLine>& left) {
+                                                  const steps::ListText read = steps::DecodeList(*steps::EncodeList(left));
+                                                  EXPECT_EQ(read.problem, "");
+                                                  list = read.lines;
+                                                },
+                                                mode == 2 ? 1u : 0u};
       try {
         const steps::Removal first = steps::RemoveListed(
-            m.model, list, {"DEST", "DESK"}, [&](size_t done, size_t total) { progress.push_back({done, total}); },
-            [&] { return !kill && ++asked == at; });
+            m.model, std::vector<ListLine>(list), {"DEST", "DESK"},
+            [&](size_t done, size_t total) { progress.push_back({done, total}); },
+            [&] { return !kill && ++asked == at; }, checkpoint);
         if (first.stopped) {
           interrupted = true;
           EXPECT_EQ(progress.size(), static_cast<size_t>(at));

@@ -168,7 +168,7 @@ TEST(WinRemovalList, RemovesWhatTheInstallationMadeAndNothingOfTheUsers) {
        {{"b.txt", Removed::kNotReached}, {"data", Removed::kNotReached}, {"readme.txt", Removed::kRemoved}},
        Then::kNothing, 1, true},
       {"a removal killed and then run again", nullptr, {"Dravik2"}, {},
-       {{"Ambrel2.lnk", Removed::kAlreadyGone}, {"readme.txt", Removed::kRemoved}, {"data", Removed::kFolderRemoved}},
+       {{"m1.dat", Removed::kAlreadyGone}, {"readme.txt", Removed::kRemoved}, {"data", Removed::kFolderRemoved}},
        Then::kKill},
       {"Cancel during the removal, then the removal run again", nullptr, {"Dravik2"}, {},
        {{"readme.txt", Removed::kRemoved}, {"maps", Removed::kFolderRemoved}}, Then::kStop},
@@ -194,11 +194,18 @@ TEST(WinRemovalList, RemovesWhatTheInstallationMadeAndNothingOfTheUsers) {
     winfile::FileStepsSystem fs;
     winfile::ListedRemoval removal;
     if (row.then == Then::kKill) {
-      // The process ends after the first file: nothing is written back.
+      // The process ends after the third file, the list written anew after
+      // the second: the two shortcuts, removed first, are no longer in it.
       EXPECT_THROW(winfile::RemoveFromList(m.Dest(), m.desktop.path(), fs,
-                                           [](size_t, size_t) { throw std::runtime_error("killed"); }),
+                                           [](size_t done, size_t) {
+                                             if (done == 3) throw std::runtime_error("killed");
+                                           },
+                                           {}, {}, 2),
                    std::runtime_error);
-      EXPECT_TRUE(drv::PathExists(m.Dest() + winfile::kRemovalListName));
+      const steps::ListText left =
+          steps::DecodeList(drv::ReadFile(m.Dest() + winfile::kRemovalListName).value_or(""));
+      EXPECT_EQ(left.problem, "");
+      for (const steps::ListLine& line : left.lines) EXPECT_EQ(line.name.find(".lnk"), std::string::npos);
     } else if (row.then == Then::kStop) {
       removal = winfile::RemoveFromList(m.Dest(), m.desktop.path(), fs, {}, [] { return true; });
       EXPECT_TRUE(removal.removal.stopped);

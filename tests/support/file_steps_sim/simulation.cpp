@@ -93,7 +93,7 @@ class Simulation {
     for (int start = 0; start < 3 && !disk_.record.empty() && outcome_.failure.empty(); ++start) StartAgain(false);
     if (outcome_.failure.empty() && !disk_.record.empty()) Fail("the record is not settled after three quiet starts");
     if (outcome_.failure.empty()) CheckEnd();
-    if (outcome_.failure.empty() && !list_.empty() && (forceRemoval_ || choices_.Chance(50))) Removal();
+    if (outcome_.failure.empty() && !list_.empty() && (forceRemoval_ || choices_.Chance(25))) Removal();
     outcome_.calls = model_.calls;
     return outcome_;
   }
@@ -544,8 +544,12 @@ class Simulation {
       last = done;
     };
     const steps::RemovalStop stop = [&] { return stopRate && choices_.Chance(stopRate); };
+    // Now and then the list written anew as the removal goes: a kill leaves the last one.
+    const steps::RemovalCheckpoint checkpoint{
+        [&text](const std::vector<steps::ListLine>& left) { text = *steps::EncodeList(left); },
+        choices_.Chance(50) ? 1 + choices_.Next(4) : 0};
     try {
-      steps::Removal removal = steps::RemoveListed(model_, read.lines, {"DEST", "DESK"}, progress, stop);
+      steps::Removal removal = steps::RemoveListed(model_, read.lines, {"DEST", "DESK"}, progress, stop, checkpoint);
       killAt_ = -1;
       if (tracing_) {
         for (const steps::RemovalTell& tell : removal.told) {
