@@ -91,6 +91,15 @@ Status VolumeSerial(HANDLE handle, std::uint64_t& serial) {
   IO_STATUS_BLOCK io{};
   Status status = NtQueryVolumeInformationFile(handle, &io, buffer, sizeof buffer, FileFsVolumeInformation);
   if (status == kBufferOverflow) status = kSuccess;  // the label cut short: the serial is whole
+  if (Unsupported(status)) {
+    // Wine answers only for volumes its mount manager knows (not a host
+    // mount mapped to a letter): then the serial the handle's own
+    // information gives, as every program sees it there.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return status;
+    serial = info.dwVolumeSerialNumber;
+    return kSuccess;
+  }
   if (!Succeeded(status)) return status;
   serial = reinterpret_cast<const FILE_FS_VOLUME_INFORMATION*>(buffer)->VolumeSerialNumber;
   return kSuccess;

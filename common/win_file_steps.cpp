@@ -76,8 +76,18 @@ steps::Looked Describe(HANDLE handle) {
   return looked;
 }
 
+// Whether `path` is a drive's root ("X:\"): the root of the volume the
+// letter names, never a link to elsewhere, whatever its name's attributes
+// say (under Wine a letter is a host's link to the folder it maps, and a
+// host's mount point shows as one too).
+bool DriveRoot(const std::string& path) {
+  return path.size() == 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/') &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 // Whether the name `path` shows as a link by its own attributes.
 bool NamedAsLink(const std::string& path) {
+  if (DriveRoot(path)) return false;
   // Without its final separator: with it, the host looks past the link.
   const std::string name = path.size() > 3 && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
   const DWORD attributes = GetFileAttributesA(name.c_str());

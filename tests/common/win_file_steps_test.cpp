@@ -570,3 +570,28 @@ TEST(WinFileSteps, ANewFileInAFolderMovedAwayIsRenamedThereOrRefusedNeverAtItsNe
 }
 
 }  // namespace
+
+// A drive that is a volume of its own (under Wine: a host mount mapped to a
+// letter): its root reached as "X:\", and a folder on it, are folders the
+// installation starts from and makes its folders and files in.
+TEST(WinFileSteps, ADrivesRootAndAFolderOnAMountedVolumeAreFoldersToInstallIn) {
+  drv::SmallDrive drive(4096);
+  if (!drive.ready()) GTEST_SKIP() << "no small drive: " << drive.why();
+  ASSERT_TRUE(drv::MakeFolders(drive.root() + "Games\\"));
+  const std::string roots[] = {drive.root(), drive.root() + "Games\\"};
+  for (const std::string& root : roots) {
+    SCOPED_TRACE(root);
+    winfile::FileStepsSystem fs;
+    Journal journal;
+    steps::Installation installation(fs, journal, "M1");
+    const int top = installation.Folder(root, {});
+    const int sub = installation.Folder(root, {"Dravik2", "Sub"});
+    EXPECT_GE(top, 0);
+    EXPECT_GE(sub, 0);
+    if (top < 0 || sub < 0) continue;
+    EXPECT_EQ(installation.PlaceFile(sub, "a.txt", "ours"), Failure::kNone);
+    EXPECT_EQ(drv::ReadFile(root + "Dravik2\\Sub\\a.txt").value_or("<none>"), "ours");
+    EXPECT_TRUE(installation.Cancel().unsettled.empty());
+    EXPECT_FALSE(drv::IsFolder(root + "Dravik2"));
+  }
+}
