@@ -6,6 +6,7 @@
 // run finishes; its copy in the temporary folder goes at a later start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,37 +25,75 @@ void Type(HWND window, WORD key) {
   ASSERT_TRUE(drv::TypeKey(key));
 }
 
-// The box of that caption, answered with `key` once read.
-std::optional<drv::MessageBoxInfo> Answer(const std::string& caption, WORD key) {
-  std::optional<drv::MessageBoxInfo> box = drv::WaitForMessageBox(caption, 0, 30000);
-  if (box) Type(box->hwnd, key);
-  return box;
-}
+// Each test's removers keep their copies in a temporary folder of the
+// test's own, so that tests side by side never see each other's; a copy
+// still running when its test ends (an assertion failed before its last
+// box was answered) is ended with it, so that it never outlives the test.
+class Uninstall : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (DWORD pid : copies_) {
+      winfile::Handle copy{OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)};
+      if (copy.valid() && WaitForSingleObject(copy.get(), 0) == WAIT_TIMEOUT) TerminateProcess(copy.get(), 1);
+    }
+  }
 
-std::vector<std::string> CopiesInTemp() {
-  std::vector<std::string> copies;
-  for (const std::string& name : drv::ListFolder(drv::EnvironmentValue("TEMP")))
-    if (name.rfind("~dvremove", 0) == 0) copies.push_back(name);
-  return copies;
-}
+  std::vector<std::string> CopiesInTemp() const {
+    std::vector<std::string> copies;
+    for (const std::string& name : drv::ListFolder(temp_.path()))
+      if (name.rfind("~dvremove", 0) == 0) copies.push_back(name);
+    return copies;
+  }
 
-// Starts the remover as the user would, from its folder; the program the
-// user started ends at once, its copy carries on.
-void StartRemover(const std::string& dest) {
-  drv::ChildProcess started = drv::StartAsFromDesktop(drv::Quote(dest + winfile::kRemoverName), dest);
-  ASSERT_TRUE(started.started());
-  ASSERT_TRUE(started.WaitForExit(30000));
-  EXPECT_EQ(started.ExitCode(), 0u);
-}
+  // Starts the remover as the user would, from its folder; the program the
+  // user started ends at once, its copy carries on.
+  void StartRemover(const std::string& dest) {
+    drv::ChildProcess started =
+        drv::StartAsFromDesktop(drv::Quote(dest + winfile::kRemoverName), dest,
+                                {drv::SetEnv("TEMP", temp_.path()), drv::SetEnv("TMP", temp_.path())});
+    ASSERT_TRUE(started.started());
+    ASSERT_TRUE(started.WaitForExit(30000));
+    EXPECT_EQ(started.ExitCode(), 0u);
+  }
 
-// Until the copy that showed `box` has ended.
-void WaitForCopy(HWND box) {
-  const DWORD pid = drv::ProcessOf(box);
-  winfile::Handle copy{OpenProcess(SYNCHRONIZE, FALSE, pid)};
-  if (copy.valid()) EXPECT_EQ(WaitForSingleObject(copy.get(), 30000), WAIT_OBJECT_0);
-}
+  // The box of that caption from this test's copies, answered with `key`
+  // once read.
+  std::optional<drv::MessageBoxInfo> Answer(const std::string& caption, WORD key) {
+    std::optional<drv::MessageBoxInfo> box;
+    for (const DWORD start = GetTickCount(); !box && GetTickCount() - start < 30000; Sleep(50)) {
+      for (HWND window : drv::FindTopLevelWindows({caption, "#32770", 0, true})) {
+        if (OfThisTest(drv::ProcessOf(window))) box = drv::ReadMessageBox(window);
+      }
+    }
+    if (box) Type(box->hwnd, key);
+    return box;
+  }
 
-TEST(Uninstall, YesRemovesEverythingTheInstallationMadeItsOwnProgramLast) {
+  // Until the copy that showed `box` has ended.
+  void WaitForCopy(HWND box) {
+    winfile::Handle copy{OpenProcess(SYNCHRONIZE, FALSE, drv::ProcessOf(box))};
+    if (copy.valid()) EXPECT_EQ(WaitForSingleObject(copy.get(), 30000), WAIT_OBJECT_0);
+  }
+
+  drv::TempFolder temp_;
+  DWORD lastCopy_ = 0;  // the copy whose box was answered last
+
+ private:
+  // A process whose program is one of the copies in this test's temporary
+  // folder (their names are drawn at random: no other test's has one).
+  bool OfThisTest(DWORD pid) {
+    const std::string program = drv::ProgramNameOf(pid);
+    const std::vector<std::string> mine = CopiesInTemp();
+    const bool ours = !program.empty() && std::find(mine.begin(), mine.end(), program) != mine.end();
+    if (ours && std::find(copies_.begin(), copies_.end(), pid) == copies_.end()) copies_.push_back(pid);
+    if (ours) lastCopy_ = pid;
+    return ours;
+  }
+
+  std::vector<DWORD> copies_;
+};
+
+TEST_F(Uninstall, YesRemovesEverythingTheInstallationMadeItsOwnProgramLast) {
   drv::TempFolder parent;
   const std::vector<std::string> before = drv::TreeSnapshot(parent.path());
   const std::string dest = rmt::Install(parent.path(), rmt::Payload(), Program());
@@ -72,7 +111,7 @@ TEST(Uninstall, YesRemovesEverythingTheInstallationMadeItsOwnProgramLast) {
   EXPECT_EQ(drv::TreeSnapshot(parent.path()), before);
 }
 
-TEST(Uninstall, NoTouchesNothing) {
+TEST_F(Uninstall, NoTouchesNothing) {
   drv::TempFolder parent;
   const std::string dest = rmt::Install(parent.path(), rmt::Payload(), Program());
   ASSERT_FALSE(dest.empty());
@@ -84,7 +123,7 @@ TEST(Uninstall, NoTouchesNothing) {
   EXPECT_EQ(drv::TreeSnapshot(parent.path()), installed);
 }
 
-TEST(Uninstall, EscapeStopsTheRemovalAndTheNextRunFinishesIt) {
+TEST_F(Uninstall, EscapeStopsTheRemovalAndTheNextRunFinishesIt) {
   drv::TempFolder parent;
   const std::vector<std::string> before = drv::TreeSnapshot(parent.path());
   rmt::Files files;
@@ -93,7 +132,7 @@ TEST(Uninstall, EscapeStopsTheRemovalAndTheNextRunFinishesIt) {
   ASSERT_FALSE(dest.empty());
   StartRemover(dest);
   ASSERT_TRUE(Answer(rem::kQuestionCaption, VK_RETURN));
-  HWND progress = drv::WaitForWindow({"Status", "", 0, true}, 30000);
+  HWND progress = drv::WaitForWindow({"Status", "", lastCopy_, true}, 30000);
   ASSERT_TRUE(progress) << "no progress window";
   Type(progress, VK_ESCAPE);
   const std::optional<drv::MessageBoxInfo> cancel = Answer(rem::kCancelCaption, VK_RETURN);
@@ -116,7 +155,7 @@ TEST(Uninstall, EscapeStopsTheRemovalAndTheNextRunFinishesIt) {
   EXPECT_EQ(drv::TreeSnapshot(parent.path()), before);
 }
 
-TEST(Uninstall, ItsCopyInTheTemporaryFolderGoesAtTheNextStart) {
+TEST_F(Uninstall, ItsCopyInTheTemporaryFolderGoesAtTheNextStart) {
   drv::TempFolder parent;
   for (int round = 0; round < 2; ++round) {
     const std::string dest = rmt::Install(parent.path(), rmt::Payload(), Program());
