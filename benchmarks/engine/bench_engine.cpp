@@ -22,22 +22,12 @@
 #include "driver.h"
 #include "file_steps.h"
 #include "win_file_steps.h"
+#include "bench_payload.h"
 #include "win_steps_journal.h"
 
 namespace {
 
 constexpr char kToken[] = "5A1B2C3D";
-
-double NowMs() {
-  static const double ticksPerMs = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart) / 1000.0;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / ticksPerMs;
-}
 
 // Time and count per kind of call, kept by the timing wrappers below.
 struct CallTimes {
@@ -66,9 +56,9 @@ template <typename Call>
 auto Timed(const Meter* meter, const char* name, Call&& call) {
   CallTimes* times = meter ? meter->current : nullptr;
   if (!times) return call();
-  const double start = NowMs();
+  const double start = bench::NowMs();
   auto result = call();
-  times->Add(name, NowMs() - start);
+  times->Add(name, bench::NowMs() - start);
   return result;
 }
 
@@ -148,33 +138,30 @@ class TimedJournal final : public steps::Journal {
   const Meter* times_;
 };
 
+// A payload file placed by the engine: the folder names below the payload
+// folder and its own name, from its relative path.
 struct PayloadFile {
-  std::vector<std::string> folder;  // names below the payload folder
+  std::vector<std::string> folder;
   std::string name;
   std::string relative;
   std::string bytes;
 };
 
-void ReadTree(const std::string& root, const std::vector<std::string>& folder, std::vector<PayloadFile>& files,
-              std::vector<std::string>& folders) {
-  std::string relative;
-  for (const std::string& name : folder) relative += name + "\\";
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((root + relative + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      folders.push_back(relative + name);
-      std::vector<std::string> below = folder;
-      below.push_back(name);
-      ReadTree(root, below, files, folders);
-    } else if (std::optional<std::string> bytes = drv::ReadFile(root + relative + name)) {
-      files.push_back({folder, name, relative + name, std::move(*bytes)});
+std::vector<PayloadFile> ByFolder(std::vector<bench::PayloadFile> read) {
+  std::vector<PayloadFile> files;
+  files.reserve(read.size());
+  for (bench::PayloadFile& file : read) {
+    PayloadFile placed;
+    size_t start = 0;
+    for (size_t sep; (sep = file.relative.find('\\', start)) != std::string::npos; start = sep + 1) {
+      placed.folder.push_back(file.relative.substr(start, sep - start));
     }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+    placed.name = file.relative.substr(start);
+    placed.relative = std::move(file.relative);
+    placed.bytes = std::move(file.bytes);
+    files.push_back(std::move(placed));
+  }
+  return files;
 }
 
 // The floor: `count` files written from memory, their folders first.
@@ -206,7 +193,7 @@ struct EngineRun {
 EngineRun Engine(const std::string& dest, const std::string& temp, const std::vector<PayloadFile>& files,
                  size_t count, bool finish, CallTimes* placing = nullptr, CallTimes* ending = nullptr) {
   EngineRun run;
-  const double start = NowMs();
+  const double start = bench::NowMs();
   std::unique_ptr<winfile::StepsJournal> journal = winfile::StepsJournal::Create(temp, kToken);
   if (!journal) return run;
   Meter meter{placing};
@@ -218,11 +205,11 @@ EngineRun Engine(const std::string& dest, const std::string& temp, const std::ve
     const int folder = installation.Folder(dest, files[i].folder);
     placed += folder >= 0 && installation.PlaceFile(folder, files[i].name, files[i].bytes) == steps::Failure::kNone;
   }
-  const double middle = NowMs();
+  const double middle = bench::NowMs();
   meter.current = ending;
   const steps::Report report = finish ? installation.Finish() : installation.Cancel();
   const bool closed = journal->Close(report);
-  const double end = NowMs();
+  const double end = bench::NowMs();
   run.placeMs = middle - start;
   run.endMs = end - middle;
   run.ok = placed == count && closed && report.unsettled.empty();
@@ -257,9 +244,9 @@ int main(int argc, char** argv) {
   if (payload.back() != '\\') payload += '\\';
   if (work.back() != '\\') work += '\\';
   const int rounds = std::max(1, std::atoi(argv[3]));
-  std::vector<PayloadFile> files;
-  std::vector<std::string> folders;
-  ReadTree(payload, {}, files, folders);
+  bench::Payload read = bench::ReadPayload(payload);
+  const std::vector<std::string> folders = std::move(read.folders);
+  const std::vector<PayloadFile> files = ByFolder(std::move(read.files));
   if (files.empty()) {
     std::fprintf(stderr, "bench_engine: no files in %s\n", payload.c_str());
     return 1;
@@ -282,9 +269,9 @@ int main(int argc, char** argv) {
     EngineRun whole;
     for (int turn = 0; turn < 2; ++turn) {
       if ((turn == 0) == (round % 2 == 1)) {
-        const double start = NowMs();
+        const double start = bench::NowMs();
         ok &= Floor(floorDest, folders, files, files.size());
-        floorTime = NowMs() - start;
+        floorTime = bench::NowMs() - start;
       } else {
         whole = Engine(engineDest, temp, files, files.size(), true, calls && round == rounds ? &placing : nullptr,
                        calls && round == rounds ? &ending : nullptr);

@@ -6,10 +6,9 @@
 
 #include <string>
 
-namespace bench {
+#include "bench_payload.h"
 
-// Milliseconds since an arbitrary start, from the performance counter.
-double NowMs();
+namespace bench {
 
 // launcher.exe in MEDIUM, answered the typical way, until "Setup Complete!!!".
 int RunOurs(const std::string& medium);

@@ -68,36 +68,12 @@ long CopyTree(const std::string& from, const std::string& to, std::vector<char>&
   return files;
 }
 
-struct PayloadFile {
-  std::string relative;  // below the payload folder, with backslashes
-  std::string bytes;
-};
-
-// Reads every file below `folder` into memory; `relative` is the path so far.
-void ReadTree(const std::string& folder, const std::string& relative, std::vector<PayloadFile>& files,
-              std::vector<std::string>& folders) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + relative + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      folders.push_back(relative + name);
-      ReadTree(folder, relative + name + "\\", files, folders);
-    } else if (std::optional<std::string> bytes = drv::ReadFile(folder + relative + name)) {
-      files.push_back({relative + name, std::move(*bytes)});
-    }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-}
-
 }  // namespace
 
 int RunWriteFloor(const std::string& source, const std::string& destFolder) {
-  std::vector<PayloadFile> files;
-  std::vector<std::string> folders;
-  ReadTree(WithBackslash(source), "", files, folders);
+  const Payload payload = ReadPayload(WithBackslash(source));
+  const std::vector<PayloadFile>& files = payload.files;
+  const std::vector<std::string>& folders = payload.folders;
   const std::string dest = WithBackslash(destFolder);
   drv::MakeFolders(dest);
   const double start = NowMs();
